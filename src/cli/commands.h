@@ -9,3 +9,11 @@ struct TCliCommand {
 };
 
 int RunParseListing(const QStringList &args);
+int RunLs(const QStringList &args);
+int RunGet(const QStringList &args);
+int RunPut(const QStringList &args);
+int RunRm(const QStringList &args);
+int RunMkdir(const QStringList &args);
+int RunMv(const QStringList &args);
+int RunChmod(const QStringList &args);
+int RunQuote(const QStringList &args);
