@@ -39,27 +39,32 @@ pids+=($!)
 export TARNEL_HOME="$work/home"
 cat > "$TARNEL_HOME/Tarnel.ini" <<INI
 [Options]
+RememberWindow=1
 DownloadSpeedLimit=256
 DefaultFolder=$work/local
 LogEnabled=1
+[Settings]
+X=0
+Y=0
+CX=1024
+CY=720
+HST=110
+HSB=120
 INI
 "$root/build/run/src/app/tarnel-queuefile" "$TARNEL_HOME/Tarnel.QFL" \
     "127.0.0.1" "$port" demo demo /big.iso "$work/local/big.iso" $((64 * 1024 * 1024)) \
     /readme.txt "$work/local/readme.txt" 25
 
 export DISPLAY=:97
-Xvfb "$DISPLAY" -screen 0 1100x760x24 -nolisten tcp &
+Xvfb "$DISPLAY" -screen 0 1024x720x24 -nolisten tcp &
 pids+=($!)
 sleep 2
 QT_QPA_PLATFORM=xcb "$root/build/run/src/app/tarnel" "ftp://demo:demo@127.0.0.1:$port/" &
 pids+=($!)
 sleep 5
-# The queue menu's first command starts the queue.
-xdotool search --sync --name '^Tarnel' windowactivate --sync 2>/dev/null || true
-xdotool key alt+q
-sleep 0.5
-xdotool key Return
-sleep 6
+# Start the queue with the main tool bar's fourth button ("开始队列").
+xdotool mousemove 230 48 click 1
+sleep 8
 mkdir -p "$root/docs"
 import -window root "$root/docs/screenshot.png"
 echo "wrote $root/docs/screenshot.png"
