@@ -1,0 +1,9 @@
+#pragma once
+#include "tsessionsettings.h"
+
+#include <QtCore/QString>
+
+// "ftp://user[:password]@host[:port]/path" into the connection fields of a session.
+// Without a user the log-in is anonymous with `anonymousPassword`; the path is relative to
+// the home folder ("%2F" at its start makes it absolute). False for anything else.
+bool ParseFtpUrl(const QString &text, const QString &anonymousPassword, TSessionSettings &connection);
