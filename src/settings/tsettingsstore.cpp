@@ -144,8 +144,12 @@ void TSettingsStore::WriteDefault(const QString &value)
 
 bool TSettingsStore::Sync()
 {
-    m_settings.sync();
+    // QSettings replaces the file keeping the old file's mode, so a new file is made owner-only
+    // first: the settings hold proxy passwords and must never be readable by others, even briefly.
     QFile file(m_settings.fileName());
+    if (!file.exists() && file.open(QIODevice::WriteOnly, QFile::ReadOwner | QFile::WriteOwner))
+        file.close();
+    m_settings.sync();
     if (file.exists())
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     return m_settings.status() == QSettings::NoError;

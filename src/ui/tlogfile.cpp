@@ -72,7 +72,8 @@ bool TLogFile::Append(const QByteArray &line)
     if (m_failed)
         return true;  // already reported; the file stays skipped until the next Reopen
     QFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Owner-only from the start: the log holds host names, users and every command sent.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFile::ReadOwner | QFile::WriteOwner))
         return false;
     return file.write(line) == line.size() && file.flush();
 }

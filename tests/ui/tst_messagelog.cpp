@@ -120,6 +120,8 @@ private slots:
         QFETCH(QString, name);
         QCOMPARE(QFileInfo(log.FileName()).fileName(), name);
         QTEST(ReadAll(log.FileName()), "content");
+        QCOMPARE(QFileInfo(log.FileName()).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());  // the log names hosts, users and commands
     }
 
     void afternoonStampAndClosingLines()
