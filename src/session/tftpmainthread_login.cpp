@@ -157,6 +157,12 @@ void TFtpMainThread::UserFinished()
         }
         return;
     }
+    if (m_lastCode == 230 && QueueFirstIs(fcPass)) {
+        // Logged in without a password: a PASS now would be out of sequence (503 on many servers).
+        m_queue.Delete(0, 1);
+        PassFinished();
+        return;
+    }
     if (m_lastCode == 230 || m_lastCode == 331)
         return;
     if (!m_closedByUser)

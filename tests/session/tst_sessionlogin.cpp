@@ -117,30 +117,44 @@ private slots:
         QCOMPARE(log.Lines.last(), QStringLiteral("disconnected"));
     }
 
-    // USER answered 230 still sends PASS; only a 230 to that PASS logs in.
+    // A USER answered 230 is a log-in: PASS is not sent, whatever the server would answer to it,
+    // and a proxy scheme goes on to its second stage.
     void userAnswered230_data()
     {
+        QTest::addColumn<int>("scheme");
         QTest::addColumn<QByteArray>("passReply");
-        QTest::addColumn<bool>("loggedIn");
-        QTest::newRow("PASS 230") << QByteArray("230 fine\r\n") << true;
-        QTest::newRow("PASS 503") << QByteArray("503 already in\r\n") << false;
+        QTest::addColumn<Bytes>("expected");
+        QTest::newRow("direct, PASS would be 503") << 0 << QByteArray("503 already in\r\n") << Bytes{"USER u", "REST 100"};
+        QTest::newRow("direct, PASS would be 230") << 0 << QByteArray("230 fine\r\n") << Bytes{"USER u", "REST 100"};
+        QTest::newRow("4 open proxy, then the site") << 4 << QByteArray("503 already in\r\n") << Bytes{"USER pu", "USER u", "REST 100"};
     }
 
     void userAnswered230()
     {
+        QFETCH(int, scheme);
         QFETCH(QByteArray, passReply);
-        QFETCH(bool, loggedIn);
+        QFETCH(Bytes, expected);
         TFakeFtpServer server;
         ScriptLogIn(server, {{"USER", "230 no password needed\r\n"}, {"PASS", passReply}});
         TFtpMainThread s(nullptr, 5);
         TSessionLog log;
         log.Attach(s);
         AimAt(s, server);
+        if (scheme != 0) {
+            s.Settings.Host = QStringLiteral("site.example");
+            s.Settings.ProxyType = scheme;
+            s.Settings.ProxyHost = QStringLiteral("127.0.0.1");
+            s.Settings.ProxyPort = server.PortText();
+            s.Settings.ProxyUser = QStringLiteral("pu");
+            s.Settings.ProxyPassword = QStringLiteral("pp");
+        }
         s.Connect();
         QTRY_VERIFY(s.ConnState() == csIdle || s.LoggedIn());
-        QCOMPARE(server.Commands().mid(0, 2), (Bytes{"USER u", "PASS p"}));
-        QCOMPARE(s.LoggedIn(), loggedIn);
-        QCOMPARE(log.Lines.contains(QStringLiteral("info:登录完成。")), loggedIn);
+        QVERIFY(s.LoggedIn());
+        QTRY_VERIFY(server.Commands().size() >= expected.size());
+        QCOMPARE(server.Commands().mid(0, expected.size()), expected);
+        QVERIFY(!server.Commands().contains("PASS p"));
+        QVERIFY(log.Lines.contains(QStringLiteral("info:登录完成。")));
     }
 
     // NumRetry 3 against a server that refuses the password: three attempts, each reported,
