@@ -1,4 +1,4 @@
-#include "listparser.h"
+#include "listforms.h"
 
 #include <limits>
 
@@ -20,6 +20,13 @@ void AppendOwner(QByteArray &owner, TListSlice token)
         owner.append(' ');
     }
     owner.append(token.data(), qsizetype(token.size()));
+}
+
+void AppendOwnerTokens(QByteArray &owner, TListSlice tokens)
+{
+    qsizetype pos = 0;
+    while (const auto token = NextListToken(tokens.data(), qsizetype(tokens.size()), pos))
+        AppendOwner(owner, *token);
 }
 
 bool IsUnixTypeLetter(char c)
@@ -88,6 +95,46 @@ bool SplitUnixDate(TListSlice d, char sep, TListSlice &monthPart, TListSlice &da
     return false;
 }
 
+enum class TDosKind { File, Dir, DirLink, FileLink };
+
+TDosKind DosKind(TListSlice t)
+{
+    if (t == "<DIR>"sv)
+        return TDosKind::Dir;
+    if (t == "<JUNCTION>"sv || t == "<SYMLINKD>"sv)
+        return TDosKind::DirLink;
+    if (t == "<SYMLINK>"sv)
+        return TDosKind::FileLink;
+    return TDosKind::File;
+}
+
+// An "AM" or "PM" token after a time without a mark; false for any other token.
+bool ApplyDayHalf(TListSlice t, TListDate &d)
+{
+    if (t.size() != 2 || (t[1] != 'M' && t[1] != 'm'))
+        return false;
+    const char half = t[0];
+    if (half == 'P' || half == 'p') {
+        if (d.Hour < 12)
+            d.Hour += 12;
+    } else if (half == 'A' || half == 'a') {
+        if (d.Hour == 12)
+            d.Hour = 0;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// "Docs [C:\Users\me\Documents]": the link target in brackets is no part of the name.
+TListSlice WithoutLinkTarget(TListSlice name)
+{
+    if (!name.ends_with(']'))
+        return name;
+    const qsizetype open = qsizetype(name.rfind(" ["sv));
+    return open > 0 ? name.substr(0, std::size_t(open)) : name;
+}
+
 }  // namespace
 
 bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today)
@@ -132,30 +179,37 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
         return false;
 
     // Owner and group may hold blanks, or the size may be glued to the group: walk on until
-    // the size or the month shows where the owner text ends.
+    // the size or the month shows where the owner text ends. The tokens passed on the way
+    // (`between`) stand after A in the line, and the owner text keeps them in that order.
     std::optional<TListSlice> p;
+    TListSlice between;
     while (b && !IsAllDigits(*b) && !IsAllDigits(*a)) {
         if (FindMonthName(*b) != 0) {
             if (EndsWithDigit(*a))
                 break;
             if (p && EndsWithDigit(*p)) {
                 AppendOwner(e.Owner, *a);
+                AppendOwnerTokens(e.Owner, between);
+                between = {};
                 a = p;
                 break;
             }
         }
         if (p)
-            AppendOwner(e.Owner, *p);
+            between = between.empty() ? *p : ListSlice(between.data(), p->data() + p->size() - between.data());
         p = b;
         b = next();
     }
     if (!b)
         return false;
+    if (!IsAllDigits(*b))
+        AppendOwnerTokens(e.Owner, between);
 
     TListSlice sizeText;
     TListSlice dateToken;
     if (IsAllDigits(*b)) {
         AppendOwner(e.Owner, *a);
+        AppendOwnerTokens(e.Owner, between);
         if (p)
             AppendOwner(e.Owner, *p);
         sizeText = *b;
@@ -166,6 +220,8 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
     } else if (IsAllDigits(*a)) {
         sizeText = *a;
         dateToken = *b;
+    } else if (IsGroupedNumber(*a)) {  // 1,234,567
+        dateToken = *b;
     } else {
         std::size_t start = a->size();
         while (start > 0 && IsListDigit((*a)[start - 1]))
@@ -173,7 +229,7 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
         sizeText = a->substr(start);
         dateToken = *b;
     }
-    e.Size = UnixSize(sizeText);
+    e.Size = sizeText.empty() ? ListNumber(*a) : UnixSize(sizeText);
 
     int year = 0;
     TListSlice monthPart;
@@ -223,6 +279,8 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
         if (year > 0)
             return false;
         year = ListInt(*timeToken);  // older entries show the year instead of the time
+        if (timeToken->size() == 2 && year > 0)
+            year = ExpandYear(year);  // NetWare prints two digits
     }
     if (year == 0)
         return false;
@@ -231,16 +289,7 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
     const auto name = next(true);
     if (!name)
         return false;
-    TListSlice n = *name;
-    if (e.IsLink) {
-        const qsizetype arrow = FindStrN(n, " ->"sv);
-        if (arrow >= 0)
-            n = n.substr(0, std::size_t(arrow));
-    }
-    // ls -F marks: executable, folder, pipe.
-    if (!n.empty() && (n.back() == '*' || n.back() == '/' || n.back() == '|'))
-        n.remove_suffix(1);
-    e.Name = ToBytes(n);
+    e.Name = ToBytes(UnixEntryName(*name, e.IsLink));
     e.Date.HasDate = true;
     return true;
 }
@@ -254,20 +303,20 @@ bool ParseDosLine(const char *line, qsizetype len, TFtpDirEntry &e)
     const auto time = NextListToken(line, len, pos);
     if (!time || !ParseListTime(*time, e.Date))
         return false;
-    const auto size = NextListToken(line, len, pos);
+    auto size = NextListToken(line, len, pos);
+    if (size && ApplyDayHalf(*size, e.Date))  // "02:30 PM", as Windows' own dir prints it
+        size = NextListToken(line, len, pos);
     if (!size)
         return false;
-    if (*size == "<DIR>"sv) {
-        e.IsDir = true;
-        e.Size = -1;
-    } else {
-        e.Size = ListNumber(*size);
-    }
+    const TDosKind kind = DosKind(*size);
+    e.IsDir = kind == TDosKind::Dir || kind == TDosKind::DirLink;
+    e.IsLink = kind == TDosKind::DirLink || kind == TDosKind::FileLink;
+    e.Size = kind == TDosKind::File ? ListNumber(*size) : -1;
     const auto name = NextListToken(line, len, pos, true);
     if (!name)
         return false;
-    e.Name = ToBytes(*name);
-    return true;
+    e.Name = ToBytes(e.IsLink ? WithoutLinkTarget(*name) : *name);
+    return !e.Name.isEmpty();
 }
 
 bool ParseListLine(const char *line, qsizetype len, TFtpDirEntry &entry, QDate today)
@@ -278,6 +327,7 @@ bool ParseListLine(const char *line, qsizetype len, TFtpDirEntry &entry, QDate t
         entry = std::move(e);
         return true;
     }
+    // The main layouts, then the rarer forms, which so cost nothing on lines the first ones read.
     using TReader = bool (*)(const char *, qsizetype, TFtpDirEntry &);
     static constexpr TReader kReaders[] = {ParseDosLine, ParseEplfLine, ParseNumericLine,
                                            ParseOs400Line, ParseVmsLine};
@@ -288,7 +338,7 @@ bool ParseListLine(const char *line, qsizetype len, TFtpDirEntry &entry, QDate t
             return true;
         }
     }
-    return false;
+    return ParseOtherForms(line, len, entry, today);
 }
 
 bool ParseDirLine(const char *line, qsizetype len, TFtpDirInfo &info, QDate today)
@@ -316,9 +366,8 @@ bool ParseDirLine(const char *line, qsizetype len, TFtpDirInfo &info, QDate toda
         info.ModTime = hasDate ? days + timeOfDay : timeOfDay;
     }
 
-    if (info.Name.isEmpty())
-        return false;
-    return !(info.IsDir && (info.Name == "." || info.Name == ".."));
+    // The pane shows a parent entry of its own; "." and ".." are never entries, of any type.
+    return !info.Name.isEmpty() && info.Name != "." && info.Name != "..";
 }
 
 bool ParseDirLine(const QByteArray &line, TFtpDirInfo &info, QDate today)
