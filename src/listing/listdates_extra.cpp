@@ -73,6 +73,19 @@ constexpr TCjkMark kCjkMarks[] = {
     {"\xB3\xE2"sv, TCjkUnit::Year}, {"\xBF\xF9"sv, TCjkUnit::Month}, {"\xC0\xCF"sv, TCjkUnit::Day},
 };
 
+struct TDayHalfWord {
+    TListSlice Bytes;
+    TDayHalf Half;
+};
+
+constexpr TDayHalfWord kDayHalfWords[] = {
+    {"上午"sv, TDayHalf::Morning}, {"下午"sv, TDayHalf::Afternoon},
+    {"오전"sv, TDayHalf::Morning}, {"오후"sv, TDayHalf::Afternoon},
+    {"\xC9\xCF\xCE\xE7"sv, TDayHalf::Morning}, {"\xCF\xC2\xCE\xE7"sv, TDayHalf::Afternoon},  // GBK
+    {"\xA4\x57\xA4\xC8"sv, TDayHalf::Morning}, {"\xA4\x55\xA4\xC8"sv, TDayHalf::Afternoon},  // Big5
+    {"\xBF\xC0\xC0\xFC"sv, TDayHalf::Morning}, {"\xBF\xC0\xC8\xC4"sv, TDayHalf::Afternoon},  // EUC-KR
+};
+
 bool IsDateSeparator(char c)
 {
     return c == '-' || c == '.' || c == '/';
@@ -134,6 +147,15 @@ TCjkUnit CjkDateUnit(TListSlice mark)
             return m.Unit;
     }
     return TCjkUnit::None;
+}
+
+TDayHalf CjkDayHalf(TListSlice word)
+{
+    for (const TDayHalfWord &w : kDayHalfWords) {
+        if (word == w.Bytes)
+            return w.Half;
+    }
+    return TDayHalf::None;
 }
 
 bool ParseLooseDate(TListSlice s, TListDate &date)

@@ -23,5 +23,11 @@ TCjkUnit CjkDateUnit(TListSlice mark);
 // month-first otherwise. Sets Year, Month, Day and HasDate.
 bool ParseLooseDate(TListSlice s, TListDate &date);
 
+enum class TDayHalf { None, Morning, Afternoon };
+
+// The morning or afternoon word that Windows prints before the time in Chinese and Korean:
+// 上午 下午 (UTF-8, GBK, Big5) and 오전 오후 (UTF-8, EUC-KR).
+TDayHalf CjkDayHalf(TListSlice word);
+
 // A 24-hour "h:mm", "hh:mm:ss" or "hh:mm:ss.cc"; sets Hour, Minute and HasTime.
 bool ParseClockTime(TListSlice s, TListDate &date);

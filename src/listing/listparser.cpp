@@ -1,3 +1,4 @@
+#include "listdates_extra.h"
 #include "listforms.h"
 
 #include <limits>
@@ -46,11 +47,14 @@ TListSlice TrimTrailing(TListSlice s, TListSlice chars)
     return s;
 }
 
-// The size text of a Unix line is all digits; one too large for 64 bits reads as 0.
+// The size text of a Unix line is digits, maybe grouped by commas; one too large for 64 bits
+// reads as 0.
 qint64 UnixSize(TListSlice s)
 {
     qint64 value = 0;
     for (const char c : s) {
+        if (c == ',')
+            continue;
         if (!IsListDigit(c))
             return 0;
         const int digit = c - '0';
@@ -93,6 +97,22 @@ bool SplitUnixDate(TListSlice d, char sep, TListSlice &monthPart, TListSlice &da
         return true;
     }
     return false;
+}
+
+// After a time with seconds: the year that "ls -lT" prints there, or the zone of "ls --full-time"
+// ("+0100"); neither is part of the name.
+void SkipAfterSeconds(const char *line, qsizetype len, qsizetype &pos, int &year)
+{
+    qsizetype at = pos;
+    const auto t = NextListToken(line, len, at);
+    if (!t || t->size() < 4 || t->size() > 5)
+        return;
+    if (t->size() == 4 && year == 0 && IsAllDigits(*t)) {
+        year = ListInt(*t);
+        pos = at;
+    } else if (t->size() == 5 && (t->front() == '+' || t->front() == '-') && IsAllDigits(t->substr(1))) {
+        pos = at;
+    }
 }
 
 enum class TDosKind { File, Dir, DirLink, FileLink };
@@ -221,6 +241,7 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
         sizeText = *a;
         dateToken = *b;
     } else if (IsGroupedNumber(*a)) {  // 1,234,567
+        sizeText = *a;
         dateToken = *b;
     } else {
         std::size_t start = a->size();
@@ -229,7 +250,7 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
         sizeText = a->substr(start);
         dateToken = *b;
     }
-    e.Size = sizeText.empty() ? ListNumber(*a) : UnixSize(sizeText);
+    e.Size = UnixSize(sizeText);
 
     int year = 0;
     TListSlice monthPart;
@@ -273,6 +294,8 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
         e.Date.Hour = ListInt(timeToken->substr(0, std::size_t(sep)));
         e.Date.Minute = ListInt(timeToken->substr(std::size_t(sep) + 1));
         e.Date.HasTime = true;
+        if ((*timeToken)[std::size_t(sep)] == ':' && FindCharN(timeToken->substr(std::size_t(sep) + 1), ':') >= 0)
+            SkipAfterSeconds(line, len, pos, year);
         if (year == 0)
             year = InferListYear(e.Date.Month, e.Date.Day, today.isValid() ? today : ListToday());
     } else {
@@ -300,11 +323,19 @@ bool ParseDosLine(const char *line, qsizetype len, TFtpDirEntry &e)
     const auto date = NextListToken(line, len, pos);
     if (!date || IsUnixTypeLetter(date->front()) || IsAllDigits(*date) || !ParseListDate(*date, e.Date))
         return false;
-    const auto time = NextListToken(line, len, pos);
-    if (!time || !ParseListTime(*time, e.Date))
+    auto time = NextListToken(line, len, pos);
+    if (!time)
         return false;
+    TDayHalf half = TDayHalf::None;
+    if (!ParseListTime(*time, e.Date)) {  // "下午 02:30", as Chinese and Korean Windows print it
+        half = CjkDayHalf(*time);
+        time = NextListToken(line, len, pos);
+        if (half == TDayHalf::None || !time || !ParseClockTime(*time, e.Date) || e.Date.Hour == 0 || e.Date.Hour > 12)
+            return false;
+        ApplyDayHalf(half == TDayHalf::Afternoon ? "PM"sv : "AM"sv, e.Date);
+    }
     auto size = NextListToken(line, len, pos);
-    if (size && ApplyDayHalf(*size, e.Date))  // "02:30 PM", as Windows' own dir prints it
+    if (size && half == TDayHalf::None && ApplyDayHalf(*size, e.Date))  // "02:30 PM", as Windows' dir prints it
         size = NextListToken(line, len, pos);
     if (!size)
         return false;
@@ -327,7 +358,7 @@ bool ParseListLine(const char *line, qsizetype len, TFtpDirEntry &entry, QDate t
         entry = std::move(e);
         return true;
     }
-    // The main layouts, then the rarer forms, which so cost nothing on lines the first ones read.
+    // The other forms come last, so that a line one of the main layouts reads costs nothing more.
     using TReader = bool (*)(const char *, qsizetype, TFtpDirEntry &);
     static constexpr TReader kReaders[] = {ParseDosLine, ParseEplfLine, ParseNumericLine,
                                            ParseOs400Line, ParseVmsLine};

@@ -120,9 +120,11 @@ bool ParseNumericLine(const char *line, qsizetype len, TFtpDirEntry &e)
         if (!name)
             return false;
         TListSlice n = *name;
-        e.IsDir = TakeTrailingDirMark(n) || (n.size() > 1 && (n.back() == '\\' || n.back() == '/'));
-        if (e.IsDir && (n.back() == '\\' || n.back() == '/'))
+        const bool marked = TakeTrailingDirMark(n);  // "Stuff <DIR>"
+        const bool slash = n.size() > 1 && (n.back() == '\\' || n.back() == '/');
+        if (slash)
             n.remove_suffix(1);
+        e.IsDir = marked || slash;
         e.Name = ToBytes(n);
         return true;
     }

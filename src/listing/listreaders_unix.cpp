@@ -213,8 +213,7 @@ bool ReadDate(const TTokens &t, int i, TListDate &d, int &end, QDate today)
         return false;
 
     bool read = false;
-    if (IsListDigit(first.front()) && first.find_first_of("-./"sv) != TListSlice::npos &&
-        ParseLooseDate(first, d)) {  // 2016.11.30, 15-mar-04, 2018-05-07
+    if (first.find_first_of("-./"sv) != TListSlice::npos && ParseLooseDate(first, d)) {  // 2016.11.30, 15-mar-04
         end = i + 1;
         read = true;
     } else if (IsListDigit(first.front()) && HasHighByte(first)) {
@@ -276,11 +275,14 @@ bool ParseUnixVariantLine(const char *line, qsizetype len, TFtpDirEntry &e, QDat
     Tokenize(line, len, t);
     if (t.Count < 4)
         return false;
-    int ownerStart = 1;
-    const TListSlice rights = t.Items[0];
-    if (rights.size() == 1 && IsTypeLetter(rights[0]) && t.Items[1].starts_with('[') && t.Items[1].ends_with(']')) {
-        e.Attributes.append(rights[0]).append(' ').append(t.Items[1].data(), qsizetype(t.Items[1].size()));
-        ownerStart = 2;  // a NetWare type letter and rights list
+    // "ls -s" and "ls -i" put the block count or the inode number first.
+    const int at = IsAllDigits(t.Items[0]) && IsRightsToken(t.Items[1]) ? 1 : 0;
+    int ownerStart = at + 1;
+    const TListSlice rights = t.Items[at];
+    const TListSlice second = t.Items[at + 1];
+    if (rights.size() == 1 && IsTypeLetter(rights[0]) && second.starts_with('[') && second.ends_with(']')) {
+        e.Attributes.append(rights[0]).append(' ').append(second.data(), qsizetype(second.size()));
+        ownerStart = at + 2;  // a NetWare type letter and rights list
     } else if (IsRightsToken(rights)) {
         e.Attributes = QByteArray(rights.data(), qsizetype(rights.size()));
     } else {

@@ -92,6 +92,17 @@ private slots:
             kRw, "user group", "2016-11-30 14:02");
         Row("date without a time (--time-style=+%F)", "-rw-r--r-- 1 u g 1 2005-01-31 2005 a", true, "2005 a", 1, "",
             kRw, "u g", "2005-01-31");
+        Row("month word first in one token", "-rw-r--r-- 1 u g 5 Jul-30-2004 13:35 x", true, "x", 5, "", kRw, "u g",
+            "2004-07-30 13:35");
+        Row("ls -lT: seconds, then the year", "-rw-r--r--  1 user  staff  1234 Jan 31 12:00:01 2019 name", true, "name",
+            1234, "", kRw, "user staff", "2019-01-31 12:00");
+        Row("ls --full-time: zone after the time",
+            "-rw-r--r-- 1 user group 1234 2019-11-03 14:02:33.123456789 +0100 my name", true, "my name", 1234, "", kRw,
+            "user group", "2019-11-03 14:02");
+        Row("ls -s: block count first", "   8 -rw-r--r-- 1 user group 1234 Jan 31 12:00 name", true, "name", 1234, "",
+            kRw, "user group", "2024-01-31 12:00");
+        Row("ls -i: inode first", "1234567 drwxr-xr-x 2 user group 4096 Jan 31 2019 dir", true, "dir", 4096, "d",
+            "drwxr-xr-x", "user group", "2019-01-31");
         Row("iso date and time", "-rw-r--r-- 1 user group 1234 2018-05-07 09:12 a", true, "a", 1234, "", kRw,
             "user group", "2018-05-07 09:12");
         Row("day-month word-year", "-rw-r--r-- 1 user group 1234 15-mar-04 notes", true, "notes", 1234, "", kRw,
@@ -272,12 +283,20 @@ private slots:
             "", "2019-11-20 09:15");
         Row("brackets in a folder name stay", "11-20-19  09:15AM       <DIR>          Photos [2019]", true,
             "Photos [2019]", -1, "d", "", "", "2019-11-20 09:15");
+        Row("chinese afternoon", "2019/11/20  下午 02:30    <DIR>          Docs", true, "Docs", -1, "d", "", "",
+            "2019-11-20 14:30");
+        Row("korean morning, midnight", "2019-11-20  오전 12:05         1,234 a.txt", true, "a.txt", 1234, "", "", "",
+            "2019-11-20 00:05");
+        Row("big5 afternoon", "2019/11/20  \xA4\x55\xA4\xC8 02:30:15   1024 b", true, "b", 1024, "", "", "",
+            "2019-11-20 14:30");
         Row("gbk name", "11-20-19  09:15AM                 1024 \xB1\xA8\xB8\xE6.doc", true, "\xB1\xA8\xB8\xE6.doc",
             1024, "", "", "", "2019-11-20 09:15");
         Reject("volume line", " Volume in drive C has no label.");
         Reject("directory header", " Directory of C:\\inetpub\\ftproot");
         Reject("file count", "               2 File(s)          1,234 bytes");
         Reject("free space", "               3 Dir(s)  12,345,678,912 bytes free");
+        Reject("unknown word before the time", "2019/11/20  \xE4\xB8\xAD\xE5\x8D\x88 02:30  <DIR>  x");
+        Reject("afternoon 13:30", "2019/11/20  下午 13:30  <DIR>  x");
         Reject("link without a name", "11/20/2019  09:15 AM    <JUNCTION>");
     }
     void dosLines() { CheckLine(ParseDosLine); }
