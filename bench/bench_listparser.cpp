@@ -56,6 +56,26 @@ QByteArray OtherLine(int i)
     }
 }
 
+// Forms read only after every main layout has rejected the line.
+QByteArray LaterFormLine(int i)
+{
+    const QByteArray name = kNames[i % 10];
+    switch (i % 6) {
+    case 0:
+        return "-rw-r--r-- 1 user group " + QByteArray::number(i) + " 7\xE6\x9C\x88 9\xE6\x97\xA5 08:41 " + name;
+    case 1:
+        return "type=file;size=" + QByteArray::number(i) + ";modify=20240131123045;perm=adfrw; " + name;
+    case 2:
+        return "LOGIN.COM;2  2/3  12-MAR-2004  [SMITH]  (RWED,RWED,RE,)";
+    case 3:
+        return "QSYS  18432 15.04.99 16.36.29 *STMF  " + name;
+    case 4:
+        return "     512    Jul-30-2004  13:35:55    " + name + "          <DIR>";
+    default:
+        return "-rw-r--r-- 1 user group 12.7k 2016.11.30 14:02 " + name;
+    }
+}
+
 std::vector<QByteArray> Listing(QByteArray (*make)(int))
 {
     std::vector<QByteArray> lines;
@@ -102,10 +122,16 @@ void BM_MixedLines(benchmark::State &state)
     ParseAll(state, Listing(MixedLine));
 }
 
+void BM_LaterForms(benchmark::State &state)
+{
+    ParseAll(state, Listing(LaterFormLine));
+}
+
 }  // namespace
 
 BENCHMARK(BM_UnixLines);
 BENCHMARK(BM_DosLines);
 BENCHMARK(BM_MixedLines);
+BENCHMARK(BM_LaterForms);
 
 BENCHMARK_MAIN();

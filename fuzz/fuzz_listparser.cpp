@@ -1,5 +1,6 @@
-// libFuzzer target: any bytes as one listing line. Crashes, leaks and undefined behaviour are
-// caught by the sanitizers; the checks below catch results no line may give.
+// libFuzzer target: any bytes as one listing line, and as a listing of several. Crashes, leaks
+// and undefined behaviour are caught by the sanitizers; the checks below catch results no line
+// may give.
 #include "listparser.h"
 
 #include <cmath>
@@ -23,5 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The clock's today takes the other path through the year inference.
     TFtpDirInfo now;
     ParseDirLine(line, qsizetype(size), now);
+
+    // The input as a whole listing: joining wrapped VMS entries only ever replaces line breaks.
+    const QByteArray listing = QByteArray::fromRawData(line, qsizetype(size));
+    const QByteArray joined = JoinVmsContinuations(listing);
+    if (joined.size() > listing.size() || joined.count('\n') > listing.count('\n'))
+        std::abort();
+    for (const QByteArray &part : joined.split('\n'))
+        ParseDirLine(part, now);
     return 0;
 }

@@ -1,4 +1,5 @@
-#include "listparser.h"
+#include "listdates_extra.h"
+#include "listforms.h"
 
 #include <limits>
 
@@ -22,6 +23,13 @@ void AppendOwner(QByteArray &owner, TListSlice token)
     owner.append(token.data(), qsizetype(token.size()));
 }
 
+void AppendOwnerTokens(QByteArray &owner, TListSlice tokens)
+{
+    qsizetype pos = 0;
+    while (const auto token = NextListToken(tokens.data(), qsizetype(tokens.size()), pos))
+        AppendOwner(owner, *token);
+}
+
 bool IsUnixTypeLetter(char c)
 {
     switch (c) {
@@ -39,11 +47,14 @@ TListSlice TrimTrailing(TListSlice s, TListSlice chars)
     return s;
 }
 
-// The size text of a Unix line is all digits; one too large for 64 bits reads as 0.
+// The size text of a Unix line is digits, maybe grouped by commas; one too large for 64 bits
+// reads as 0.
 qint64 UnixSize(TListSlice s)
 {
     qint64 value = 0;
     for (const char c : s) {
+        if (c == ',')
+            continue;
         if (!IsListDigit(c))
             return 0;
         const int digit = c - '0';
@@ -86,6 +97,62 @@ bool SplitUnixDate(TListSlice d, char sep, TListSlice &monthPart, TListSlice &da
         return true;
     }
     return false;
+}
+
+// After a time with seconds: the year that "ls -lT" prints there, or the zone of "ls --full-time"
+// ("+0100"); neither is part of the name.
+void SkipAfterSeconds(const char *line, qsizetype len, qsizetype &pos, int &year)
+{
+    qsizetype at = pos;
+    const auto t = NextListToken(line, len, at);
+    if (!t || t->size() < 4 || t->size() > 5)
+        return;
+    if (t->size() == 4 && year == 0 && IsAllDigits(*t)) {
+        year = ListInt(*t);
+        pos = at;
+    } else if (t->size() == 5 && (t->front() == '+' || t->front() == '-') && IsAllDigits(t->substr(1))) {
+        pos = at;
+    }
+}
+
+enum class TDosKind { File, Dir, DirLink, FileLink };
+
+TDosKind DosKind(TListSlice t)
+{
+    if (t == "<DIR>"sv)
+        return TDosKind::Dir;
+    if (t == "<JUNCTION>"sv || t == "<SYMLINKD>"sv)
+        return TDosKind::DirLink;
+    if (t == "<SYMLINK>"sv)
+        return TDosKind::FileLink;
+    return TDosKind::File;
+}
+
+// An "AM" or "PM" token after a time without a mark; false for any other token.
+bool ApplyDayHalf(TListSlice t, TListDate &d)
+{
+    if (t.size() != 2 || (t[1] != 'M' && t[1] != 'm'))
+        return false;
+    const char half = t[0];
+    if (half == 'P' || half == 'p') {
+        if (d.Hour < 12)
+            d.Hour += 12;
+    } else if (half == 'A' || half == 'a') {
+        if (d.Hour == 12)
+            d.Hour = 0;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// "Docs [C:\Users\me\Documents]": the link target in brackets is no part of the name.
+TListSlice WithoutLinkTarget(TListSlice name)
+{
+    if (!name.ends_with(']'))
+        return name;
+    const qsizetype open = qsizetype(name.rfind(" ["sv));
+    return open > 0 ? name.substr(0, std::size_t(open)) : name;
 }
 
 }  // namespace
@@ -132,30 +199,37 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
         return false;
 
     // Owner and group may hold blanks, or the size may be glued to the group: walk on until
-    // the size or the month shows where the owner text ends.
+    // the size or the month shows where the owner text ends. The tokens passed on the way
+    // (`between`) stand after A in the line, and the owner text keeps them in that order.
     std::optional<TListSlice> p;
+    TListSlice between;
     while (b && !IsAllDigits(*b) && !IsAllDigits(*a)) {
         if (FindMonthName(*b) != 0) {
             if (EndsWithDigit(*a))
                 break;
             if (p && EndsWithDigit(*p)) {
                 AppendOwner(e.Owner, *a);
+                AppendOwnerTokens(e.Owner, between);
+                between = {};
                 a = p;
                 break;
             }
         }
         if (p)
-            AppendOwner(e.Owner, *p);
+            between = between.empty() ? *p : ListSlice(between.data(), p->data() + p->size() - between.data());
         p = b;
         b = next();
     }
     if (!b)
         return false;
+    if (!IsAllDigits(*b))
+        AppendOwnerTokens(e.Owner, between);
 
     TListSlice sizeText;
     TListSlice dateToken;
     if (IsAllDigits(*b)) {
         AppendOwner(e.Owner, *a);
+        AppendOwnerTokens(e.Owner, between);
         if (p)
             AppendOwner(e.Owner, *p);
         sizeText = *b;
@@ -164,6 +238,9 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
             return false;
         dateToken = *d;
     } else if (IsAllDigits(*a)) {
+        sizeText = *a;
+        dateToken = *b;
+    } else if (IsGroupedNumber(*a)) {  // 1,234,567
         sizeText = *a;
         dateToken = *b;
     } else {
@@ -217,12 +294,16 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
         e.Date.Hour = ListInt(timeToken->substr(0, std::size_t(sep)));
         e.Date.Minute = ListInt(timeToken->substr(std::size_t(sep) + 1));
         e.Date.HasTime = true;
+        if ((*timeToken)[std::size_t(sep)] == ':' && FindCharN(timeToken->substr(std::size_t(sep) + 1), ':') >= 0)
+            SkipAfterSeconds(line, len, pos, year);
         if (year == 0)
             year = InferListYear(e.Date.Month, e.Date.Day, today.isValid() ? today : ListToday());
     } else {
         if (year > 0)
             return false;
         year = ListInt(*timeToken);  // older entries show the year instead of the time
+        if (timeToken->size() == 2 && year > 0)
+            year = ExpandYear(year);  // NetWare prints two digits
     }
     if (year == 0)
         return false;
@@ -231,16 +312,7 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
     const auto name = next(true);
     if (!name)
         return false;
-    TListSlice n = *name;
-    if (e.IsLink) {
-        const qsizetype arrow = FindStrN(n, " ->"sv);
-        if (arrow >= 0)
-            n = n.substr(0, std::size_t(arrow));
-    }
-    // ls -F marks: executable, folder, pipe.
-    if (!n.empty() && (n.back() == '*' || n.back() == '/' || n.back() == '|'))
-        n.remove_suffix(1);
-    e.Name = ToBytes(n);
+    e.Name = ToBytes(UnixEntryName(*name, e.IsLink));
     e.Date.HasDate = true;
     return true;
 }
@@ -251,23 +323,31 @@ bool ParseDosLine(const char *line, qsizetype len, TFtpDirEntry &e)
     const auto date = NextListToken(line, len, pos);
     if (!date || IsUnixTypeLetter(date->front()) || IsAllDigits(*date) || !ParseListDate(*date, e.Date))
         return false;
-    const auto time = NextListToken(line, len, pos);
-    if (!time || !ParseListTime(*time, e.Date))
+    auto time = NextListToken(line, len, pos);
+    if (!time)
         return false;
-    const auto size = NextListToken(line, len, pos);
+    TDayHalf half = TDayHalf::None;
+    if (!ParseListTime(*time, e.Date)) {  // "下午 02:30", as Chinese and Korean Windows print it
+        half = CjkDayHalf(*time);
+        time = NextListToken(line, len, pos);
+        if (half == TDayHalf::None || !time || !ParseClockTime(*time, e.Date) || e.Date.Hour == 0 || e.Date.Hour > 12)
+            return false;
+        ApplyDayHalf(half == TDayHalf::Afternoon ? "PM"sv : "AM"sv, e.Date);
+    }
+    auto size = NextListToken(line, len, pos);
+    if (size && half == TDayHalf::None && ApplyDayHalf(*size, e.Date))  // "02:30 PM", as Windows' dir prints it
+        size = NextListToken(line, len, pos);
     if (!size)
         return false;
-    if (*size == "<DIR>"sv) {
-        e.IsDir = true;
-        e.Size = -1;
-    } else {
-        e.Size = ListNumber(*size);
-    }
+    const TDosKind kind = DosKind(*size);
+    e.IsDir = kind == TDosKind::Dir || kind == TDosKind::DirLink;
+    e.IsLink = kind == TDosKind::DirLink || kind == TDosKind::FileLink;
+    e.Size = kind == TDosKind::File ? ListNumber(*size) : -1;
     const auto name = NextListToken(line, len, pos, true);
     if (!name)
         return false;
-    e.Name = ToBytes(*name);
-    return true;
+    e.Name = ToBytes(e.IsLink ? WithoutLinkTarget(*name) : *name);
+    return !e.Name.isEmpty();
 }
 
 bool ParseListLine(const char *line, qsizetype len, TFtpDirEntry &entry, QDate today)
@@ -278,6 +358,7 @@ bool ParseListLine(const char *line, qsizetype len, TFtpDirEntry &entry, QDate t
         entry = std::move(e);
         return true;
     }
+    // The other forms come last, so that a line one of the main layouts reads costs nothing more.
     using TReader = bool (*)(const char *, qsizetype, TFtpDirEntry &);
     static constexpr TReader kReaders[] = {ParseDosLine, ParseEplfLine, ParseNumericLine,
                                            ParseOs400Line, ParseVmsLine};
@@ -288,7 +369,7 @@ bool ParseListLine(const char *line, qsizetype len, TFtpDirEntry &entry, QDate t
             return true;
         }
     }
-    return false;
+    return ParseOtherForms(line, len, entry, today);
 }
 
 bool ParseDirLine(const char *line, qsizetype len, TFtpDirInfo &info, QDate today)
@@ -316,9 +397,8 @@ bool ParseDirLine(const char *line, qsizetype len, TFtpDirInfo &info, QDate toda
         info.ModTime = hasDate ? days + timeOfDay : timeOfDay;
     }
 
-    if (info.Name.isEmpty())
-        return false;
-    return !(info.IsDir && (info.Name == "." || info.Name == ".."));
+    // The pane shows a parent entry of its own; "." and ".." are never entries, of any type.
+    return !info.Name.isEmpty() && info.Name != "." && info.Name != "..";
 }
 
 bool ParseDirLine(const QByteArray &line, TFtpDirInfo &info, QDate today)

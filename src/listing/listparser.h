@@ -42,3 +42,8 @@ bool ParseEplfLine(const char *line, qsizetype len, TFtpDirEntry &entry);
 bool ParseNumericLine(const char *line, qsizetype len, TFtpDirEntry &entry);
 bool ParseOs400Line(const char *line, qsizetype len, TFtpDirEntry &entry);
 bool ParseVmsLine(const char *line, qsizetype len, TFtpDirEntry &entry);
+
+// VMS prints a long file name alone on its line and the rest of the entry on the next, indented
+// line. Returns the listing with each such pair joined into one line (the listing itself when
+// there is none); use it on the whole listing text before splitting it into lines.
+QByteArray JoinVmsContinuations(const QByteArray &listing);

@@ -1,5 +1,5 @@
 // The layouts of the less common servers: EPLF, numeric stat / size-first / OS/2, OS/400, VMS.
-#include "listparser.h"
+#include "listforms.h"
 
 #include <limits>
 
@@ -120,9 +120,11 @@ bool ParseNumericLine(const char *line, qsizetype len, TFtpDirEntry &e)
         if (!name)
             return false;
         TListSlice n = *name;
-        e.IsDir = n.size() > 1 && (n.back() == '\\' || n.back() == '/');
-        if (e.IsDir)
+        const bool marked = TakeTrailingDirMark(n);  // "Stuff <DIR>"
+        const bool slash = n.size() > 1 && (n.back() == '\\' || n.back() == '/');
+        if (slash)
             n.remove_suffix(1);
+        e.IsDir = marked || slash;
         e.Name = ToBytes(n);
         return true;
     }
@@ -151,7 +153,10 @@ bool ParseNumericLine(const char *line, qsizetype len, TFtpDirEntry &e)
     const auto name = next(true);
     if (!name)
         return false;
-    e.Name = ToBytes(*name);
+    TListSlice n = *name;
+    if (TakeTrailingDirMark(n))
+        e.IsDir = true;
+    e.Name = ToBytes(n);
     e.Date.HasDate = true;
     return true;
 }
@@ -205,13 +210,7 @@ bool ParseVmsLine(const char *line, qsizetype len, TFtpDirEntry &e)
     if (semi == TListSlice::npos)
         return false;
     e.Size = -2;
-    if (semi > 4 && file->substr(semi - 4, 4) == ".DIR"sv) {  // DOCS.DIR;1 is the folder DOCS;1
-        e.IsDir = true;
-        e.Name.reserve(qsizetype(file->size()) - 4);
-        e.Name.append(file->data(), qsizetype(semi) - 4).append(file->data() + semi, qsizetype(file->size() - semi));
-    } else {
-        e.Name = ToBytes(*file);
-    }
+    SetVmsEntryName(VmsFileName(*file), e);  // without the device and directory
 
     const auto blocks = next();  // used/allocated blocks of 512 bytes
     if (!blocks)

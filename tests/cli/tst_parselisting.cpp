@@ -117,6 +117,47 @@ private slots:
         QCOMPARE(lines[7][u"time"].toString(), QStringLiteral("00:00"));
     }
 
+    void otherFormsShown()
+    {
+        const QByteArray input =
+            "type=file;size=1234;modify=20240131123045;perm=adfrw; report 2024; final.txt\r\n"
+            "type=cdir;modify=20240131120000; /home/user\r\n"
+            "LOGIN.COM;2  2/3  12-MAR-2004  [SMITH]  (RWED,RWED,RE,)\r\n"
+            "-rw-r--r-- 1 user group 12.7k 7\xE6\x9C\x88 9\xE6\x97\xA5 08:41 notes.txt\r\n"
+            "11/20/2019  09:15 AM    <JUNCTION>     Application Data [C:\\Users\\me\\AppData\\Roaming]\r\n";
+        const TRun run = RunCli({QStringLiteral("parse-listing"), QStringLiteral("--today"),
+                                 QStringLiteral("2024-03-10")},
+                                input);
+        QCOMPARE(run.ExitCode, 0);
+        const QList<QJsonObject> lines = JsonLines(run.Out);
+        QCOMPARE(lines.size(), 5);
+
+        QCOMPARE(lines[0][u"ok"].toBool(), true);
+        QCOMPARE(lines[0][u"name"].toString(), QStringLiteral("report 2024; final.txt"));
+        QCOMPARE(lines[0][u"size"].toInteger(), 1234);
+        QCOMPARE(lines[0][u"date"].toString(), QStringLiteral("2024-01-31"));
+        QCOMPARE(lines[0][u"time"].toString(), QStringLiteral("12:30"));
+
+        QCOMPARE(lines[1][u"ok"].toBool(), false);  // the listed folder itself
+        QCOMPARE(lines[1][u"name"].toString(), QStringLiteral("."));
+
+        QCOMPARE(lines[2][u"name"].toString(), QStringLiteral("LOGIN.COM;2"));
+        QCOMPARE(lines[2][u"size"].toInteger(), 1024);
+        QCOMPARE(lines[2][u"owner"].toString(), QStringLiteral("SMITH"));
+        QCOMPARE(lines[2][u"date"].toString(), QStringLiteral("2004-03-12"));
+        QCOMPARE(lines[2][u"time"].toString(), QStringLiteral("00:00"));
+
+        QCOMPARE(lines[3][u"name"].toString(), QStringLiteral("notes.txt"));
+        QCOMPARE(lines[3][u"size"].toInteger(), 13005);
+        QCOMPARE(lines[3][u"date"].toString(), QStringLiteral("2023-07-09"));
+        QCOMPARE(lines[3][u"time"].toString(), QStringLiteral("08:41"));
+
+        QCOMPARE(lines[4][u"name"].toString(), QStringLiteral("Application Data"));
+        QCOMPARE(lines[4][u"dir"].toBool(), true);
+        QCOMPARE(lines[4][u"link"].toBool(), true);
+        QCOMPARE(lines[4][u"time"].toString(), QStringLiteral("09:15"));
+    }
+
     void utf8NamesPassThrough()
     {
         const TRun run = RunCli({QStringLiteral("parse-listing")},

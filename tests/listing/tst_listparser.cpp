@@ -1,101 +1,10 @@
-#include "listparser.h"
-
-#include <QtTest/QTest>
+#include "listrows.h"
 
 #include <limits>
 
 using namespace std::string_view_literals;
 
-namespace {
-
-const QDate kToday(2024, 3, 10);
-
-using TReader = bool (*)(const char *, qsizetype, TFtpDirEntry &);
-
-bool UnixReader(const char *line, qsizetype len, TFtpDirEntry &e)
-{
-    return ParseUnixLine(line, len, e, kToday);
-}
-
-// Expected fields of one line. `flags` holds "d" for a folder and "l" for a link; `when` is
-// "yyyy-MM-dd hh:mm", "yyyy-MM-dd", "hh:mm" or "" for no time stamp. Lines that no layout
-// accepts have the flags "-".
-void Row(const char *tag, const QByteArray &line, bool ok, const QByteArray &name, qint64 size,
-         const char *flags, const QByteArray &attributes, const QByteArray &owner, const char *when)
-{
-    QTest::newRow(tag) << line << ok << name << size << QByteArray(flags) << attributes << owner
-                       << QString::fromLatin1(when);
-}
-
-void Reject(const char *tag, const QByteArray &line)
-{
-    Row(tag, line, false, QByteArray(), -1, "-", QByteArray(), QByteArray(), "");
-}
-
-void AddColumns()
-{
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<qint64>("size");
-    QTest::addColumn<QByteArray>("flags");
-    QTest::addColumn<QByteArray>("attributes");
-    QTest::addColumn<QByteArray>("owner");
-    QTest::addColumn<QString>("when");
-}
-
-double ExpectedModTime(const QString &when)
-{
-    if (when.isEmpty())
-        return -1.0;
-    const QDate epoch(1899, 12, 30);
-    if (when.size() == 5)
-        return QTime::fromString(when, QStringLiteral("hh:mm")).msecsSinceStartOfDay() / 86400000.0;
-    if (when.size() == 10)
-        return double(epoch.daysTo(QDate::fromString(when, Qt::ISODate)));
-    const QDateTime t = QDateTime::fromString(when, QStringLiteral("yyyy-MM-dd hh:mm"));
-    return epoch.daysTo(t.date()) + t.time().msecsSinceStartOfDay() / 86400000.0;
-}
-
-// Runs the whole parser on the row, and the layout's own reader, which must accept the line.
-void CheckLine(TReader reader)
-{
-    QFETCH(QByteArray, line);
-    QFETCH(bool, ok);
-    QFETCH(QByteArray, name);
-    QFETCH(qint64, size);
-    QFETCH(QByteArray, flags);
-    QFETCH(QByteArray, attributes);
-    QFETCH(QByteArray, owner);
-    QFETCH(QString, when);
-
-    TFtpDirInfo info;
-    info.Name = "stale";
-    info.ModTime = 5;
-    QCOMPARE(ParseDirLine(line, info, kToday), ok);
-    if (flags == "-") {
-        // Rejected by every layout: the record stays cleared.
-        QVERIFY(info.Name.isEmpty() && info.Attributes.isEmpty() && info.Owner.isEmpty());
-        QCOMPARE(info.Size, qint64(-1));
-        QCOMPARE(info.ModTime, -1.0);
-        return;
-    }
-    QCOMPARE(info.Name, name);
-    QCOMPARE(info.Size, size);
-    QCOMPARE(info.IsDir, flags.contains('d'));
-    QCOMPARE(info.IsLink, flags.contains('l'));
-    QCOMPARE(info.Attributes, attributes);
-    QCOMPARE(info.Owner, owner);
-    const double expected = ExpectedModTime(when);
-    QVERIFY2(qAbs(info.ModTime - expected) < 1e-9,
-             qPrintable(QStringLiteral("ModTime %1, expected %2").arg(info.ModTime, 0, 'f', 6).arg(expected, 0, 'f', 6)));
-    if (reader) {
-        TFtpDirEntry entry;
-        QVERIFY2(reader(line.constData(), line.size(), entry), "not read by its own layout");
-    }
-}
-
-}  // namespace
+using namespace ListRows;
 
 class TestListParser : public QObject {
     Q_OBJECT
@@ -189,8 +98,8 @@ private slots:
             "user group", "2024-01-31 12:00");
         Row("dot-dot folder", "drwxr-xr-x 2 user group 4096 Jan 31 12:00 ..", false, "..", 4096, "d",
             "drwxr-xr-x", "user group", "2024-01-31 12:00");
-        Row("dot-dot file is kept", "-rw-r--r-- 1 user group 3 Jan 31 12:00 ..", true, "..", 3, "", "-rw-r--r--",
-            "user group", "2024-01-31 12:00");
+        Row("dot-dot file is no entry either", "-rw-r--r-- 1 user group 3 Jan 31 12:00 ..", false, "..", 3, "",
+            "-rw-r--r--", "user group", "2024-01-31 12:00");
         Row("name only a mark", "-rw-r--r-- 1 u g 1 Jan 31 12:00 *", false, "", 1, "", "-rw-r--r--", "u g",
             "2024-01-31 12:00");
     }
@@ -302,7 +211,6 @@ private slots:
             "2000-01-01 10:00");
         Row("blocks saturate", "A;1  99999999999999999999  1-JAN-2000 10:00 U R", true, "A;1",
             std::numeric_limits<qint64>::max(), "", "R", "U", "2000-01-01 10:00");
-        Reject("no protection", "A.B;1  2  1-JAN-2000 00:00:00 [USER]");
         Reject("month unknown", "A.B;1  2  1-XYZ-2000 00:00:00 [USER] (RWE)");
     }
     void vmsLines() { CheckLine(ParseVmsLine); }
@@ -316,7 +224,6 @@ private slots:
         Reject("reply text", "250 Directory send OK.");
         Reject("unix without name", "-rw-r--r-- 1 u g 1 Jan 31 12:00");
         Reject("unix unknown month", "-rw-r--r-- 1 u g 1 Foo 31 12:00 a");
-        Reject("unix year in date and time token", "-rw-r--r-- 1 u g 1 2005-01-31 2005 a");
         Reject("unix year 0", "-rw-r--r-- 1 u g 1 Jan 31 0 a");
         Reject("unix date of three parts", "-rw-r--r-- 1 u g 1 123-01-31 12:00 a");
         Reject("unix short", "drwxr-xr-x 2");

@@ -1,0 +1,447 @@
+// MLSD facts, VMS, OS/400, MVS and size-first forms that the main readers reject.
+#include "listdates_extra.h"
+#include "listforms.h"
+
+#include <limits>
+
+using namespace std::string_view_literals;
+
+namespace {
+
+QByteArray ToBytes(TListSlice s)
+{
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+TListSlice RestOfLine(const char *line, qsizetype len, qsizetype &pos)
+{
+    const auto rest = NextListToken(line, len, pos, true);
+    return rest ? *rest : TListSlice();
+}
+
+// Fact names and type values of MLSD are case-insensitive; `lower` is in lower case.
+bool SameNoCase(TListSlice s, TListSlice lower)
+{
+    if (s.size() != lower.size())
+        return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != lower[i])
+            return false;
+    }
+    return true;
+}
+
+bool StartsNoCase(TListSlice s, TListSlice lower)
+{
+    return s.size() >= lower.size() && SameNoCase(s.substr(0, lower.size()), lower);
+}
+
+// "YYYYMMDDHHMMSS" with optional fractions of a second.
+bool ReadFactTime(TListSlice v, TListDate &d)
+{
+    if (v.size() < 14 || !IsAllDigits(v.substr(0, 14)))
+        return false;
+    d.Year = ListInt(v.substr(0, 4));
+    d.Month = ListInt(v.substr(4, 2));
+    d.Day = ListInt(v.substr(6, 2));
+    d.Hour = ListInt(v.substr(8, 2));
+    d.Minute = ListInt(v.substr(10, 2));
+    d.HasDate = true;
+    d.HasTime = true;
+    return true;
+}
+
+qint64 Times512(qint64 blocks)
+{
+    return blocks > std::numeric_limits<qint64>::max() / 512 ? std::numeric_limits<qint64>::max() : blocks * 512;
+}
+
+// VMS sizes: used blocks, maybe "/allocated", or kilobytes ("12KB", "1.5MB").
+bool ReadVmsSize(TListSlice t, qint64 &size)
+{
+    const TListSlice used = t.substr(0, t.find('/'));
+    if (used.empty())
+        return false;
+    if (IsAllDigits(used)) {
+        size = Times512(ListNumber(used));
+        return used.size() == t.size() || IsAllDigits(t.substr(used.size() + 1));
+    }
+    std::size_t i = 0;
+    while (i < used.size() && (IsListDigit(used[i]) || used[i] == '.'))
+        ++i;
+    const TListSlice number = used.substr(0, i);
+    const TListSlice unit = used.substr(i);
+    if (number.empty() || !IsListDigit(number.front()) || number.find('.') != number.rfind('.'))
+        return false;
+    int shift;
+    if (SameNoCase(unit, "kb"sv))
+        shift = 10;
+    else if (SameNoCase(unit, "mb"sv))
+        shift = 20;
+    else if (SameNoCase(unit, "gb"sv))
+        shift = 30;
+    else
+        return false;
+    const std::size_t dot = number.find('.');
+    const qint64 whole = ListNumber(number.substr(0, dot));
+    if (whole >= (qint64(1) << (62 - shift)))
+        return false;
+    size = whole << shift;
+    if (dot != TListSlice::npos) {
+        const TListSlice fraction = number.substr(dot + 1, 3);
+        qint64 scale = 1;
+        for (std::size_t n = 0; n < fraction.size(); ++n)
+            scale *= 10;
+        size += ((ListNumber(fraction) << shift) + scale / 2) / scale;
+    }
+    return true;
+}
+
+// A VMS user name standing alone, as some servers print the owner.
+bool IsVmsWord(TListSlice t)
+{
+    if (t.empty() || !((t[0] >= 'A' && t[0] <= 'Z') || (t[0] >= 'a' && t[0] <= 'z')))
+        return false;
+    for (const char c : t) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsListDigit(c) || c == '$' || c == '_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// "hh:mm:ss" or "hh.mm.ss", as OS/400 prints the time in its locales.
+bool ReadOs400Time(TListSlice t, TListDate &d)
+{
+    if (t.size() == 8 && t[2] == '.' && t[5] == '.') {
+        const TListSlice h = t.substr(0, 2);
+        const TListSlice m = t.substr(3, 2);
+        if (!IsAllDigits(h) || !IsAllDigits(m) || !IsAllDigits(t.substr(6)))
+            return false;
+        d.Hour = ListInt(h);
+        d.Minute = ListInt(m);
+        d.HasTime = d.Hour < 24 && d.Minute < 60;
+        return d.HasTime;
+    }
+    return ParseClockTime(t, d);
+}
+
+struct TMvsTokens {
+    TListSlice Items[11];
+    int Count = 0;
+};
+
+bool IsPartitioned(TListSlice dsorg)
+{
+    return dsorg == "PO"sv || dsorg == "PO-E"sv;
+}
+
+bool IsDsorg(TListSlice dsorg)
+{
+    return IsPartitioned(dsorg) || dsorg == "PS"sv || dsorg == "DA"sv;
+}
+
+// "2024/01/15", the only date form of MVS listings.
+bool ReadMvsDate(TListSlice t, TListDate &d)
+{
+    return t.size() == 10 && t[4] == '/' && t[7] == '/' && ParseListDate(t, d);
+}
+
+}  // namespace
+
+TListSlice VmsFileName(TListSlice spec)
+{
+    const std::size_t dir = spec.find_last_of("]>"sv);
+    return dir == TListSlice::npos || dir + 1 >= spec.size() ? spec : spec.substr(dir + 1);
+}
+
+void SetVmsEntryName(TListSlice file, TFtpDirEntry &e)
+{
+    const std::size_t semi = file.find(';');
+    if (semi != TListSlice::npos && semi > 4 && file.substr(semi - 4, 4) == ".DIR"sv) {
+        e.IsDir = true;  // DOCS.DIR;1 is the folder DOCS;1
+        e.Name.reserve(qsizetype(file.size()) - 4);
+        e.Name.append(file.data(), qsizetype(semi) - 4).append(file.data() + semi, qsizetype(file.size() - semi));
+    } else {
+        e.Name = ToBytes(file);
+    }
+}
+
+bool TakeTrailingDirMark(TListSlice &name)
+{
+    constexpr TListSlice kMark = "<DIR>"sv;
+    if (name.size() < kMark.size() + 2 || !name.ends_with(kMark))
+        return false;
+    TListSlice rest = name.substr(0, name.size() - kMark.size());
+    if (rest.back() != ' ' && rest.back() != '\t')
+        return false;
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t'))
+        rest.remove_suffix(1);
+    if (rest.empty())
+        return false;
+    name = rest;
+    return true;
+}
+
+bool ParseMlsdLine(const char *line, qsizetype len, TFtpDirEntry &e)
+{
+    const TListSlice all = ListSlice(line, len);
+    const std::size_t space = all.find(' ');
+    if (space == TListSlice::npos || space == 0 || space + 1 >= all.size() || all[space - 1] != ';')
+        return false;
+    e.Size = -1;
+    TListSlice mode, perm, owner, group;
+    TListSlice name = all.substr(space + 1);
+    for (TListSlice facts = all.substr(0, space); !facts.empty();) {
+        const std::size_t semi = facts.find(';');
+        const TListSlice fact = facts.substr(0, semi);
+        facts.remove_prefix(semi + 1);
+        const std::size_t eq = fact.find('=');
+        if (eq == TListSlice::npos || eq == 0)
+            return false;
+        const TListSlice key = fact.substr(0, eq);
+        const TListSlice value = fact.substr(eq + 1);
+        if (SameNoCase(key, "type"sv)) {
+            if (SameNoCase(value, "dir"sv)) {
+                e.IsDir = true;
+            } else if (SameNoCase(value, "cdir"sv) || SameNoCase(value, "pdir"sv)) {
+                e.IsDir = true;  // the listed folder and its parent
+                name = SameNoCase(value, "cdir"sv) ? "."sv : ".."sv;
+            } else if (StartsNoCase(value, "os.unix=slink"sv) || StartsNoCase(value, "os.unix=symlink"sv)) {
+                e.IsDir = true;  // like a Unix link: the target may be a folder
+                e.IsLink = true;
+            }
+        } else if ((SameNoCase(key, "size"sv) || SameNoCase(key, "sizd"sv)) && !value.empty() && IsAllDigits(value)) {
+            e.Size = ListNumber(value);
+        } else if (SameNoCase(key, "modify"sv)) {
+            ReadFactTime(value, e.Date);
+        } else if (SameNoCase(key, "perm"sv)) {
+            perm = value;
+        } else if (SameNoCase(key, "unix.mode"sv)) {
+            mode = value;
+        } else if (SameNoCase(key, "unix.owner"sv) || (owner.empty() && SameNoCase(key, "unix.uid"sv))) {
+            owner = value;
+        } else if (SameNoCase(key, "unix.group"sv) || (group.empty() && SameNoCase(key, "unix.gid"sv))) {
+            group = value;
+        }
+    }
+    e.Attributes = ToBytes(mode.empty() ? perm : mode);
+    e.Owner = ToBytes(owner);
+    if (!group.empty()) {
+        if (!e.Owner.isEmpty())
+            e.Owner.append(' ');
+        e.Owner.append(group.data(), qsizetype(group.size()));
+    }
+    e.Name = ToBytes(name);
+    return true;
+}
+
+bool ParseVmsVariantLine(const char *line, qsizetype len, TFtpDirEntry &e)
+{
+    qsizetype pos = 0;
+    const auto spec = NextListToken(line, len, pos);
+    if (!spec)
+        return false;
+    const TListSlice file = VmsFileName(*spec);
+    const std::size_t semi = file.find(';');
+    if (semi == TListSlice::npos || semi == 0 || semi + 1 >= file.size() || !IsAllDigits(file.substr(semi + 1)))
+        return false;
+    SetVmsEntryName(file, e);
+    e.Size = -2;
+
+    bool sized = false;
+    bool owned = false;
+    while (const auto token = NextListToken(line, len, pos)) {
+        const TListSlice t = *token;
+        if (t.front() == '(') {  // the protection ends the line
+            qsizetype from = pos - qsizetype(t.size());
+            TListSlice rights = RestOfLine(line, len, from);
+            if (rights.size() > 2 && rights.back() == ')')
+                rights = rights.substr(1, rights.size() - 2);
+            e.Attributes = ToBytes(rights);
+            break;
+        }
+        if (t.front() == '[' && t.back() == ']' && t.size() > 2 && !owned) {
+            e.Owner = ToBytes(t.substr(1, t.size() - 2));
+            owned = true;
+        } else if (!e.Date.HasDate && IsListDigit(t.front()) && t.find('-') != TListSlice::npos) {
+            if (!ParseLooseDate(t, e.Date))
+                return false;
+        } else if (!e.Date.HasTime && t.find(':') != TListSlice::npos) {
+            if (!ParseClockTime(t, e.Date))
+                return false;
+        } else if (!sized && IsListDigit(t.front())) {
+            if (!ReadVmsSize(t, e.Size))
+                return false;
+            sized = true;
+        } else if (!owned && IsVmsWord(t)) {
+            e.Owner = ToBytes(t);
+            owned = true;
+        } else {
+            return false;  // an error text such as "%RMS-E-PRV", or no VMS line at all
+        }
+    }
+    return sized || e.Date.HasDate;
+}
+
+bool ParseOs400VariantLine(const char *line, qsizetype len, TFtpDirEntry &e)
+{
+    qsizetype pos = 0;
+    const auto owner = NextListToken(line, len, pos);
+    const auto second = NextListToken(line, len, pos);
+    if (!owner || !second)
+        return false;
+    if (*second == "*MEM"sv) {  // a member of a file: no size and no date of its own
+        const TListSlice name = RestOfLine(line, len, pos);
+        if (name.empty())
+            return false;
+        e.Owner = ToBytes(*owner);
+        e.Size = -1;
+        e.Name = ToBytes(name);
+        return true;
+    }
+    if (!IsAllDigits(*second))
+        return false;
+    const auto date = NextListToken(line, len, pos);
+    const auto time = NextListToken(line, len, pos);
+    const auto type = NextListToken(line, len, pos);
+    if (!date || !time || !type || !ParseLooseDate(*date, e.Date) || !ReadOs400Time(*time, e.Date) ||
+        !type->starts_with('*'))
+        return false;
+    TListSlice name = RestOfLine(line, len, pos);
+    if (name.ends_with('/')) {
+        name.remove_suffix(1);
+        e.IsDir = true;
+    }
+    if (name.empty())
+        return false;
+    e.Owner = ToBytes(*owner);
+    e.Size = ListNumber(*second);
+    e.Name = ToBytes(name);
+    return true;
+}
+
+bool ParseMvsLine(const char *line, qsizetype len, TFtpDirEntry &e)
+{
+    TMvsTokens t;
+    qsizetype pos = 0;
+    while (t.Count < 11) {
+        const auto token = NextListToken(line, len, pos);
+        if (!token)
+            break;
+        t.Items[t.Count++] = *token;
+    }
+    const TListSlice *v = t.Items;
+    e.Size = -1;  // MVS counts tracks and lines, not bytes
+    if (t.Count == 2 && v[0] == "Migrated"sv) {
+        e.Name = ToBytes(v[1]);
+        return true;
+    }
+    if (t.Count == 3 && v[0] == "Pseudo"sv && v[1] == "Directory"sv) {
+        e.IsDir = true;
+        e.Name = ToBytes(v[2]);
+        return true;
+    }
+    // Volume Unit Referred Ext Used Recfm Lrecl BlkSz Dsorg Dsname
+    if (t.Count == 10 && IsAllDigits(v[1]) && IsAllDigits(v[3]) && IsAllDigits(v[4]) && IsDsorg(v[8])) {
+        if (v[2] != "**NONE**"sv && !ReadMvsDate(v[2], e.Date))
+            return false;
+        e.IsDir = IsPartitioned(v[8]);
+        e.Name = ToBytes(v[9]);
+        return true;
+    }
+    // Name VV.MM Created Changed Time Size Init Mod Id: a member with its statistics
+    if (t.Count == 9 && v[1].size() == 5 && v[1][2] == '.' && IsAllDigits(v[1].substr(0, 2)) &&
+        IsAllDigits(v[1].substr(3)) && ReadMvsDate(v[2], e.Date) && ReadMvsDate(v[3], e.Date) &&
+        ParseClockTime(v[4], e.Date) && IsAllDigits(v[5]) && IsAllDigits(v[6]) && IsAllDigits(v[7])) {
+        e.Name = ToBytes(v[0]);
+        return true;
+    }
+    return false;
+}
+
+bool ParseSizeFirstVariantLine(const char *line, qsizetype len, TFtpDirEntry &e)
+{
+    qsizetype pos = 0;
+    const auto size = NextListToken(line, len, pos);
+    const auto date = NextListToken(line, len, pos);
+    const auto time = NextListToken(line, len, pos);
+    if (!size || !date || !time || !IsAllDigits(*size) || !ParseLooseDate(*date, e.Date) ||
+        !ParseClockTime(*time, e.Date))
+        return false;
+    TListSlice name = RestOfLine(line, len, pos);
+    e.IsDir = TakeTrailingDirMark(name);
+    if (name.empty())
+        return false;
+    e.Size = ListNumber(*size);
+    e.Name = ToBytes(name);
+    return true;
+}
+
+bool ParseOtherForms(const char *line, qsizetype len, TFtpDirEntry &entry, QDate today)
+{
+    using TReader = bool (*)(const char *, qsizetype, TFtpDirEntry &, QDate);
+    static constexpr TReader kReaders[] = {
+        [](const char *l, qsizetype n, TFtpDirEntry &e, QDate) { return ParseMlsdLine(l, n, e); },
+        ParseUnixVariantLine,
+        [](const char *l, qsizetype n, TFtpDirEntry &e, QDate) { return ParseVmsVariantLine(l, n, e); },
+        [](const char *l, qsizetype n, TFtpDirEntry &e, QDate) { return ParseOs400VariantLine(l, n, e); },
+        [](const char *l, qsizetype n, TFtpDirEntry &e, QDate) { return ParseMvsLine(l, n, e); },
+        [](const char *l, qsizetype n, TFtpDirEntry &e, QDate) { return ParseSizeFirstVariantLine(l, n, e); },
+    };
+    for (const TReader reader : kReaders) {
+        TFtpDirEntry e;
+        if (reader(line, len, e, today)) {
+            entry = std::move(e);
+            return true;
+        }
+    }
+    return false;
+}
+
+QByteArray JoinVmsContinuations(const QByteArray &listing)
+{
+    // A file spec alone on its line ("NAME.EXT;1"), the rest of the entry on the next, indented.
+    const auto isSpecOnly = [](TListSlice l) {
+        while (!l.empty() && (l.back() == ' ' || l.back() == '\t' || l.back() == '\r'))
+            l.remove_suffix(1);
+        if (l.empty() || l.find_first_of(" \t"sv) != TListSlice::npos)
+            return false;
+        const TListSlice file = VmsFileName(l);
+        const std::size_t semi = file.find(';');
+        return semi != TListSlice::npos && semi > 0 && semi + 1 < file.size() && IsAllDigits(file.substr(semi + 1));
+    };
+    if (!listing.contains(';'))
+        return listing;
+    QByteArray out;
+    bool copying = false;  // only a listing with a line to join is copied
+    const TListSlice all(listing.constData(), std::size_t(listing.size()));
+    std::size_t start = 0;
+    while (start < all.size()) {
+        const std::size_t lf = all.find('\n', start);
+        const std::size_t end = lf == TListSlice::npos ? all.size() : lf;
+        const TListSlice lineText = all.substr(start, end - start);
+        const std::size_t next = lf == TListSlice::npos ? all.size() : lf + 1;
+        const bool joins = lf != TListSlice::npos && isSpecOnly(lineText) && next < all.size() &&
+                           (all[next] == ' ' || all[next] == '\t');
+        if (joins && !copying) {
+            out = listing.left(qsizetype(start));
+            copying = true;
+        }
+        if (copying) {
+            TListSlice kept = lineText;
+            if (joins) {
+                while (!kept.empty() && (kept.back() == '\r' || kept.back() == ' ' || kept.back() == '\t'))
+                    kept.remove_suffix(1);
+            }
+            out.append(kept.data(), qsizetype(kept.size())).append(joins ? ' ' : '\n');
+        }
+        start = next;
+    }
+    if (!copying)
+        return listing;
+    if (!listing.endsWith('\n'))
+        out.chop(1);
+    return out;
+}
