@@ -72,6 +72,9 @@ public:
     int ReplyCode() const { return m_replyCode; }
     int ResultCode() const { return m_resultCode; }
     const QByteArray &ErrorText() const { return m_errorText; }
+    // The last request failed on this machine: its local file could not be opened, read or
+    // written. Otherwise a failure is the server's or the connection's.
+    bool LocalFault() const { return m_localFault; }
     qint64 RemoteSize() const { return m_remoteSize; }
     const QByteArray &ReplyPath() const { return m_replyPath; }
     qint64 BytesDone() const { return m_bytesDone; }
@@ -186,7 +189,7 @@ private:
     void SendNextBlock();
     void TransferRefused(int code);
     void EndCheck();
-    void SetFault(int code, const QByteArray &text);
+    void SetFault(int code, const QByteArray &text, bool local = false);
     void TransferStatistics();
 
 protected:
@@ -198,6 +201,7 @@ protected:
     int m_replyCode = 0;
     int m_resultCode = 0;
     QByteArray m_errorText;
+    bool m_localFault = false;
     qint64 m_remoteSize = 0;
     QByteArray m_replyPath;
     qint64 m_bytesDone = 0;
@@ -242,7 +246,8 @@ private:
         bool FinalReplySeen = false;
         bool DataClosed = false;
         int DataCloseError = 0;
-        int Fault = 0;               // a local failure that outranks the server's final reply
+        int Fault = 0;               // a failure on our side that outranks the server's final reply
+        bool FaultIsLocal = false;   // the fault is the local file's
         QByteArray FaultText;
         qint64 StartTick = 0;        // when the data connection came up; 0 until then
     };

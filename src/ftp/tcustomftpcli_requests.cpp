@@ -29,6 +29,7 @@ void TCustomFtpCli::IssueCommand(TFtpRequestKind kind, TFtpStep step, const QByt
     m_replyStep = &TCustomFtpCli::GenericReplyStep;
     m_stepDone = stepDone;
     m_errorText.clear();
+    m_localFault = false;
     SetState(esWaitingReply);
     SendCommand(command);
 }
@@ -191,6 +192,7 @@ void TCustomFtpCli::StartChain(TFtpRequestKind kind, TFtpStepSet steps)
     m_chainRunning = true;
     m_lastReply.clear();
     m_errorText.clear();
+    m_localFault = false;
     m_continuation = false;
     ChainStep(true);
 }

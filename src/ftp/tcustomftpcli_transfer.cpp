@@ -201,6 +201,7 @@ void TCustomFtpCli::StartTransfer(const QByteArray &command, TFtpRequestKind kin
     m_currentStep = step;
     m_xfer = TTransferState();
     m_xfer.Dir = direction;
+    m_localFault = false;
     m_xfer.Command = command;
     m_done = false;
     m_bytesDone = 0;
@@ -208,6 +209,7 @@ void TCustomFtpCli::StartTransfer(const QByteArray &command, TFtpRequestKind kin
     if (!OpenLocalStream(!upload)) {
         const QByteArray reply = (upload ? Text("426 ") : QByteArray()) + Text("无法打开本地文件 ") + LocalFile.toUtf8();
         Display("! " + reply);
+        m_localFault = true;
         FailTransfer(reply, upload ? 426 : 550);
         return;
     }
@@ -324,7 +326,7 @@ void TCustomFtpCli::SendNextBlock()
     const qint64 count = m_stream->read(block.data(), BlockSize);
     if (count < 0) {
         Display(Text("! 读取文件错误"));
-        SetFault(426, Text("426 读取文件错误"));
+        SetFault(426, Text("426 读取文件错误"), true);
         ShutDownData(0);
         return;
     }
@@ -405,7 +407,7 @@ void TCustomFtpCli::DataReadyRead()
         m_bytesDone += count;
         if (!m_stream || m_stream->write(block.constData(), count) != count) {
             Display(Text("! 写入本地文件错误"));
-            SetFault(550, Text("550 写入本地文件错误"));
+            SetFault(550, Text("550 写入本地文件错误"), true);
             ShutDownData(0);
             return;
         }
@@ -462,19 +464,20 @@ void TCustomFtpCli::DataClosed(int error)
     if (m_xfer.Dir == Direction::Out && !m_xfer.Eof)
         SetFault(426, Text("426 数据连接在发送完成前关闭"));
     if (m_ownFile && m_xfer.Dir == Direction::In && !m_ownFile->flush())
-        SetFault(550, Text("550 写入本地文件错误"));
+        SetFault(550, Text("550 写入本地文件错误"), true);
     FreeOwnStream();
     m_xfer.DataClosed = true;
     m_xfer.DataCloseError = error;
     EndCheck();
 }
 
-void TCustomFtpCli::SetFault(int code, const QByteArray &text)
+void TCustomFtpCli::SetFault(int code, const QByteArray &text, bool local)
 {
     if (m_xfer.Fault != 0)
         return;
     m_xfer.Fault = code;
     m_xfer.FaultText = text;
+    m_xfer.FaultIsLocal = local;
 }
 
 // ---- The end ----
@@ -490,6 +493,7 @@ void TCustomFtpCli::EndCheck()
     if (ended.Fault != 0) {
         // A broken transfer is never reported as complete, whatever the server said.
         m_lastReply = ended.FaultText;
+        m_localFault = ended.FaultIsLocal;
         m_replyCode = m_resultCode = ended.Fault;
         SetErrorText();
         Finish(ended.Fault);
