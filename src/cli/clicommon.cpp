@@ -43,7 +43,7 @@ int RemoteArg(TCliRun &run, const QString &text, bool first, QByteArray &path)
 {
     TCliUrl url;
     QString error;
-    if (!ParseFtpUrl(text, !run.Cli.SiteName.isEmpty(), url, &error)) {
+    if (!ParseRemoteUrl(text, !run.Cli.SiteName.isEmpty(), url, &error)) {
         Complain(run, error);
         return ExitUsage;
     }

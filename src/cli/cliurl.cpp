@@ -33,7 +33,7 @@ bool DecodeText(const QString &text, QString &out, QString *error)
 
 }  // namespace
 
-bool ParseFtpUrl(const QString &text, bool siteMode, TCliUrl &url, QString *error)
+bool ParseRemoteUrl(const QString &text, bool siteMode, TCliUrl &url, QString *error)
 {
     url = TCliUrl();
     const QLatin1String scheme("ftp://");

@@ -17,7 +17,7 @@ struct TCliUrl {
 
 // `siteMode`: a stored site stands in for the host, so the argument may also be a bare
 // path ("/pub/x", "pub/x") or "ftp:///pub/x"; a bare relative path stays relative.
-bool ParseFtpUrl(const QString &text, bool siteMode, TCliUrl &url, QString *error);
+bool ParseRemoteUrl(const QString &text, bool siteMode, TCliUrl &url, QString *error);
 
 // The last component of a remote path ("/a/b/" gives "b") and the folder it lies in
 // ("/a/b/" and "/a/b" give "/a/").

@@ -3,23 +3,25 @@
 #include "exitcodes.h"
 #include "listjson.h"
 #include "listparser.h"
+#include "textlines.h"
 
 #include <QtCore/QByteArrayView>
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QTextStream>
 
-#include <cmath>
 #include <cstdio>
 
 namespace {
 
-void ParseLine(QByteArray &out, const char *line, qsizetype len, QDate today)
+// One JSON object per line, an empty line included.
+void ParseLines(QByteArray &out, QByteArrayView text, QDate today)
 {
-    if (len > 0 && line[len - 1] == '\r')
-        --len;
-    TFtpDirInfo info;
-    const bool ok = ParseDirLine(line, len, info, today);
-    AppendEntry(out, ok, info);
+    ForEachLine(text, [&](QByteArrayView line) {
+        TFtpDirInfo info;
+        const bool ok = ParseDirLine(line.data(), line.size(), info, today);
+        AppendEntry(out, ok, info);
+        return true;
+    });
 }
 
 }  // namespace
@@ -65,15 +67,14 @@ int RunParseListing(const QStringList &args)
     std::size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
         pending.append(buffer, qsizetype(got));
-        qsizetype start = 0;
-        for (qsizetype lf; (lf = pending.indexOf('\n', start)) >= 0; start = lf + 1)
-            ParseLine(out, pending.constData() + start, lf - start, today);
-        pending.remove(0, start);
+        const qsizetype ended = pending.lastIndexOf('\n') + 1;
+        ParseLines(out, QByteArrayView(pending).first(ended), today);
+        pending.remove(0, ended);
         std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
         out.clear();
     }
     if (!pending.isEmpty())
-        ParseLine(out, pending.constData(), pending.size(), today);
+        ParseLines(out, pending, today);
     std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdin) ? ExitSuccess : ExitFailure;
 }

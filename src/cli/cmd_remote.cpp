@@ -76,7 +76,7 @@ int RunMv(const QStringList &args)
     } else {
         TCliUrl url;
         QString error;
-        if (!ParseFtpUrl(target, true, url, &error)) {
+        if (!ParseRemoteUrl(target, true, url, &error)) {
             Complain(run, error);
             return ExitUsage;
         }

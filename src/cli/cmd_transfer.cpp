@@ -50,11 +50,9 @@ int RunQueue(TCliRun &run, const std::vector<TFtpInfo> &items, bool upload)
     bool loggedIn = false;
     bool interrupted = false;
     QStringList skipped;
-    QObject::connect(&manager, &TThreadManager::OnMessage, &manager, [&](const QString &text) {
-        run.Log.Info(text);
-        if (text.startsWith(QStringLiteral("已跳过")))
-            skipped << text;
-    });
+    QObject::connect(&manager, &TThreadManager::OnMessage, &manager, [&](const QString &text) { run.Log.Info(text); });
+    QObject::connect(&manager, &TThreadManager::OnItemSkipped, &manager,
+                     [&](const TTMInfo &info) { skipped << info.InfoFile; });
     QObject::connect(&manager, &TThreadManager::OnError, &manager, [&](const QString &text) { run.Log.Error(text); });
     QObject::connect(&manager, &TThreadManager::OnWorkerLoggedIn, &manager, [&] { loggedIn = true; });
     QObject::connect(&manager, &TThreadManager::OnQueueIdle, &loop, &QEventLoop::quit);
@@ -96,7 +94,7 @@ int RunQueue(TCliRun &run, const std::vector<TFtpInfo> &items, bool upload)
             << " (" << item->BytesDone << " bytes)\n";
     }
     for (const QString &text : skipped)
-        out << "skipped: " << text << '\n';
+        out << "skipped " << text << '\n';
     const TItemList &failed = manager.Queue();
     out << done.size() << " completed, " << skipped.size() << " skipped, " << failed.size() << " failed; "
         << FormatSize(-1, bytes) << " in " << QString::number(seconds, 'f', 1) << " s\n";
@@ -107,8 +105,8 @@ int RunQueue(TCliRun &run, const std::vector<TFtpInfo> &items, bool upload)
     bool allLocal = !failed.empty();
     for (const auto &item : failed) {
         const TFtpInfo &f = item->FtpInfo;
-        QString reason = item->LastError.isEmpty() ? QStringLiteral("not completed") : item->LastError;
-        if (!reason.contains(QStringLiteral("本地文件")))
+        const QString reason = item->LastError.isEmpty() ? QStringLiteral("not completed") : item->LastError;
+        if (item->Failure != TItemFailure::Local)
             allLocal = false;
         Complain(run, QStringLiteral("failed: %1: %2")
                           .arg(upload ? f.LocalFile : Remote(f.RemoteFile), reason.simplified()));

@@ -1,9 +1,9 @@
 #include "listjson.h"
 
+#include "daycount.h"
+
 #include <QtCore/QByteArrayView>
 #include <QtCore/QDate>
-
-#include <cmath>
 
 void AppendJsonString(QByteArray &out, const QByteArray &bytes)
 {
@@ -61,9 +61,8 @@ QByteArray DateTimeText(double modTime)
 {
     if (modTime == -1.0)
         return QByteArray();
-    const double day = std::floor(modTime);
-    const int minutes = int(std::lround((modTime - day) * 1440.0));
-    const QDate date = QDate(1899, 12, 30).addDays(qint64(day));
+    const int minutes = MinuteOfDays(modTime);
+    const QDate date = DateOfDays(modTime);
     return date.toString(Qt::ISODate).toLatin1() + ' ' +
            QByteArray::number(minutes / 60).rightJustified(2, '0') + ':' +
            QByteArray::number(minutes % 60).rightJustified(2, '0');

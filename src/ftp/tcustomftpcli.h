@@ -72,6 +72,9 @@ public:
     int ReplyCode() const { return m_replyCode; }
     int ResultCode() const { return m_resultCode; }
     const QByteArray &ErrorText() const { return m_errorText; }
+    // The last request failed on this machine: its local file could not be opened, read or
+    // written. Otherwise a failure is the server's or the connection's.
+    bool LocalFault() const { return m_localFault; }
     qint64 RemoteSize() const { return m_remoteSize; }
     const QByteArray &ReplyPath() const { return m_replyPath; }
     qint64 BytesDone() const { return m_bytesDone; }
@@ -163,29 +166,30 @@ private:
     void FreeOwnStream();
     void CloseData();  // closes data connection and listener without reporting the close
 
-    // Data connection (tcustomftpcli_data.cpp).
+    // Data transfers (tcustomftpcli_transfer.cpp): one path for every direction.
     enum class Direction { None, In, Out };
-    void StartIncoming(const QByteArray &command, TFtpRequestKind kind, TFtpStep step);
-    void StartOutgoing(const QByteArray &command, TFtpRequestKind kind, TFtpStep step);
+    void StartTransfer(const QByteArray &command, TFtpRequestKind kind, TFtpStep step, Direction direction);
+    void SendTransferCommand();
     bool OpenLocalStream(bool forWriting);
     bool ConnectPassive(int failCode);
+    void FailTransfer(const QByteArray &reply, int code);
     void AdoptData(QTcpSocket *socket);
     void DataAccepted();
     void DataConnected(int error);
     void DataReadyRead();
     void DataError(QAbstractSocket::SocketError error);
     void DataDisconnected();
+    bool AbortRequested();
     void ShutDownData(int error);
     void DataClosed(int error);
-    void IncomingFirstReply();
-    void IncomingFinalReply();
-    void OutgoingFirstReply();
-    void OutgoingFinalReply();
+    void TransferFirstReply();
+    void TransferFinalReply();
+    void BeginSending();
     void StartSending();
     void SendNextBlock();
     void TransferRefused(int code);
     void EndCheck();
-    void SetFault(int code, const QByteArray &text);
+    void SetFault(int code, const QByteArray &text, bool local = false);
     void TransferStatistics();
 
 protected:
@@ -197,6 +201,7 @@ protected:
     int m_replyCode = 0;
     int m_resultCode = 0;
     QByteArray m_errorText;
+    bool m_localFault = false;
     qint64 m_remoteSize = 0;
     QByteArray m_replyPath;
     qint64 m_bytesDone = 0;
@@ -229,18 +234,24 @@ private:
     QTcpSocket *m_data = nullptr;
     bool m_dataOpen = false;
     bool m_dataConnecting = false;  // a passive connect is under way
-    Direction m_direction = Direction::None;
-    QByteArray m_dataCommand;
-    bool m_finalReplySeen = false;
-    bool m_dataClosed = false;
-    int m_dataCloseError = 0;
-    bool m_uploadReplySeen = false;
-    bool m_uploadConnReady = false;
-    bool m_uploadEof = false;
-    int m_fault = 0;            // a local failure that outranks the server's final reply
-    QByteArray m_faultText;
-    qint64 m_startTick = 0;
-    qint64 m_stopTick = 0;
+
+    // What one transfer knows about itself; a new transfer starts from a fresh value.
+    struct TTransferState {
+        Direction Dir = Direction::None;
+        QByteArray Command;          // RETR, LIST, NLST, STOR or APPE
+        bool ReplySeen = false;      // the server said 125/150: the transfer runs
+        bool ConnReady = false;      // the data connection is up
+        bool SendingStarted = false; // uploads: the first block was asked for
+        bool Eof = false;            // uploads: the local file was read to its end
+        bool FinalReplySeen = false;
+        bool DataClosed = false;
+        int DataCloseError = 0;
+        int Fault = 0;               // a failure on our side that outranks the server's final reply
+        bool FaultIsLocal = false;   // the fault is the local file's
+        QByteArray FaultText;
+        qint64 StartTick = 0;        // when the data connection came up; 0 until then
+    };
+    TTransferState m_xfer;
 
 protected:
     double m_elapsedSeconds = 0;

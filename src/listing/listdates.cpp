@@ -1,5 +1,7 @@
 #include "listdates.h"
 
+#include "daycount.h"
+
 #include <algorithm>
 #include <array>
 #include <ctime>
@@ -93,20 +95,6 @@ bool ReadComponent(TListSlice s, int &value)
     value = ListInt(s);
     return true;
 }
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-constexpr qint64 DaysFromCivil(qint64 y, int m, int d)
-{
-    y -= m <= 2;
-    const qint64 era = (y >= 0 ? y : y - 399) / 400;
-    const qint64 yoe = y - era * 400;
-    const qint64 doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-constexpr qint64 kDelphiEpochOffset = 25569;  // days from 1899-12-30 to 1970-01-01
-static_assert(DaysFromCivil(1899, 12, 30) == -kDelphiEpochOffset);
 
 int DaysInMonth(int year, int month)
 {
@@ -287,11 +275,6 @@ QDate ListToday()
     return cachedDate;
 }
 
-double UnixTimeToDateTime(qint64 seconds)
-{
-    return double(seconds) / 86400.0 + double(kDelphiEpochOffset);
-}
-
 void SplitUnixTime(qint64 seconds, TListDate &date)
 {
     qint64 days = seconds / 86400;
@@ -324,6 +307,6 @@ bool EncodeListDate(int year, int month, int day, double &days)
 {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
         return false;
-    days = double(DaysFromCivil(year, month, day) + kDelphiEpochOffset);
+    days = double(DaysFromCivil(year, month, day) + kUnixEpochDays);
     return true;
 }

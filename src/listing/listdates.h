@@ -48,9 +48,6 @@ int InferListYear(int month, int day);  // today from the local clock
 // Today's local date; looked up again only when the clock's second changes.
 QDate ListToday();
 
-// Day count since 1899-12-30 00:00, the fraction being the time of day.
-double UnixTimeToDateTime(qint64 seconds);
-
 // The calendar date and time of day of a count of seconds since 1970 (no time zone applied):
 // Year, Month, Day, Hour, Minute, HasDate and HasTime are set.
 void SplitUnixTime(qint64 seconds, TListDate &date);

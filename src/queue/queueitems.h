@@ -65,6 +65,10 @@ enum TQueueState : qint32 {
     qsRetryWait = 11,
 };
 
+// Where an attempt that did not complete failed: on this machine (its local file could not be
+// opened, read or written) or at the server or on the way there (the reply says why).
+enum class TItemFailure : qint32 { None, Local, Remote };
+
 // One queue item.
 struct TItemInfo {
     TSiteTag SiteTag;
@@ -89,6 +93,7 @@ struct TItemInfo {
     qint32 RetryWait = 0;
     qint32 TimeOut = 0;
     QString LastError;
+    TItemFailure Failure = TItemFailure::None;  // of the last attempt
     quint32 SpeedStartTick = 0;
     qint64 SpeedSecond = 0;
     QString StatusText;  // the queue list's status cell

@@ -1,6 +1,7 @@
 #include "tthreaditem.h"
 
-#include "listparser.h"
+#include "listing.h"
+#include "textlines.h"
 #include "tftpcli.h"
 
 #include <QtCore/QBuffer>
@@ -110,6 +111,9 @@ void TThreadItem::run()
     } else {
         Note(*engine);
     }
+    TItemFailure failure = TItemFailure::None;
+    if (outcome == woFailed || outcome == woIncomplete)
+        failure = engine->LocalFault() ? TItemFailure::Local : TItemFailure::Remote;
     if (outcome == woFailed || outcome == woSkipped)
         engine->Cancel();
     else if (engine->IsConnected())
@@ -118,6 +122,7 @@ void TThreadItem::run()
     TWorkerReport report;
     report.ItemNo = ItemNo;
     report.Outcome = outcome;
+    report.Failure = failure;
     report.LastError = m_lastError;
     report.BytesDone = m_bytesDone;
     report.ElapsedSeconds = engine->ElapsedSeconds();
@@ -200,16 +205,15 @@ bool TThreadItem::ListTarget(TFtpCli &e)
         m_listParsed = true;
         m_remoteSize = -1;
         m_remoteDate = -1.0;
-        QByteArray text = listing.data();
-        const qsizetype end = text.indexOf('\n');
-        QByteArray first = end < 0 ? text : text.left(end);
-        if (first.endsWith('\r'))
-            first.chop(1);
-        TFtpDirInfo info;
-        if (!first.isEmpty() && ParseDirLine(first, info)) {
-            m_remoteSize = info.Size;
-            m_remoteDate = info.ModTime;
-        }
+        // The listing of one file: its first line is the file.
+        ForEachLine(listing.data(), [this](QByteArrayView first) {
+            TFtpDirInfo info;
+            if (!first.isEmpty() && ParseDirLine(first.data(), first.size(), info)) {
+                m_remoteSize = info.Size;
+                m_remoteDate = info.ModTime;
+            }
+            return false;
+        });
     }
     return ok;
 }
@@ -319,13 +323,10 @@ qint32 TThreadItem::Search(TFtpCli &e)
             return woFailed;
         if (e.ReplyCode() != 226)
             continue;
-        const QList<QByteArray> lines = listing.data().split('\n');
-        for (QByteArray line : lines) {
-            if (line.endsWith('\r'))
-                line.chop(1);
-            TFtpDirInfo info;
+        const TListing parsed = ParseListing(listing.data());
+        for (const TFtpDirInfo &info : parsed.Entries) {
             // A name that is not a plain file name would place a file outside its folder.
-            if (line.isEmpty() || !ParseDirLine(line, info) || !SafeName(info.Name))
+            if (!SafeName(info.Name))
                 continue;
             if (info.IsDir) {
                 folders.push_back(prefix + info.Name);

@@ -1,4 +1,5 @@
 #pragma once
+#include "queueitems.h"
 #include "tsmthrottle.h"
 
 #include <QtCore/QByteArray>
@@ -27,7 +28,8 @@ enum TWorkerOutcome : qint32 {
 struct TWorkerReport {
     qint32 ItemNo = 0;
     qint32 Outcome = woFailed;
-    QString LastError;
+    TItemFailure Failure = TItemFailure::None;  // for woFailed and woIncomplete
+    QString LastError;                          // the reply or local failure behind it
     qint64 BytesDone = 0;
     double ElapsedSeconds = 0;
     qint64 RemoteSize = -1;
@@ -43,6 +45,7 @@ Q_DECLARE_METATYPE(TWorkerReport)
 // until the main thread has handled them); the others for queued connections, which keep
 // their order. Progress is emitted at most every ProgressIntervalMs, the latest position
 // winning, plus once at the end of a transfer.
+// A worker thread, not a queue item: it carries one item out and ends.
 class TThreadItem : public QThread {
     Q_OBJECT
 

@@ -31,6 +31,7 @@ struct TProxyRecord {
 // The transfer queue: every item not yet completed, up to MaxThread workers, the waiting
 // and retry lists, the queue commands, the completed lists and the move bookkeeping.
 // Main thread only; workers reach it through their queued and blocking signals.
+// No thread despite its name: the queue's owner, which starts the worker threads.
 class TThreadManager : public QObject {
     Q_OBJECT
 
@@ -99,6 +100,7 @@ signals:
     void OnWorkerEnd(const TTMInfo &info);
     void OnAfterEnd(const TTMInfo &info);
     void OnItemError(const TTMInfo &info);
+    void OnItemSkipped(const TTMInfo &info);  // InfoFile: the local file of an upload, else the remote one
     void OnUploadDone(int kind, const QString &localFile);
     void OnDownloadDone(int kind, const QString &localFile);
     void OnMoveListEmpty(int side);  // 1 remote, 2 local

@@ -1,6 +1,7 @@
 // The thread manager's worker events, outcomes and queue commands.
 #include "tthreadmanager.h"
 
+#include "daycount.h"
 #include "helpers.h"
 #include "settingsrecords.h"
 
@@ -8,7 +9,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
-#include <cmath>
 
 namespace {
 
@@ -19,14 +19,6 @@ bool IsActive(qint32 state)
 {
     return state == qsDownloading || state == qsUploading || state == qsWaiting ||
            state == qsRetryWait || state == qsSearching;
-}
-
-// Days since 1899-12-30 in local time.
-QDateTime FromDays(double days)
-{
-    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
-    const double whole = std::floor(days);
-    return base.addDays(qint64(whole)).addMSecs(qint64((days - whole) * 86400000.0 + 0.5));
 }
 
 }  // namespace
@@ -55,6 +47,7 @@ void TThreadManager::WorkerResult(const TWorkerReport &report)
     if (!item || Stale(item, sender()))
         return;
     item->LastError = report.LastError;
+    item->Failure = report.Failure;
     item->BytesDone = report.BytesDone;
     item->Seconds += report.ElapsedSeconds;
     if (report.RemoteDate > 0)
@@ -203,7 +196,7 @@ void TThreadManager::SetLocalDates(const TItemInfo *item)
     QFile file(item->FtpInfo.LocalFile);
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
         return;
-    const QDateTime when = FromDays(item->FtpInfo.RemoteDate);
+    const QDateTime when = DaysToDateTime(item->FtpInfo.RemoteDate);
     file.setFileTime(when, QFileDevice::FileModificationTime);
     file.setFileTime(when, QFileDevice::FileBirthTime);
     file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileAccessTime);
@@ -268,8 +261,12 @@ void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)
         const QString text = f.IsUpload
                                  ? QStringLiteral("已跳过向 %1 中上传 %2").arg(f.Host, Remote(f.RemoteFile))
                                  : QStringLiteral("已跳过下载 %1").arg(f.LocalFile);
+        TTMInfo info = MakeInfo(item);
+        info.InfoFile = f.IsUpload ? f.LocalFile : Remote(f.RemoteFile);
+        info.InfoResult = outcome;
         TakeFromQueue(item);
         emit OnMessage(text);
+        emit OnItemSkipped(info);
         return;
     }
     case woIncomplete:

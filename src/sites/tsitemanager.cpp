@@ -200,11 +200,3 @@ void TSiteManager::StatWorkerEnded(qint32 siteId, bool upload, qint64 bytes, qui
         active = 0;
     }
 }
-
-double DateTimeToDays(const QDateTime &time)
-{
-    const QDateTime local = time.toLocalTime();
-    const QDate epoch(1899, 12, 30);
-    const double days = double(epoch.daysTo(local.date()));
-    return days + double(local.time().msecsSinceStartOfDay()) / 86400000.0;
-}

@@ -1,4 +1,5 @@
 #pragma once
+#include "daycount.h"
 #include "sitefile.h"
 
 #include <QtCore/QDateTime>
@@ -67,5 +68,3 @@ private:
     qint32 m_idCounter = 0;
 };
 
-// A time as the day count the site file stores: days since 1899-12-30 00:00 local time.
-double DateTimeToDays(const QDateTime &time);

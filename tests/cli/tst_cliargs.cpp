@@ -62,7 +62,7 @@ private slots:
         QFETCH(bool, ok);
         TCliUrl url;
         QString error;
-        QCOMPARE(ParseFtpUrl(text, siteMode, url, &error), ok);
+        QCOMPARE(ParseRemoteUrl(text, siteMode, url, &error), ok);
         QCOMPARE(error.isEmpty(), ok);
         if (!ok)
             return;

@@ -374,6 +374,37 @@ private slots:
         QTRY_VERIFY(engine.Noop());
     }
 
+    // A final reply that fails the transfer is shown under the command that was sent.
+    void failedTransferNamesItsCommand_data()
+    {
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<TFakeReply>("reply");
+        QTest::newRow("RETR") << Utf8("RETR") << TFakeReply::Send("150 go\r\n", "part", "451 aborted\r\n");
+        QTest::newRow("STOR") << Utf8("STOR") << TFakeReply::Receive("150 go\r\n", "452 disk full\r\n");
+        QTest::newRow("APPE") << Utf8("APPE") << TFakeReply::Receive("150 go\r\n", "452 disk full\r\n");
+    }
+    void failedTransferNamesItsCommand()
+    {
+        QFETCH(QByteArray, verb);
+        QFETCH(TFakeReply, reply);
+        TFakeFtpServer server;
+        server.Script(verb, reply);
+        TFtpCli engine;
+        AimAt(engine, server);
+        engine.Passive = true;
+        engine.RemoteFile = "f";
+        QBuffer local;
+        local.setData("some bytes");
+        local.open(verb == "RETR" ? QIODevice::WriteOnly : QIODevice::ReadOnly);
+        engine.LocalStream = &local;
+        QList<QByteArray> shown;
+        engine.OnDisplayLine = [&](TCustomFtpCli *, QByteArray &line) { shown.append(line); };
+        QVERIFY(engine.Open());
+        QVERIFY(!(verb == "RETR" ? engine.Get() : verb == "STOR" ? engine.Put() : engine.Append()));
+        QVERIFY(engine.ResultCode() >= 451);
+        QVERIFY2(shown.contains("! " + verb + Utf8(" 失败")), shown.join('|').constData());
+    }
+
     void localFileFailures()
     {
         TFakeFtpServer server;
@@ -389,6 +420,8 @@ private slots:
         QVERIFY(!engine.Put());
         QCOMPARE(engine.ResultCode(), 426);
         QCOMPARE(engine.ErrorText(), Utf8("426 无法打开本地文件 ") + engine.LocalFile.toUtf8());
+        // The reason is the local failure, not the server's last reply (227 here).
+        QCOMPARE(engine.LastReply(), engine.ErrorText());
         engine.LocalFile.clear();
         QVERIFY(!engine.Get());  // refused: no local file or stream
         QCOMPARE(server.Commands().count("RETR f"), 0);

@@ -1,4 +1,5 @@
 #include "listdates.h"
+#include "daycount.h"
 
 #include <QtTest/QTest>
 
@@ -225,7 +226,7 @@ private slots:
         QCOMPARE(QDateTime(QDate(d.Year, d.Month, d.Day), QTime(d.Hour, d.Minute)), expected);
         const QDateTime utc = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
         const double days = QDate(1899, 12, 30).daysTo(utc.date()) + utc.time().msecsSinceStartOfDay() / 86400000.0;
-        QVERIFY(qAbs(UnixTimeToDateTime(seconds) - days) < 1e-9);
+        QVERIFY(qAbs(DaysFromUnixTime(seconds) - days) < 1e-9);
     }
 
     void unixTimeAtTheEndOfTheRange()

@@ -24,6 +24,8 @@ void WriteFile(const QString &path, const QByteArray &bytes)
 }
 }  // namespace
 
+Q_DECLARE_METATYPE(TItemFailure)
+
 class TstThreadItem : public QObject {
     Q_OBJECT
 
@@ -213,6 +215,50 @@ private slots:
         run.Worker->StartDownload();
         QVERIFY(run.Wait());
         QVERIFY(run.Report.Outcome != woDownloaded);
+    }
+
+    // A failed item says on which side it failed, and why.
+    void failureSides_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<QString>("localName");
+        QTest::addColumn<QByteArray>("retrReply");
+        QTest::addColumn<TItemFailure>("failure");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("upload of a missing file") << true << QStringLiteral("none") << QByteArray() << TItemFailure::Local
+                                                   << QByteArray("426 无法打开本地文件 ");
+        QTest::newRow("download into a missing folder") << false << QStringLiteral("no/f") << QByteArray("150 go\r\n")
+                                                        << TItemFailure::Local << QByteArray("无法打开本地文件 ");
+        QTest::newRow("download refused") << false << QStringLiteral("f") << QByteArray("550 no such file\r\n")
+                                          << TItemFailure::Remote << QByteArray("550 no such file");
+    }
+    void failureSides()
+    {
+        QFETCH(bool, upload);
+        QFETCH(QString, localName);
+        QFETCH(QByteArray, retrReply);
+        QFETCH(TItemFailure, failure);
+        QFETCH(QByteArray, reason);
+        QTemporaryDir dir;
+        TFakeFtpServer server;
+        server.Script("USER", "230 in\r\n");
+        server.Script("LIST", "550 no\r\n");
+        server.Script("SIZE", "550 no\r\n");
+        server.Script("RETR", TFakeReply::Send(retrReply, "data", "226 ok\r\n"));
+        TWorkerRun run;
+        run.Worker->Host = QStringLiteral("127.0.0.1");
+        run.Worker->PortText = server.PortText();
+        run.Worker->Passive = true;
+        run.Worker->LocalFile = dir.filePath(localName);
+        run.Worker->RemoteFile = "/f";
+        if (upload)
+            run.Worker->StartUpload();
+        else
+            run.Worker->StartDownload();
+        QVERIFY(run.Wait());
+        QCOMPARE(run.Report.Outcome, qint32(woFailed));
+        QCOMPARE(run.Report.Failure, failure);
+        QVERIFY2(run.Report.LastError.startsWith(QString::fromUtf8(reason)), qPrintable(run.Report.LastError));
     }
 
     // A fast transfer hands over a few positions, not one per block, and ends on the last.

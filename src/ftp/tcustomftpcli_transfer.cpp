@@ -1,6 +1,8 @@
-// The data connection: the data-port step, incoming and outgoing transfers, and their end.
+// Data transfers: the data-port step, then one path for downloads, listings and uploads
+// (start, data connection, first and final reply, abort, local failures, the end).
 #include "tcustomftpcli.h"
 
+#include "enginetexts.h"
 #include "replytext.h"
 #include "socketerrors.h"
 
@@ -14,9 +16,11 @@
 #include <sys/file.h>
 
 #include <algorithm>
+#include <utility>
+
+using namespace enginetexts;
 
 namespace {
-QByteArray Text(const char *utf8) { return QByteArray(utf8); }
 
 qint64 Tick()
 {
@@ -83,9 +87,9 @@ void TCustomFtpCli::CloseData()
 void TCustomFtpCli::StartPort()
 {
     if (!m_connected)
-        throw FtpException(QStringLiteral("FTP 组建未连接"));
+        throw FtpException(NotConnected());
     CloseData();
-    m_direction = Direction::None;  // a server may connect back before the transfer command
+    m_xfer = TTransferState();  // a server may connect back before the transfer command
     QByteArray command = "PASV";
     if (!Passive) {
         // Listen where the control connection runs, never on every address of the machine.
@@ -123,9 +127,7 @@ bool TCustomFtpCli::ConnectPassive(int failCode)
 {
     quint16 port = 0;
     if (!ParsePasvReply(m_pasvReply, nullptr, &port) || port == 0) {
-        FreeOwnStream();
-        CloseData();
-        FailLocally(QByteArray::number(failCode) + Text(" FtpException: 无法识别的 PASV 应答"), failCode, failCode);
+        FailTransfer(QByteArray::number(failCode) + Text(" FtpException: 无法识别的 PASV 应答"), failCode);
         return false;
     }
     auto *socket = new QTcpSocket(this);
@@ -175,68 +177,99 @@ bool TCustomFtpCli::OpenLocalStream(bool forWriting)
     return true;
 }
 
-// ---- Incoming transfers ----
+// ---- Start ----
 
-void TCustomFtpCli::StartGet() { StartIncoming("RETR", rkGet, spGet); }
-void TCustomFtpCli::StartDir() { StartIncoming("LIST", rkDir, spDir); }
-void TCustomFtpCli::StartLs() { StartIncoming("NLST", rkLs, spLs); }
+void TCustomFtpCli::StartGet() { StartTransfer("RETR", rkGet, spGet, Direction::In); }
+void TCustomFtpCli::StartDir() { StartTransfer("LIST", rkDir, spDir, Direction::In); }
+void TCustomFtpCli::StartLs() { StartTransfer("NLST", rkLs, spLs, Direction::In); }
+void TCustomFtpCli::StartPut() { StartTransfer("STOR", rkPut, spPut, Direction::Out); }
+void TCustomFtpCli::StartAppend() { StartTransfer("APPE", rkAppend, spAppend, Direction::Out); }
 
-void TCustomFtpCli::StartIncoming(const QByteArray &command, TFtpRequestKind kind, TFtpStep step)
+void TCustomFtpCli::StartTransfer(const QByteArray &command, TFtpRequestKind kind, TFtpStep step,
+                                  Direction direction)
 {
+    const bool upload = direction == Direction::Out;
+    // An upload names its own kind even inside a chain, so RestPut completes as rkPut.
+    if (upload || !m_chainRunning)
+        m_requestKind = kind;
     if (!m_connected)
-        throw FtpException(QString::fromUtf8(command) + QStringLiteral(": 未连接"));
+        throw FtpException(upload ? QStringLiteral("STOR/APPE: 未连接")
+                                  : QString::fromUtf8(command) + QStringLiteral(": 未连接"));
     if (LocalFile.isEmpty() && !LocalStream)
         throw FtpException(QStringLiteral("本地文件名为空"));
-    const QByteArray text = RemoteFile.isEmpty() ? command : command + ' ' + RemoteFile;
-    RefuseLineBreaks(text);
-    if (!m_chainRunning)
-        m_requestKind = kind;
+    RefuseLineBreaks(RemoteFile.isEmpty() ? command : command + ' ' + RemoteFile);
     m_currentStep = step;
-    m_dataCommand = command;
-    m_direction = Direction::In;
-    m_finalReplySeen = m_dataClosed = false;
+    m_xfer = TTransferState();
+    m_xfer.Dir = direction;
+    m_localFault = false;
+    m_xfer.Command = command;
     m_done = false;
     m_bytesDone = 0;
-    m_dataCloseError = 0;
-    m_fault = 0;
-    m_startTick = 0;
 
-    if (!OpenLocalStream(true)) {
-        FreeOwnStream();
-        CloseData();
-        FailLocally(Text("无法打开本地文件 ") + LocalFile.toUtf8(), 550, 550);
+    if (!OpenLocalStream(!upload)) {
+        const QByteArray reply = (upload ? Text("426 ") : QByteArray()) + Text("无法打开本地文件 ") + LocalFile.toUtf8();
+        Display("! " + reply);
+        m_localFault = true;
+        FailTransfer(reply, upload ? 426 : 550);
         return;
     }
     if (Passive) {
-        if (!ConnectPassive(550))
+        if (!ConnectPassive(upload ? 426 : 550))
             return;
+        if (upload) {
+            // STOR and APPE go out once the data connection is up.
+            SetState(esWaitingReply);
+            m_replyStep = nullptr;
+            return;
+        }
     } else if (m_data) {
         // Connected back already, right after PORT: take up what it may hold.
-        m_startTick = Tick();
+        m_xfer.ConnReady = true;
+        m_xfer.StartTick = Tick();
         QMetaObject::invokeMethod(this, &TCustomFtpCli::DataDisconnected, Qt::QueuedConnection);
     }
-    SetState(esWaitingReply);
-    m_replyStep = &TCustomFtpCli::IncomingFirstReply;
-    SendCommand(text);
+    SendTransferCommand();
 }
 
-void TCustomFtpCli::IncomingFirstReply()
+void TCustomFtpCli::SendTransferCommand()
+{
+    SetState(esWaitingReply);
+    m_replyStep = &TCustomFtpCli::TransferFirstReply;
+    SendCommand(RemoteFile.isEmpty() ? m_xfer.Command : m_xfer.Command + ' ' + RemoteFile);
+}
+
+// The transfer ends before any data moved: the local stream and data connection go.
+void TCustomFtpCli::FailTransfer(const QByteArray &reply, int code)
+{
+    FreeOwnStream();
+    CloseData();
+    FailLocally(reply, code, code);
+}
+
+// ---- Replies ----
+
+void TCustomFtpCli::TransferFirstReply()
 {
     Display(Text("< ") + m_lastReply);
     const int code = m_replyCode;
-    if (code == 125 || (code >= 150 && code <= 159)) {
-        m_replyStep = &TCustomFtpCli::IncomingFinalReply;
+    const bool upload = m_xfer.Dir == Direction::Out;
+    const bool starts = code == 125 || code == 150 || (!upload && code > 150 && code <= 159);
+    if (!starts) {
+        TransferRefused(code);
         return;
     }
-    TransferRefused(code);
+    m_xfer.ReplySeen = true;
+    m_replyStep = &TCustomFtpCli::TransferFinalReply;
+    if (upload && m_xfer.ConnReady)
+        BeginSending();
 }
 
-void TCustomFtpCli::IncomingFinalReply()
+void TCustomFtpCli::TransferFinalReply()
 {
     Display(Text("< ") + m_lastReply);
     const int code = m_replyCode;
-    if (code == 125 || code == 226 || code == 250) {
-        m_finalReplySeen = true;
+    if (code == 226 || code == 250 || (code == 125 && m_xfer.Dir == Direction::In)) {
+        m_xfer.FinalReplySeen = true;
         m_replyStep = nullptr;
         EndCheck();
         return;
@@ -244,100 +277,39 @@ void TCustomFtpCli::IncomingFinalReply()
     SetErrorText();
     FreeOwnStream();
     CloseData();
-    Display("! " + m_dataCommand + Text(" 失败"));
+    Display("! " + m_xfer.Command + Text(" 失败"));
     m_resultCode = code;
     Finish(code);
 }
 
-// ---- Outgoing transfers ----
-
-void TCustomFtpCli::StartPut() { StartOutgoing("STOR", rkPut, spPut); }
-void TCustomFtpCli::StartAppend() { StartOutgoing("APPE", rkAppend, spAppend); }
-
-void TCustomFtpCli::StartOutgoing(const QByteArray &command, TFtpRequestKind kind, TFtpStep step)
+// The server did not start the transfer: its reply ends the request.
+void TCustomFtpCli::TransferRefused(int code)
 {
-    m_requestKind = kind;
-    if (!m_connected)
-        throw FtpException(QStringLiteral("STOR/APPE: 未连接"));
-    if (LocalFile.isEmpty() && !LocalStream)
-        throw FtpException(QStringLiteral("本地文件名为空"));
-    const QByteArray text = command + ' ' + RemoteFile;
-    RefuseLineBreaks(text);
-    m_currentStep = step;
-    m_dataCommand = command;
-    m_direction = Direction::Out;
-    m_finalReplySeen = m_dataClosed = false;
-    m_done = false;
-    m_uploadConnReady = m_uploadReplySeen = false;
-    m_startTick = 0;
-    m_bytesDone = 0;
-    m_dataCloseError = 0;
-    m_fault = 0;
-    m_uploadEof = false;
-
-    if (!OpenLocalStream(false)) {
-        FreeOwnStream();
-        m_errorText = Text("426 无法打开本地文件 ") + LocalFile.toUtf8();
-        m_replyCode = 426;
-        Display("! " + m_errorText);
-        CloseData();
-        m_resultCode = 426;
-        Finish(426);
-        return;
-    }
-    if (Passive) {
-        if (!ConnectPassive(426))
-            return;
-        // STOR goes out once the data connection is up
-        SetState(esWaitingReply);
-        m_replyStep = nullptr;
-        return;
-    }
-    m_uploadConnReady = m_data && m_dataOpen;  // connected back right after PORT
-    SetState(esWaitingReply);
-    m_replyStep = &TCustomFtpCli::OutgoingFirstReply;
-    SendCommand(text);
-}
-
-void TCustomFtpCli::OutgoingFirstReply()
-{
-    Display(Text("< ") + m_lastReply);
-    const int code = m_replyCode;
-    if (code == 150 || code == 125) {
-        m_uploadReplySeen = true;
-        m_replyStep = &TCustomFtpCli::OutgoingFinalReply;
-        if (Passive)
-            SendNextBlock();
-        else if (m_uploadConnReady && m_startTick == 0)
-            QMetaObject::invokeMethod(this, &TCustomFtpCli::StartSending, Qt::QueuedConnection);
-        return;
-    }
-    TransferRefused(code);
-}
-
-void TCustomFtpCli::OutgoingFinalReply()
-{
-    Display(Text("< ") + m_lastReply);
-    const int code = m_replyCode;
-    if (code == 226 || code == 250) {
-        m_finalReplySeen = true;
-        m_replyStep = nullptr;
-        EndCheck();
-        return;
-    }
     SetErrorText();
-    FreeOwnStream();
+    m_replyStep = nullptr;
     CloseData();
-    Display(Text("! STOR 失败"));
+    FreeOwnStream();
+    ResumePos = 0;
     m_resultCode = code;
     Finish(code);
+}
+
+// ---- Uploading ----
+
+// The first block goes out from the event loop once both the data connection and the
+// server's 150 are there, whichever came second.
+void TCustomFtpCli::BeginSending()
+{
+    if (m_xfer.SendingStarted)
+        return;
+    m_xfer.SendingStarted = true;
+    QMetaObject::invokeMethod(this, &TCustomFtpCli::StartSending, Qt::QueuedConnection);
 }
 
 void TCustomFtpCli::StartSending()
 {
-    if (m_done || m_direction != Direction::Out || !m_data)
+    if (m_done || m_xfer.Dir != Direction::Out || !m_data)
         return;
-    m_startTick = Tick();
     SendNextBlock();
 }
 
@@ -345,27 +317,21 @@ void TCustomFtpCli::StartSending()
 // keeps at most two blocks queued and the network never waits for a file read.
 void TCustomFtpCli::SendNextBlock()
 {
-    if (m_direction != Direction::Out || !m_stream || !m_data || m_uploadEof || !m_dataOpen)
+    if (m_xfer.Dir != Direction::Out || !m_stream || !m_data || m_xfer.Eof || !m_dataOpen)
         return;
-    if (!m_uploadReplySeen || !m_uploadConnReady)
+    if (!m_xfer.SendingStarted || AbortRequested())
         return;
-    if (TransferProgress()) {
-        Display(Text("! 已请求中断"));
-        SetFault(426, Text("426 操作中断。"));
-        ShutDownData(0);
-        return;
-    }
     // A fresh block each time: the socket keeps it as it is instead of copying it.
     QByteArray block(BlockSize, Qt::Uninitialized);
     const qint64 count = m_stream->read(block.data(), BlockSize);
     if (count < 0) {
         Display(Text("! 读取文件错误"));
-        SetFault(426, Text("426 读取文件错误"));
+        SetFault(426, Text("426 读取文件错误"), true);
         ShutDownData(0);
         return;
     }
     if (count == 0) {
-        m_uploadEof = true;
+        m_xfer.Eof = true;
         m_data->disconnectFromHost();  // after the data already queued
         return;
     }
@@ -374,7 +340,7 @@ void TCustomFtpCli::SendNextBlock()
     m_data->write(block);
 }
 
-// ---- Both directions ----
+// ---- The data connection ----
 
 void TCustomFtpCli::DataAccepted()
 {
@@ -388,56 +354,51 @@ void TCustomFtpCli::DataAccepted()
     m_listener = nullptr;
     socket->setParent(this);
     AdoptData(socket);
-    if (m_direction == Direction::None)
+    if (m_xfer.Dir == Direction::None)
         return;  // before the transfer command; its start takes the connection up
-    m_startTick = Tick();
-    if (m_direction == Direction::Out) {
-        m_startTick = 0;
-        m_uploadConnReady = true;
-        if (m_uploadReplySeen)
-            QMetaObject::invokeMethod(this, &TCustomFtpCli::StartSending, Qt::QueuedConnection);
-    }
+    m_xfer.ConnReady = true;
+    m_xfer.StartTick = Tick();
+    if (m_xfer.Dir == Direction::Out && m_xfer.ReplySeen)
+        BeginSending();
     DataReadyRead();  // the server may have sent and closed before we adopted it
 }
 
 void TCustomFtpCli::DataConnected(int error)
 {
     m_dataConnecting = false;
-    m_startTick = Tick();
+    m_xfer.StartTick = Tick();
     if (error != 0) {
-        m_lastReply = Text("无法建立数据连接，错误 #") + QByteArray::number(error);
-        m_replyCode = 550;
-        SetErrorText();
-        CloseData();
-        FreeOwnStream();
-        m_resultCode = 550;
-        Finish(550);
+        FailTransfer(Text("无法建立数据连接，错误 #") + QByteArray::number(error), 550);
         return;
     }
-    if (m_direction == Direction::Out) {
-        m_uploadConnReady = true;
-        SetState(esWaitingReply);
-        m_replyStep = &TCustomFtpCli::OutgoingFirstReply;
-        SendCommand(m_dataCommand + ' ' + RemoteFile);
-    }
+    m_xfer.ConnReady = true;
+    if (m_xfer.Dir == Direction::Out)
+        SendTransferCommand();
+}
+
+// Before every block: true when the owner asked to abort, which breaks the transfer.
+bool TCustomFtpCli::AbortRequested()
+{
+    if (!TransferProgress())
+        return false;
+    Display(Text("! 已请求中断"));
+    SetFault(426, Aborted());
+    ShutDownData(0);
+    return true;
 }
 
 void TCustomFtpCli::DataReadyRead()
 {
-    if (!m_data || m_direction == Direction::None)
+    if (!m_data || m_xfer.Dir == Direction::None)
         return;
     DataActivity();
-    if (m_direction != Direction::In) {
+    if (m_xfer.Dir != Direction::In) {
         m_data->readAll();  // nothing is expected from the server while uploading
         return;
     }
     while (m_data && m_dataOpen && m_data->bytesAvailable() > 0) {
-        if (TransferProgress()) {
-            Display(Text("! 已请求中断"));
-            SetFault(426, Text("426 操作中断。"));
-            ShutDownData(0);
+        if (AbortRequested())
             return;
-        }
         // A whole chunk of the socket's buffer is handed over without a copy.
         const QByteArray block = m_data->read(BlockSize);
         const qint64 count = block.size();
@@ -446,7 +407,7 @@ void TCustomFtpCli::DataReadyRead()
         m_bytesDone += count;
         if (!m_stream || m_stream->write(block.constData(), count) != count) {
             Display(Text("! 写入本地文件错误"));
-            SetFault(550, Text("550 写入本地文件错误"));
+            SetFault(550, Text("550 写入本地文件错误"), true);
             ShutDownData(0);
             return;
         }
@@ -464,7 +425,7 @@ void TCustomFtpCli::DataError(QAbstractSocket::SocketError error)
     if (error == QAbstractSocket::RemoteHostClosedError)
         return;  // a clean close; the disconnected signal follows
     const int n = SocketErrorNumber(error);
-    if (m_direction == Direction::In) {
+    if (m_xfer.Dir == Direction::In) {
         DataReadyRead();
         Display(Text("! 数据: 接收错误 ") + QByteArray::number(n));
     } else {
@@ -476,7 +437,7 @@ void TCustomFtpCli::DataError(QAbstractSocket::SocketError error)
 
 void TCustomFtpCli::DataDisconnected()
 {
-    if (!m_dataOpen || m_direction == Direction::None)
+    if (!m_dataOpen || m_xfer.Dir == Direction::None)
         return;
     DataReadyRead();  // the last bytes may come with the close
     if (m_dataOpen && m_data && m_data->state() == QAbstractSocket::UnconnectedState)
@@ -500,61 +461,52 @@ void TCustomFtpCli::ShutDownData(int error)
 
 void TCustomFtpCli::DataClosed(int error)
 {
-    if (m_direction == Direction::Out && !m_uploadEof && m_fault == 0)
+    if (m_xfer.Dir == Direction::Out && !m_xfer.Eof)
         SetFault(426, Text("426 数据连接在发送完成前关闭"));
-    if (m_ownFile && m_direction == Direction::In && !m_ownFile->flush())
-        SetFault(550, Text("550 写入本地文件错误"));
+    if (m_ownFile && m_xfer.Dir == Direction::In && !m_ownFile->flush())
+        SetFault(550, Text("550 写入本地文件错误"), true);
     FreeOwnStream();
-    m_dataClosed = true;
-    m_dataCloseError = error;
+    m_xfer.DataClosed = true;
+    m_xfer.DataCloseError = error;
     EndCheck();
 }
 
-void TCustomFtpCli::SetFault(int code, const QByteArray &text)
+void TCustomFtpCli::SetFault(int code, const QByteArray &text, bool local)
 {
-    if (m_fault != 0)
+    if (m_xfer.Fault != 0)
         return;
-    m_fault = code;
-    m_faultText = text;
+    m_xfer.Fault = code;
+    m_xfer.FaultText = text;
+    m_xfer.FaultIsLocal = local;
 }
 
-// The server did not start the transfer: its reply ends the request.
-void TCustomFtpCli::TransferRefused(int code)
-{
-    SetErrorText();
-    m_replyStep = nullptr;
-    CloseData();
-    FreeOwnStream();
-    ResumePos = 0;
-    m_resultCode = code;
-    Finish(code);
-}
+// ---- The end ----
 
 // The request ends at the second of the two: the final reply and the data connection's close.
 void TCustomFtpCli::EndCheck()
 {
-    if (!m_finalReplySeen || !m_dataClosed || m_done)
+    if (!m_xfer.FinalReplySeen || !m_xfer.DataClosed || m_done)
         return;
     TransferStatistics();
     ResumePos = 0;
-    m_direction = Direction::None;
-    if (m_fault != 0) {
+    const TTransferState ended = std::exchange(m_xfer, TTransferState());
+    if (ended.Fault != 0) {
         // A broken transfer is never reported as complete, whatever the server said.
-        m_lastReply = m_faultText;
-        m_replyCode = m_resultCode = m_fault;
+        m_lastReply = ended.FaultText;
+        m_localFault = ended.FaultIsLocal;
+        m_replyCode = m_resultCode = ended.Fault;
         SetErrorText();
-        Finish(m_fault);
+        Finish(ended.Fault);
         return;
     }
-    m_resultCode = m_dataCloseError;
-    Finish(m_dataCloseError);
+    m_resultCode = ended.DataCloseError;
+    Finish(ended.DataCloseError);
 }
 
 void TCustomFtpCli::TransferStatistics()
 {
-    m_stopTick = Tick();
-    if (m_startTick != 0)
-        m_elapsedSeconds = double(m_stopTick - m_startTick) / 1000.0;
+    if (m_xfer.StartTick != 0)
+        m_elapsedSeconds = double(Tick() - m_xfer.StartTick) / 1000.0;
 }
 
 qint64 TCustomFtpCli::BlockSizeForLimit(int bytesPerSecond)

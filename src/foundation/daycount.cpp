@@ -1,0 +1,38 @@
+#include "daycount.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const QDate kDayZero(1899, 12, 30);
+static_assert(DaysFromCivil(1899, 12, 30) == -kUnixEpochDays);
+}  // namespace
+
+double DateTimeToDays(const QDateTime &time)
+{
+    const QDateTime local = time.toLocalTime();
+    return double(kDayZero.daysTo(local.date())) + double(local.time().msecsSinceStartOfDay()) / 86400000.0;
+}
+
+QDateTime DaysToDateTime(double days)
+{
+    const double whole = std::floor(days);
+    const QDateTime midnight(kDayZero.addDays(qint64(whole)), QTime(0, 0));
+    return midnight.addMSecs(qint64((days - whole) * 86400000.0 + 0.5));
+}
+
+QDate DateOfDays(double days)
+{
+    return kDayZero.addDays(qint64(std::floor(days)));
+}
+
+int MinuteOfDays(double days)
+{
+    // Seconds that round up to the next minute still belong to this day.
+    return std::min(int(std::lround((days - std::floor(days)) * 1440.0)), 1439);
+}
+
+double DaysFromUnixTime(qint64 seconds)
+{
+    return double(seconds) / 86400.0 + double(kUnixEpochDays);
+}
