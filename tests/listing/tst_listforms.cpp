@@ -121,6 +121,10 @@ private slots:
             1234, "", kRw, "John Smith Domain Users", "2024-01-31 12:00");
         Row("owner, group and size run together", "-rw-r--r-- 1 ownergroup12345 Jan 31 12:00 x", true, "x", 12345,
             "", kRw, "ownergroup", "2024-01-31 12:00");
+        Row("no link count", "-rw-r--r-- user group 1234 Jan 31 12:00 x", true, "x", 1234, "", kRw, "user group",
+            "2024-01-31 12:00");
+        Row("unknown link count", "-rw-r--r-- ? user group 1234 Jan 31 12:00 x", true, "x", 1234, "", kRw,
+            "user group", "2024-01-31 12:00");
         Row("no owner, no group", "-rw-r--r-- 1 1234 Jan 31 12:00 x", true, "x", 1234, "", kRw, "",
             "2024-01-31 12:00");
         Row("acl mark, locale month", "-rw-r--r--+ 1 user group 10 márc 3 12:00 x", true, "x", 10, "",
