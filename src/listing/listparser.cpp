@@ -261,6 +261,9 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
         if (!SplitUnixDate(dateToken, '/', monthPart, dayPart, year))
             return false;
     } else {
+        // "2019. okt. 3." puts the year first; read as month and day it would give a day of 2019.
+        if (dateToken.size() == 5 && dateToken.back() == '.' && IsAllDigits(dateToken.substr(0, 4)))
+            return false;
         monthPart = dateToken;
         const auto d = next();
         if (!d)

@@ -218,6 +218,11 @@ bool ReadDate(const TTokens &t, int i, TListDate &d, int &end, QDate today)
         read = true;
     } else if (IsListDigit(first.front()) && HasHighByte(first)) {
         read = ReadCjkPieces(t, i, d, end);
+    } else if (first.size() == 5 && first.back() == '.' && IsAllDigits(first.substr(0, 4)) && i + 2 < t.Count &&
+               ReadWordDate(t.Items[i + 1], t.Items[i + 2], d)) {  // 2019. okt. 3.
+        d.Year = ListInt(first.substr(0, 4));
+        end = i + 3;
+        read = true;
     } else if (hasSecond && ReadWordDate(first, t.Items[i + 1], d)) {
         end = i + 2;
         if (end < t.Count && !ParseClockTime(t.Items[end], d)) {
