@@ -43,8 +43,6 @@ bool IsRightsToken(TListSlice t)
     return t.size() == 10 || "+.@"sv.find(t[10]) != TListSlice::npos;
 }
 
-
-
 // Bytes of a size with a unit, as "ls -h" prints it ("12.7k", "3.1M", "12K", "5GiB"); powers
 // of 1024, rounded. -1 if the token is no such size.
 qint64 SizeWithUnit(TListSlice t)
@@ -261,19 +259,6 @@ bool IsGroupedNumber(TListSlice t)
     return (t.size() - head) % 4 == 0;
 }
 
-TListSlice UnixEntryName(TListSlice name, bool isLink)
-{
-    if (isLink) {
-        const qsizetype arrow = FindStrN(name, " ->"sv);
-        if (arrow >= 0)
-            name = name.substr(0, std::size_t(arrow));
-    }
-    // ls -F marks: executable, folder, pipe.
-    if (!name.empty() && (name.back() == '*' || name.back() == '/' || name.back() == '|'))
-        name.remove_suffix(1);
-    return name;
-}
-
 bool ParseUnixVariantLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today)
 {
     TTokens t;
@@ -309,7 +294,8 @@ bool ParseUnixVariantLine(const char *line, qsizetype len, TFtpDirEntry &e, QDat
         return false;
 
     int owner = ownerStart;
-    if (owner < sizeAt && (IsAllDigits(t.Items[owner]) || (e.IsDir && "folder"sv.starts_with(t.Items[owner]))))
+    const TListSlice count = t.Items[owner];
+    if (owner < sizeAt && (IsAllDigits(count) || count == "?"sv || (e.IsDir && "folder"sv.starts_with(count))))
         ++owner;  // the link count, or the word "folder" in its place
     for (; owner < sizeAt; ++owner) {
         if (!e.Owner.isEmpty())
