@@ -40,18 +40,6 @@ constexpr TMonthName kLocaleMonths[] = {
 
 constexpr std::size_t kMaxLocaleKey = 12;
 
-bool SameLowered(TListSlice token, TListSlice key)
-{
-    if (token.size() != key.size())
-        return false;
-    for (std::size_t i = 0; i < token.size(); ++i) {
-        const char c = token[i];
-        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != key[i])
-            return false;
-    }
-    return true;
-}
-
 struct TCjkMark {
     TListSlice Bytes;
     TCjkUnit Unit;
@@ -123,7 +111,7 @@ int FindLocaleMonthName(TListSlice token)
     if (token.empty() || token.size() > kMaxLocaleKey)
         return 0;
     for (const TMonthName &m : kLocaleMonths) {
-        if (SameLowered(token, m.Key))
+        if (EqualsLowered(token, m.Key))
             return m.Month;
     }
     return 0;

@@ -43,5 +43,15 @@ bool TakeTrailingDirMark(TListSlice &name);
 // Digits grouped by commas in threes: "1,234,567".
 bool IsGroupedNumber(TListSlice token);
 
-// Link target and ls -F mark of a Unix name.
-TListSlice UnixEntryName(TListSlice name, bool isLink);
+// A Unix name without the link target and the ls -F mark (executable, folder, pipe).
+inline TListSlice UnixEntryName(TListSlice name, bool isLink)
+{
+    if (isLink) {
+        const qsizetype arrow = FindStrN(name, std::string_view(" ->"));
+        if (arrow >= 0)
+            name = name.substr(0, std::size_t(arrow));
+    }
+    if (!name.empty() && (name.back() == '*' || name.back() == '/' || name.back() == '|'))
+        name.remove_suffix(1);
+    return name;
+}

@@ -25,6 +25,8 @@ void AppendOwner(QByteArray &owner, TListSlice token)
 
 void AppendOwnerTokens(QByteArray &owner, TListSlice tokens)
 {
+    if (tokens.empty())
+        return;
     qsizetype pos = 0;
     while (const auto token = NextListToken(tokens.data(), qsizetype(tokens.size()), pos))
         AppendOwner(owner, *token);
@@ -47,14 +49,11 @@ TListSlice TrimTrailing(TListSlice s, TListSlice chars)
     return s;
 }
 
-// The size text of a Unix line is digits, maybe grouped by commas; one too large for 64 bits
-// reads as 0.
+// The size text of a Unix line is all digits; one too large for 64 bits reads as 0.
 qint64 UnixSize(TListSlice s)
 {
     qint64 value = 0;
     for (const char c : s) {
-        if (c == ',')
-            continue;
         if (!IsListDigit(c))
             return 0;
         const int digit = c - '0';
@@ -186,7 +185,9 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
             return false;
         const bool folderVariant = e.IsDir && count->size() <= 6 && "folder"sv.starts_with(*count);
         if (!folderVariant) {
-            const auto owner = next();
+            // Some servers leave the link count out: a word there is the owner.
+            const bool isCount = IsListDigit(count->front()) || *count == "?"sv;
+            const auto owner = isCount ? next() : count;
             if (!owner)
                 return false;
             AppendOwner(e.Owner, *owner);
@@ -222,11 +223,10 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
     }
     if (!b)
         return false;
-    if (!IsAllDigits(*b))
-        AppendOwnerTokens(e.Owner, between);
 
     TListSlice sizeText;
     TListSlice dateToken;
+    bool grouped = false;
     if (IsAllDigits(*b)) {
         AppendOwner(e.Owner, *a);
         AppendOwnerTokens(e.Owner, between);
@@ -240,17 +240,16 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
     } else if (IsAllDigits(*a)) {
         sizeText = *a;
         dateToken = *b;
-    } else if (IsGroupedNumber(*a)) {  // 1,234,567
-        sizeText = *a;
-        dateToken = *b;
-    } else {
+    } else {  // "1,234,567", or the size glued to the group
+        AppendOwnerTokens(e.Owner, between);
+        grouped = IsGroupedNumber(*a);
         std::size_t start = a->size();
-        while (start > 0 && IsListDigit((*a)[start - 1]))
+        while (start > 0 && (IsListDigit((*a)[start - 1]) || (grouped && (*a)[start - 1] == ',')))
             --start;
         sizeText = a->substr(start);
         dateToken = *b;
     }
-    e.Size = UnixSize(sizeText);
+    e.Size = grouped ? ListNumber(sizeText) : UnixSize(sizeText);
 
     int year = 0;
     TListSlice monthPart;
@@ -262,6 +261,9 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
         if (!SplitUnixDate(dateToken, '/', monthPart, dayPart, year))
             return false;
     } else {
+        // "2019. okt. 3." puts the year first; read as month and day it would give a day of 2019.
+        if (dateToken.size() == 5 && dateToken.back() == '.' && IsAllDigits(dateToken.substr(0, 4)))
+            return false;
         monthPart = dateToken;
         const auto d = next();
         if (!d)
@@ -294,7 +296,8 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
         e.Date.Hour = ListInt(timeToken->substr(0, std::size_t(sep)));
         e.Date.Minute = ListInt(timeToken->substr(std::size_t(sep) + 1));
         e.Date.HasTime = true;
-        if ((*timeToken)[std::size_t(sep)] == ':' && FindCharN(timeToken->substr(std::size_t(sep) + 1), ':') >= 0)
+        if (timeToken->size() > 5 && (*timeToken)[std::size_t(sep)] == ':' &&
+            FindCharN(timeToken->substr(std::size_t(sep) + 1), ':') >= 0)
             SkipAfterSeconds(line, len, pos, year);
         if (year == 0)
             year = InferListYear(e.Date.Month, e.Date.Day, today.isValid() ? today : ListToday());
@@ -398,7 +401,8 @@ bool ParseDirLine(const char *line, qsizetype len, TFtpDirInfo &info, QDate toda
     }
 
     // The pane shows a parent entry of its own; "." and ".." are never entries, of any type.
-    return !info.Name.isEmpty() && info.Name != "." && info.Name != "..";
+    const QByteArray &n = info.Name;
+    return !n.isEmpty() && !(n[0] == '.' && (n.size() == 1 || (n.size() == 2 && n[1] == '.')));
 }
 
 bool ParseDirLine(const QByteArray &line, TFtpDirInfo &info, QDate today)

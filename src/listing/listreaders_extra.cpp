@@ -20,28 +20,16 @@ TListSlice RestOfLine(const char *line, qsizetype len, qsizetype &pos)
 }
 
 // Fact names and type values of MLSD are case-insensitive; `lower` is in lower case.
-bool SameNoCase(TListSlice s, TListSlice lower)
-{
-    if (s.size() != lower.size())
-        return false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != lower[i])
-            return false;
-    }
-    return true;
-}
-
 bool StartsNoCase(TListSlice s, TListSlice lower)
 {
-    return s.size() >= lower.size() && SameNoCase(s.substr(0, lower.size()), lower);
+    return s.size() >= lower.size() && EqualsLowered(s.substr(0, lower.size()), lower);
 }
 
-// "YYYYMMDDHHMMSS" with optional fractions of a second.
-bool ReadFactTime(TListSlice v, TListDate &d)
+// "YYYYMMDDHHMMSS" with optional fractions of a second; anything else leaves no time.
+void ReadFactTime(TListSlice v, TListDate &d)
 {
     if (v.size() < 14 || !IsAllDigits(v.substr(0, 14)))
-        return false;
+        return;
     d.Year = ListInt(v.substr(0, 4));
     d.Month = ListInt(v.substr(4, 2));
     d.Day = ListInt(v.substr(6, 2));
@@ -49,7 +37,6 @@ bool ReadFactTime(TListSlice v, TListDate &d)
     d.Minute = ListInt(v.substr(10, 2));
     d.HasDate = true;
     d.HasTime = true;
-    return true;
 }
 
 qint64 Times512(qint64 blocks)
@@ -75,11 +62,11 @@ bool ReadVmsSize(TListSlice t, qint64 &size)
     if (number.empty() || !IsListDigit(number.front()) || number.find('.') != number.rfind('.'))
         return false;
     int shift;
-    if (SameNoCase(unit, "kb"sv))
+    if (EqualsLowered(unit, "kb"sv))
         shift = 10;
-    else if (SameNoCase(unit, "mb"sv))
+    else if (EqualsLowered(unit, "mb"sv))
         shift = 20;
-    else if (SameNoCase(unit, "gb"sv))
+    else if (EqualsLowered(unit, "gb"sv))
         shift = 30;
     else
         return false;
@@ -202,27 +189,27 @@ bool ParseMlsdLine(const char *line, qsizetype len, TFtpDirEntry &e)
             return false;
         const TListSlice key = fact.substr(0, eq);
         const TListSlice value = fact.substr(eq + 1);
-        if (SameNoCase(key, "type"sv)) {
-            if (SameNoCase(value, "dir"sv)) {
+        if (EqualsLowered(key, "type"sv)) {
+            if (EqualsLowered(value, "dir"sv)) {
                 e.IsDir = true;
-            } else if (SameNoCase(value, "cdir"sv) || SameNoCase(value, "pdir"sv)) {
+            } else if (EqualsLowered(value, "cdir"sv) || EqualsLowered(value, "pdir"sv)) {
                 e.IsDir = true;  // the listed folder and its parent
-                name = SameNoCase(value, "cdir"sv) ? "."sv : ".."sv;
+                name = EqualsLowered(value, "cdir"sv) ? "."sv : ".."sv;
             } else if (StartsNoCase(value, "os.unix=slink"sv) || StartsNoCase(value, "os.unix=symlink"sv)) {
                 e.IsDir = true;  // like a Unix link: the target may be a folder
                 e.IsLink = true;
             }
-        } else if ((SameNoCase(key, "size"sv) || SameNoCase(key, "sizd"sv)) && !value.empty() && IsAllDigits(value)) {
+        } else if ((EqualsLowered(key, "size"sv) || EqualsLowered(key, "sizd"sv)) && !value.empty() && IsAllDigits(value)) {
             e.Size = ListNumber(value);
-        } else if (SameNoCase(key, "modify"sv)) {
+        } else if (EqualsLowered(key, "modify"sv)) {
             ReadFactTime(value, e.Date);
-        } else if (SameNoCase(key, "perm"sv)) {
+        } else if (EqualsLowered(key, "perm"sv)) {
             perm = value;
-        } else if (SameNoCase(key, "unix.mode"sv)) {
+        } else if (EqualsLowered(key, "unix.mode"sv)) {
             mode = value;
-        } else if (SameNoCase(key, "unix.owner"sv) || (owner.empty() && SameNoCase(key, "unix.uid"sv))) {
+        } else if (EqualsLowered(key, "unix.owner"sv) || (owner.empty() && EqualsLowered(key, "unix.uid"sv))) {
             owner = value;
-        } else if (SameNoCase(key, "unix.group"sv) || (group.empty() && SameNoCase(key, "unix.gid"sv))) {
+        } else if (EqualsLowered(key, "unix.group"sv) || (group.empty() && EqualsLowered(key, "unix.gid"sv))) {
             group = value;
         }
     }

@@ -43,8 +43,6 @@ bool IsRightsToken(TListSlice t)
     return t.size() == 10 || "+.@"sv.find(t[10]) != TListSlice::npos;
 }
 
-
-
 // Bytes of a size with a unit, as "ls -h" prints it ("12.7k", "3.1M", "12K", "5GiB"); powers
 // of 1024, rounded. -1 if the token is no such size.
 qint64 SizeWithUnit(TListSlice t)
@@ -218,6 +216,11 @@ bool ReadDate(const TTokens &t, int i, TListDate &d, int &end, QDate today)
         read = true;
     } else if (IsListDigit(first.front()) && HasHighByte(first)) {
         read = ReadCjkPieces(t, i, d, end);
+    } else if (first.size() == 5 && first.back() == '.' && IsAllDigits(first.substr(0, 4)) && i + 2 < t.Count &&
+               ReadWordDate(t.Items[i + 1], t.Items[i + 2], d)) {  // 2019. okt. 3.
+        d.Year = ListInt(first.substr(0, 4));
+        end = i + 3;
+        read = true;
     } else if (hasSecond && ReadWordDate(first, t.Items[i + 1], d)) {
         end = i + 2;
         if (end < t.Count && !ParseClockTime(t.Items[end], d)) {
@@ -256,19 +259,6 @@ bool IsGroupedNumber(TListSlice t)
     return (t.size() - head) % 4 == 0;
 }
 
-TListSlice UnixEntryName(TListSlice name, bool isLink)
-{
-    if (isLink) {
-        const qsizetype arrow = FindStrN(name, " ->"sv);
-        if (arrow >= 0)
-            name = name.substr(0, std::size_t(arrow));
-    }
-    // ls -F marks: executable, folder, pipe.
-    if (!name.empty() && (name.back() == '*' || name.back() == '/' || name.back() == '|'))
-        name.remove_suffix(1);
-    return name;
-}
-
 bool ParseUnixVariantLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today)
 {
     TTokens t;
@@ -304,7 +294,8 @@ bool ParseUnixVariantLine(const char *line, qsizetype len, TFtpDirEntry &e, QDat
         return false;
 
     int owner = ownerStart;
-    if (owner < sizeAt && (IsAllDigits(t.Items[owner]) || (e.IsDir && "folder"sv.starts_with(t.Items[owner]))))
+    const TListSlice count = t.Items[owner];
+    if (owner < sizeAt && (IsAllDigits(count) || count == "?"sv || (e.IsDir && "folder"sv.starts_with(count))))
         ++owner;  // the link count, or the word "folder" in its place
     for (; owner < sizeAt; ++owner) {
         if (!e.Owner.isEmpty())

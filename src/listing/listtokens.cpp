@@ -58,6 +58,18 @@ int ListInt(TListSlice s)
     return v > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(v);
 }
 
+bool EqualsLowered(TListSlice s, TListSlice lower)
+{
+    if (s.size() != lower.size())
+        return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != lower[i])
+            return false;
+    }
+    return true;
+}
+
 qsizetype FindCharN(TListSlice s, char c)
 {
     const auto at = s.find(c);

@@ -28,6 +28,9 @@ qint64 ListNumber(TListSlice s);
 // ListNumber clamped to the range of the 32-bit date fields.
 int ListInt(TListSlice s);
 
+// The slice equals `lower` once its letters A-Z are lowered (no other byte changes).
+bool EqualsLowered(TListSlice s, TListSlice lower);
+
 // Position inside the slice, or -1.
 qsizetype FindCharN(TListSlice s, char c);
 qsizetype FindStrN(TListSlice s, TListSlice text);

@@ -65,6 +65,10 @@ private slots:
             "2019-03-03");
         Row("hungarian febr", "-rw-r--r-- 1 user group 1234 febr 28 12:00 a", true, "a", 1234, "", kRw,
             "user group", "2024-02-28 12:00");
+        Row("hungarian year first", "-rw-r--r-- 1 user group 1234 2019. okt. 3. a", true, "a", 1234, "", kRw,
+            "user group", "2019-10-03");
+        Row("hungarian year first, time", "-rw-r--r-- 1 user group 1234 2024. márc. 3. 12:00 a b", true, "a b", 1234, "",
+            kRw, "user group", "2024-03-03 12:00");
         Row("russian utf-8", "-rw-r--r-- 1 user group 1234 янв 31 12:00 a", true, "a", 1234, "", kRw,
             "user group", "2024-01-31 12:00");
         Row("finnish", "-rw-r--r-- 1 user group 1234 tammi 31 2019 a", true, "a", 1234, "", kRw, "user group",
@@ -121,6 +125,10 @@ private slots:
             1234, "", kRw, "John Smith Domain Users", "2024-01-31 12:00");
         Row("owner, group and size run together", "-rw-r--r-- 1 ownergroup12345 Jan 31 12:00 x", true, "x", 12345,
             "", kRw, "ownergroup", "2024-01-31 12:00");
+        Row("no link count", "-rw-r--r-- user group 1234 Jan 31 12:00 x", true, "x", 1234, "", kRw, "user group",
+            "2024-01-31 12:00");
+        Row("unknown link count", "-rw-r--r-- ? user group 1234 Jan 31 12:00 x", true, "x", 1234, "", kRw,
+            "user group", "2024-01-31 12:00");
         Row("no owner, no group", "-rw-r--r-- 1 1234 Jan 31 12:00 x", true, "x", 1234, "", kRw, "",
             "2024-01-31 12:00");
         Row("acl mark, locale month", "-rw-r--r--+ 1 user group 10 márc 3 12:00 x", true, "x", 10, "",
