@@ -1,6 +1,7 @@
 // The two file panes at 100,000 entries: a remote listing of Unix lines and a local folder of
 // files. Prints the time until every row is shown in sorted order, the longest main-thread
 // stall during the fill (a 1 ms timer measuring its own lateness) and the memory used.
+#include "listing.h"
 #include "tfilelistview.h"
 #include "tvirtualfilelistview.h"
 
@@ -123,9 +124,12 @@ int main(int argc, char **argv)
         Columns(remote, true);
         const QByteArray listing = UnixListing(kEntries);
         const qint64 before = RssBytes();
-        const TFill f = Measure(remote, [&] { remote.LoadListing(QStringLiteral("/pub"), listing); });
+        // Parsed as the session does it, then shown.
+        const TFill f = Measure(remote, [&] {
+            remote.LoadListing("/pub", std::make_shared<const TListing>(ParseListing(listing)));
+        });
         Print("remote", f, RssBytes() - before, listing.size());
-        // Sorting again by size parses the stored listing once more.
+        // Sorting again by size makes the rows of the stored listing once more.
         const TFill resort = Measure(remote, [&] { remote.SetSortColumn(ckSize); });
         Print("resort", resort, 0, 0);
     }

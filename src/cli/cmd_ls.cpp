@@ -42,13 +42,7 @@ int RunLs(const QStringList &args)
             return int(ExitTransfer);
         }
         QByteArray out;
-        const QList<QByteArray> lines = session.Session().ListingText().split('\n');
-        for (QByteArray line : lines) {
-            while (line.endsWith('\r'))
-                line.chop(1);
-            TFtpDirInfo info;
-            if (line.isEmpty() || !ParseDirLine(line.constData(), line.size(), info, QDate()))
-                continue;
+        for (const TFtpDirInfo &info : session.Session().Listing()->Entries) {
             if (run.Cli.Json)
                 AppendEntry(out, true, info);
             else if (run.Cli.Long)

@@ -49,6 +49,7 @@ public:
     QByteArray RemoteDir;
     QByteArray RemoteFile;
     QString LocalFile;  // also the new name of RNTO and the text of Quote
+    QByteArray NewName; // the new name of RNTO as the server's bytes; LocalFile when empty
     QIODevice *LocalStream = nullptr;  // stays the owner's
     char TransferType = 'I';
     quint16 FileShareMode = 0x10;

@@ -133,7 +133,7 @@ void TCustomFtpCli::StartRenFrom() { IssueCommand(rkRenFrom, spRenFrom, "RNFR " 
 
 void TCustomFtpCli::StartRenTo()
 {
-    IssueCommand(rkRenTo, spRenTo, "RNTO " + LocalFile.toUtf8(), {200, 250, 257});
+    IssueCommand(rkRenTo, spRenTo, "RNTO " + (NewName.isEmpty() ? LocalFile.toUtf8() : NewName), {200, 250, 257});
 }
 
 void TCustomFtpCli::StartAbor() { IssueCommand(rkAbor, spAbor, "ABOR", {}); }

@@ -234,23 +234,26 @@ qint32 TThreadItem::Upload(TFtpCli &e)
 
     if (exists && ReplaceMode == 0)
         return woSkipped;
-    bool ok;
+    const bool resume = exists && ReplaceMode == 3;
+    return Transfer(e, true, resume, resume ? m_remoteSize : 0) ? woUploaded : m_transferOutcome;
+}
+
+// Moves the file, from `from` when resuming; true when it ended with 226, else
+// m_transferOutcome says how it failed.
+bool TThreadItem::Transfer(TFtpCli &e, bool upload, bool resume, qint64 from)
+{
     m_inTransfer = true;
-    if (exists && ReplaceMode == 3) {
-        e.ResumePos = m_resumePos = m_remoteSize;
-        ok = !m_abort && e.RestPut();
-    } else {
-        e.ResumePos = m_resumePos = 0;
-        ok = !m_abort && e.Put();
-    }
+    e.ResumePos = m_resumePos = from;
+    bool ok = false;
+    if (!m_abort)
+        ok = upload ? (resume ? e.RestPut() : e.Put()) : (resume ? e.RestGet() : e.Get());
     m_inTransfer = false;
     Note(e);
     m_bytesDone = e.BytesDone();
     m_position = m_bytesDone + m_resumePos;
     EmitProgress(true);
-    if (!ok || m_abort)
-        return woFailed;
-    return e.ReplyCode() == 226 ? woUploaded : woIncomplete;
+    m_transferOutcome = !ok || m_abort ? woFailed : woIncomplete;
+    return ok && !m_abort && e.ReplyCode() == 226;
 }
 
 qint32 TThreadItem::Download(TFtpCli &e)
@@ -268,24 +271,9 @@ qint32 TThreadItem::Download(TFtpCli &e)
 
     if (m_localSize > 0 && ReplaceMode == 0)
         return woSkipped;
-    bool ok;
-    m_inTransfer = true;
-    if (m_localSize > 0 && ReplaceMode == 3) {
-        e.ResumePos = m_resumePos = m_localSize;
-        ok = !m_abort && e.RestGet();
-    } else {
-        e.ResumePos = m_resumePos = 0;
-        ok = !m_abort && e.Get();
-    }
-    m_inTransfer = false;
-    Note(e);
-    m_bytesDone = e.BytesDone();
-    m_position = m_bytesDone + m_resumePos;
-    EmitProgress(true);
-    if (!ok || m_abort)
-        return woFailed;
-    if (e.ReplyCode() != 226)
-        return woIncomplete;
+    const bool resume = m_localSize > 0 && ReplaceMode == 3;
+    if (!Transfer(e, false, resume, resume ? m_localSize : 0))
+        return m_transferOutcome;
     if (m_kind == kDownloadMove) {
         e.RemoteFile = RemoteFile;
         e.Dele();

@@ -109,6 +109,7 @@ private:
     qint32 Upload(TFtpCli &engine);
     qint32 Download(TFtpCli &engine);
     qint32 Search(TFtpCli &engine);
+    bool Transfer(TFtpCli &engine, bool upload, bool resume, qint64 from);
     bool ListTarget(TFtpCli &engine);  // Dir of RemoteFile; fills RemoteSize/RemoteDate
     void Note(TFtpCli &engine);
     void EmitProgress(bool force);
@@ -123,6 +124,7 @@ private:
     qint64 m_position = 0;
     qint64 m_resumePos = 0;
     bool m_inTransfer = false;
+    qint32 m_transferOutcome = woFailed;  // of a transfer that did not end with 226
     QElapsedTimer m_progressClock;
     qint64 m_lastProgressAt = -1;
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "ftptypes.h"
+#include "listing.h"
 #include "tcommandsequence.h"
 #include "tremotetreemodel.h"
 #include "tsessionsettings.h"
@@ -24,6 +25,7 @@ enum TConnState { csIdle, csConnecting, csConnected, csDisconnecting, csWaitingR
 // commands. Every operation returns at once; the session starts one engine request at a
 // time and takes each decision when that request's completion arrives, so nothing here
 // waits in a nested event loop. A command queued while a request runs waits its turn.
+// No thread despite its name: it runs on the main thread's event loop.
 class TFtpMainThread : public QObject {
     Q_OBJECT
 
@@ -46,6 +48,9 @@ public:
     std::function<void(TFtpMainThread *, const QString &user, QString &password)> OnPasswordNeeded;
     std::function<void(TFtpMainThread *, int seconds)> OnIdleTime;
     std::function<void(TFtpMainThread *)> OnReady;
+    // The listing of `dir`, parsed once for everyone who shows it; right before OnListReceived.
+    std::function<void(TFtpMainThread *, const QByteArray &dir, const std::shared_ptr<const TListing> &listing)>
+        OnListing;
     std::function<void(TFtpMainThread *)> OnListReceived;
     std::function<void(TFtpMainThread *, bool &abort, qint64 bytes)> OnListProgress;
     std::function<void(TFtpMainThread *, const QByteArray &path)> OnDirCreated;
@@ -92,6 +97,8 @@ public:
     int ConnectedSeconds() const;
     const QBuffer *ListingStream() const { return m_listing.get(); }
     QByteArray ListingText() const;
+    // The last listing of the current folder as parsed; null before the first.
+    const std::shared_ptr<const TListing> &Listing() const { return m_parsedListing; }
     TFtpCommand CurrentCommand() const { return m_currentCommand; }
     bool Busy() const { return m_busy; }
     int QueuedCount() const { return m_queue.Count(); }
@@ -166,6 +173,8 @@ private:
     void MkdFinished();
     void RenameFinished();
     void ChmodFinished();
+    void AddToDelete(const QByteArray &path, bool folder);
+    void ScanOrDelete();
     void ScanNextFolder();
     void ScanFolder();
     void ScanListed();
@@ -182,6 +191,7 @@ private:
     TSessionEngine *m_engine = nullptr;
     TCommandSequence m_queue;
     std::unique_ptr<QBuffer> m_listing;
+    std::shared_ptr<const TListing> m_parsedListing;
     QTimer m_ticker;
     QTimer m_watchdog;
     int m_waitTimeoutMs = 60000;

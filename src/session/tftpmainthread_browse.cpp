@@ -1,30 +1,11 @@
 // Folders, listings, remote file operations and the folder tree.
 #include "tftpmainthread.h"
 
-#include "listparser.h"
+#include "listing.h"
 #include "tsessionengine.h"
 
 namespace {
 QByteArray WithSlash(const QByteArray &path) { return path.endsWith('/') ? path : path + '/'; }
-
-// Calls `fn` for every listing line the parser accepts.
-template <typename Fn>
-void ForEachEntry(const QByteArray &listing, Fn fn)
-{
-    qsizetype start = 0;
-    while (start < listing.size()) {
-        qsizetype end = listing.indexOf('\n', start);
-        if (end < 0)
-            end = listing.size();
-        qsizetype stop = end;
-        while (stop > start && listing[stop - 1] == '\r')
-            --stop;
-        TFtpDirInfo info;
-        if (stop > start && ParseDirLine(listing.constData() + start, stop - start, info))
-            fn(info);
-        start = end + 1;
-    }
-}
 
 // A name with "/" would point at another folder than the one that was listed.
 bool UsableName(const QByteArray &name)
@@ -125,8 +106,12 @@ void TFtpMainThread::PwdFinished()
 void TFtpMainThread::DirFinished()
 {
     if (m_lastCode == 226 && m_lastError == 0) {
-        if (m_logReplies)
+        m_parsedListing = std::make_shared<const TListing>(ParseListing(ListingText()));
+        if (m_logReplies) {
+            if (OnListing)
+                OnListing(this, m_currentDir, m_parsedListing);
             Notify(OnListReceived);
+        }
         TreeUpdate();
         return;
     }
@@ -187,7 +172,7 @@ void TFtpMainThread::Rename(const QByteArray &oldName, const QByteArray &newName
 {
     Defer([this, oldName, newName] {
         m_engine->RemoteFile = oldName;
-        m_engine->LocalFile = QString::fromUtf8(newName);
+        m_engine->NewName = newName;
         Queue({fcRename});
     });
 }
@@ -250,19 +235,29 @@ void TFtpMainThread::DeleteList(const QList<QByteArray> &paths, bool log)
 {
     Defer([this, paths, log] {
         m_logReplies = log;
-        for (const QByteArray &path : paths) {
-            if (path.endsWith('/')) {
-                m_removeList.append(path);
-                m_scanList.append(path);
-            } else {
-                m_deleteFiles.append(path);
-            }
-        }
-        if (m_scanList.isEmpty())
-            PostStep(&TFtpMainThread::DeleteStep);
-        else
-            ScanNextFolder();
+        for (const QByteArray &path : paths)
+            AddToDelete(path, path.endsWith('/'));
+        ScanOrDelete();
     });
+}
+
+void TFtpMainThread::AddToDelete(const QByteArray &path, bool folder)
+{
+    if (folder) {
+        m_removeList.append(path);
+        m_scanList.append(path);
+    } else {
+        m_deleteFiles.append(path);
+    }
+}
+
+// The next folder to scan for a delete; once every folder was scanned, the deletes.
+void TFtpMainThread::ScanOrDelete()
+{
+    if (m_scanList.isEmpty())
+        PostStep(&TFtpMainThread::DeleteStep);
+    else
+        ScanNextFolder();
 }
 
 void TFtpMainThread::ScanNextFolder()
@@ -289,22 +284,14 @@ void TFtpMainThread::ScanListed()
     // Entries are placed under the folder that was asked for, not under whatever the server
     // last reported as current.
     const QByteArray dir = WithSlash(m_scanDir);
-    ForEachEntry(ListingText(), [&](const TFtpDirInfo &info) {
+    const TListing listing = ParseListing(ListingText());
+    for (const TFtpDirInfo &info : listing.Entries) {
         if (!UsableName(info.Name))
-            return;
-        const QByteArray path = dir + info.Name;
+            continue;
         // A link to a folder is removed as a link; following it would empty its target.
-        if (info.IsDir && !info.IsLink) {
-            m_removeList.append(path);
-            m_scanList.append(path);
-        } else {
-            m_deleteFiles.append(path);
-        }
-    });
-    if (m_scanList.isEmpty())
-        PostStep(&TFtpMainThread::DeleteStep);
-    else
-        ScanNextFolder();
+        AddToDelete(dir + info.Name, info.IsDir && !info.IsLink);
+    }
+    ScanOrDelete();
 }
 
 void TFtpMainThread::DeleteStep()
@@ -384,13 +371,13 @@ void TFtpMainThread::TreeUpdate()
     }
     const QModelIndex node = m_tree.FindNode(m_currentDir);
     const QByteArray dir = WithSlash(m_currentDir);
-    ForEachEntry(ListingText(), [&](const TFtpDirInfo &info) {
+    for (const TFtpDirInfo &info : m_parsedListing->Entries) {
         if (!info.IsDir || !UsableName(info.Name) || !node.isValid())
-            return;
+            continue;
         const QByteArray path = dir + info.Name;
         if (!m_tree.FindNode(path).isValid())
             m_tree.AddChild(node, info.Name, path, info);
-    });
+    }
     if (!node.isValid())
         return;
     m_tree.MarkListed(node);

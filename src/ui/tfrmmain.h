@@ -30,6 +30,7 @@ class TSoundPlayer;
 class TSplitterBar;
 class TThreadManager;
 class TVirtualFileListView;
+struct TListing;
 struct TTMInfo;
 
 // The main window: the message log on top, the local and remote panes in the middle, the
@@ -124,8 +125,8 @@ private:
     void ShowLocalFolder(const QString &folder);
     QString LocalFolder() const;
     void RescanLocal();
-    void OpenRemoteFolder(const QString &path);
-    void RemoteListingReceived();
+    void OpenRemoteFolder(const QByteArray &path);
+    void RemoteListingReceived(const QByteArray &dir, const std::shared_ptr<const TListing> &listing);
     void ClearRemoteList();
     void MarkRemoteStale();
     void ClearRemoteStale();

@@ -37,10 +37,12 @@ void TfrmMain::HookSession()
         QApplication::restoreOverrideCursor();
         UpdateActions();
     };
+    s->OnListing = [this](TFtpMainThread *, const QByteArray &dir, const std::shared_ptr<const TListing> &listing) {
+        RemoteListingReceived(dir, listing);
+    };
     s->OnListReceived = [this](TFtpMainThread *) {
         m_stopButton->setEnabled(false);
         Log(lkInfo, QStringLiteral("目录列表已接收。"));
-        RemoteListingReceived();
         UpdateActions();
     };
     s->OnListProgress = [this](TFtpMainThread *, bool &, qint64 bytes) {

@@ -77,11 +77,6 @@ void TfrmMain::BuildRemoteList(QWidget *panel)
 {
     lvRemote = new TVirtualFileListView(panel);
     PlaceInPanel(panel, lvRemote, "lvRemote");
-    lvRemote->SetListingCallback([this]() -> std::optional<QByteArray> {
-        if (m_session && m_session->LoggedIn())
-            return m_session->ListingText();
-        return std::nullopt;
-    });
     connect(lvRemote, &TVirtualFileListView::OnListError, this, [this](TCustomFileListView *, const QByteArray &line) {
         const QString text = QStringLiteral("LIST 错误: ") + QString::fromUtf8(line);
         Log(lkResponse, text, true, false);
@@ -95,14 +90,17 @@ void TfrmMain::BuildRemoteList(QWidget *panel)
         const int old = cbRemotePath->findText(path);
         if (old >= 0)
             cbRemotePath->removeItem(old);
-        cbRemotePath->insertItem(0, path);
+        cbRemotePath->insertItem(0, path, lvRemote->RemotePath());
         cbRemotePath->setCurrentIndex(0);
     });
-    connect(lvRemote, &TCustomFileListView::OnPathChange, this,
-            [this](TCustomFileListView *, const QString &path) { OpenRemoteFolder(path); });
+    connect(lvRemote, &TVirtualFileListView::OnRemotePathChange, this,
+            [this](TCustomFileListView *, const QByteArray &path) { OpenRemoteFolder(path); });
     connect(cbRemotePath, &QComboBox::activated, this, [this](int index) {
-        if (index > 0)
-            OpenRemoteFolder(cbRemotePath->itemText(index));
+        if (index <= 0)
+            return;
+        // A typed path has no server bytes of its own yet: it is taken as UTF-8.
+        const QVariant bytes = cbRemotePath->itemData(index);
+        OpenRemoteFolder(bytes.isValid() ? bytes.toByteArray() : cbRemotePath->itemText(index).toUtf8());
     });
 }
 
@@ -138,32 +136,29 @@ void TfrmMain::RescanLocal()
 
 // A folder chosen in the remote pane, its tree or its path history: a fresh cached listing is
 // shown without asking the server, anything else is listed by the session.
-void TfrmMain::OpenRemoteFolder(const QString &path)
+void TfrmMain::OpenRemoteFolder(const QByteArray &path)
 {
-    const QString folder = IncludeTrailingChar(path, u'/');
+    const QByteArray folder = path.endsWith('/') ? path : path + '/';
+    const QByteArray current = m_session->CurrentDir();
     // The session selects the folder it has just listed in its tree, which reports it here
     // again; listing it once more would only repeat that listing.
-    if (!m_session->LoggedIn() || folder == IncludeTrailingChar(QString::fromUtf8(m_session->CurrentDir()), u'/'))
+    if (!m_session->LoggedIn() || folder == (current.endsWith('/') ? current : current + '/'))
         return;
     if (lvRemote->IsCached(folder)) {
-        if (folder == lvRemote->GetPath())
+        if (folder == lvRemote->RemotePath())
             return;
         lvRemote->ShowPath(folder);
-        m_session->SetCurrentDir(folder.toUtf8());
-        Log(lkInfo, QStringLiteral("使用 %1 的已缓存的目录列表").arg(folder), false, false);
+        m_session->SetCurrentDir(folder);
+        Log(lkInfo, QStringLiteral("使用 %1 的已缓存的目录列表").arg(QString::fromUtf8(folder)), false, false);
         return;
     }
-    m_session->ChangeDir(path.toUtf8(), true);
+    m_session->ChangeDir(path, true);
 }
 
-void TfrmMain::RemoteListingReceived()
+void TfrmMain::RemoteListingReceived(const QByteArray &dir, const std::shared_ptr<const TListing> &listing)
 {
     pRemoteStatus->clear();
-    const QString path = QString::fromUtf8(m_session->CurrentDir());
-    if (m_forcedReload)
-        lvRemote->LoadListing(path, m_session->ListingText());
-    else
-        lvRemote->ShowPath(path);
+    lvRemote->ShowListing(dir, listing, m_forcedReload);
     // A listing of the folder already shown leaves the rows as they are (they refresh through a
     // forced reload), but the status line still names the folder.
     pRemoteStatus->setText(lvRemote->GetPath());
@@ -206,8 +201,8 @@ void TfrmMain::RefreshRemote()
 {
     if (m_session->LoggedIn()) {
         m_forcedReload = true;
-        const QString path = lvRemote->GetPath();
-        m_session->ChangeDir(path.isEmpty() ? m_session->CurrentDir() : path.toUtf8(), true);
+        const QByteArray path = lvRemote->RemotePath();
+        m_session->ChangeDir(path.isEmpty() ? m_session->CurrentDir() : path, true);
     }
     ClearRemoteStale();
     m_refreshPending = false;
@@ -215,7 +210,7 @@ void TfrmMain::RefreshRemote()
 
 void TfrmMain::RemoteTreeSelected(const QByteArray &path)
 {
-    OpenRemoteFolder(QString::fromUtf8(path));
+    OpenRemoteFolder(path);
 }
 
 void TfrmMain::SetLocalViewStyle(int listViewMode)

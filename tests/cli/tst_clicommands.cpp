@@ -1,4 +1,5 @@
 // Runs the built tarnel-cli against a real server (pyftpdlib), as scripts would.
+#include "tfilesizelimit.h"
 #include "tpyftpdserver.h"
 #include "tsitemanager.h"
 #include "ttempprofile.h"
@@ -263,6 +264,20 @@ private slots:
         run = Cli({S("quote"), Url("/"), S("NOOP\r\nDELE /r/keep.txt")});
         QCOMPARE(run.ExitCode, 4);
         QVERIFY(QFileInfo::exists(Home("/r/keep.txt")));
+    }
+
+    // The local disk fills up during a download: a local failure, and only that item fails.
+    void localDiskFull()
+    {
+        QVERIFY(WriteFile(Home("/big.bin"), RandomBytes(256 * 1024)));
+        TRun run;
+        {
+            TFileSizeLimit full(64 * 1024);
+            run = Cli({S("get"), S("--retries"), S("1"), Url("/big.bin"), m_local.path() + S("/big.bin")});
+        }
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(run.Err.contains("failed: /big.bin"), run.Err.constData());
+        QVERIFY(run.Out.contains("0 completed, 0 skipped, 1 failed"));
     }
 
     void exitCodes_data()

@@ -1,5 +1,7 @@
-// The remote pane: rows from listing text, rejected lines, the listing cache and its lifetime
-// on a hand-set clock, the owner's callback, Clear, folder navigation.
+// The remote pane: rows from a parsed listing, rejected lines, the listing cache and its
+// lifetime on a hand-set clock, listings the session hands over, Clear, folder navigation in
+// the server's bytes.
+#include "listing.h"
 #include "sortkeys.h"
 #include "tcustomscanthread.h"
 #include "tvirtualfilelistview.h"
@@ -23,6 +25,11 @@ const QByteArray kListing =
     "\r\n"
     "this is no entry\r\n";
 
+std::shared_ptr<const TListing> Parsed(const QByteArray &text)
+{
+    return std::make_shared<const TListing>(ParseListing(text));
+}
+
 QStringList Names(const TCustomFileListView &view)
 {
     QStringList names;
@@ -35,8 +42,6 @@ struct TPane {
     TVirtualFileListView View;
     QSignalSpy Listed{&View, &TCustomFileListView::OnDirListed};
     qint64 Now = 1'700'000'000'000;
-    int Calls = 0;
-    std::optional<QByteArray> Given;
 
     TPane()
     {
@@ -46,10 +51,6 @@ struct TPane {
             View.AddColumn(kind, ColumnWidth(kind, true));
         View.BuildColumns();
         View.SetClock([this] { return Now; });
-        View.SetListingCallback([this] {
-            ++Calls;
-            return Given;
-        });
     }
 
     bool WaitListed()
@@ -68,7 +69,7 @@ private slots:
     {
         TPane p;
         QSignalSpy errors(&p.View, &TVirtualFileListView::OnListError);
-        p.View.LoadListing(QStringLiteral("/pub"), kListing);
+        p.View.LoadListing("/pub", Parsed(kListing));
         QVERIFY(p.WaitListed());
         QCOMPARE(p.View.GetPath(), QStringLiteral("/pub/"));
         QCOMPARE(Names(p.View).join(QLatin1Char('|')), QStringLiteral("..|latest|src|disk.IMG|readme"));
@@ -103,7 +104,7 @@ private slots:
     void parentShownAtRoot()
     {
         TPane p;
-        p.View.LoadListing(QStringLiteral("/"), "-rw-r--r-- 1 u g 1 Jan 01 2020 a\n");
+        p.View.LoadListing("/", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 a\n"));
         QVERIFY(p.WaitListed());
         QCOMPARE(Names(p.View), (QStringList{QStringLiteral(".."), QStringLiteral("a")}));
     }
@@ -111,11 +112,10 @@ private slots:
     void sortedByFlagsAndRescannedWithoutConnection()
     {
         TPane p;
-        p.View.LoadListing(QStringLiteral("/"),
-                           "-rwxr-xr-x 1 u g 1 Jan 01 2020 b\n"
+        p.View.LoadListing("/", Parsed("-rwxr-xr-x 1 u g 1 Jan 01 2020 b\n"
                            "drwx------ 1 u g 1 Jan 01 2020 z\n"
                            "-rw-r--r-- 1 u g 9 Jan 01 2020 c\n"
-                           "-rw-r--r-- 1 u g 1 Jan 01 2020 a\n");
+                           "-rw-r--r-- 1 u g 1 Jan 01 2020 a\n"));
         QVERIFY(p.WaitListed());
         p.View.ColumnClick(3);
         QVERIFY(p.WaitListed());
@@ -123,43 +123,38 @@ private slots:
         p.View.ColumnClick(3);
         QVERIFY(p.WaitListed());
         QCOMPARE(Names(p.View).join(QLatin1Char('|')), QStringLiteral("..|b|c|a|z"));
-        QCOMPARE(p.Calls, 0);
     }
 
     void cacheLifetime()
     {
         TPane p;
         p.View.SetCacheLifetime(60);
-        p.View.LoadListing(QStringLiteral("/a"), "-rw-r--r-- 1 u g 1 Jan 01 2020 old\n");
+        p.View.LoadListing("/a", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 old\n"));
         QVERIFY(p.WaitListed());
-        p.View.LoadListing(QStringLiteral("/b/"), "-rw-r--r-- 1 u g 1 Jan 01 2020 bee\n");
+        p.View.LoadListing("/b/", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 bee\n"));
         QVERIFY(p.WaitListed());
-        QVERIFY(p.View.IsCached(QStringLiteral("/a")));
+        QVERIFY(p.View.IsCached("/a"));
 
-        p.Now += 59'000;  // inside the lifetime: the stored listing, no callback
-        p.Given = QByteArray("-rw-r--r-- 1 u g 1 Jan 01 2020 new\n");
-        p.View.ShowPath(QStringLiteral("/a"));
+        p.Now += 59'000;  // inside the lifetime: the stored listing wins over a new one
+        p.View.ShowListing("/a", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 new\n"), false);
         QVERIFY(p.WaitListed());
-        QCOMPARE(p.Calls, 0);
         QCOMPARE(Names(p.View).last(), QStringLiteral("old"));
+        QVERIFY(p.View.ShowPath("/a/"));  // the same path again: nothing
+        QCOMPARE(p.View.RemotePath(), QByteArray("/a/"));
 
-        p.View.ShowPath(QStringLiteral("/a/"));  // the same path again: nothing
-        p.Now += 2'000;  // past the minute: the callback's listing replaces the entry
-        QVERIFY(!p.View.IsCached(QStringLiteral("/a/")));
-        p.View.ShowPath(QStringLiteral("/b"));
+        p.Now += 2'000;  // past the minute: a new listing replaces the entry
+        QVERIFY(!p.View.IsCached("/b"));
+        QVERIFY(!p.View.ShowPath("/b"));
+        QCOMPARE(p.View.RemotePath(), QByteArray("/a/"));
+        p.View.ShowListing("/b", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 new\n"), false);
         QVERIFY(p.WaitListed());
-        QCOMPARE(p.Calls, 1);
         QCOMPARE(Names(p.View).last(), QStringLiteral("new"));
-        QVERIFY(p.View.IsCached(QStringLiteral("/b/")));
+        QVERIFY(p.View.IsCached("/b/"));
 
-        // A callback with nothing to give leaves the rows as they are.
-        p.Given.reset();
-        p.Now += 61'000;
-        p.View.ShowPath(QStringLiteral("/a"));
-        QTest::qWait(50);
-        QCOMPARE(p.Calls, 2);
-        QCOMPARE(p.View.GetPath(), QStringLiteral("/a/"));
-        QCOMPARE(Names(p.View).last(), QStringLiteral("new"));
+        // A reload replaces a fresh entry too.
+        p.View.ShowListing("/b/", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 newer\n"), true);
+        QVERIFY(p.WaitListed());
+        QCOMPARE(Names(p.View).last(), QStringLiteral("newer"));
     }
 
     void cacheOff_data()
@@ -177,27 +172,24 @@ private slots:
             p.View.SetCacheLifetime(0);
         else
             p.View.SetCacheEnabled(false);
-        p.View.LoadListing(QStringLiteral("/a"), "-rw-r--r-- 1 u g 1 Jan 01 2020 one\n");
+        p.View.LoadListing("/a", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 one\n"));
         QVERIFY(p.WaitListed());
-        QVERIFY(!p.View.IsCached(QStringLiteral("/a")));
-        p.Given = QByteArray("-rw-r--r-- 1 u g 1 Jan 01 2020 two\n");
-        p.View.ShowPath(QStringLiteral("/b"));
+        QVERIFY(!p.View.IsCached("/a"));
+        p.View.ShowListing("/b", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 two\n"), false);
         QVERIFY(p.WaitListed());
-        p.View.ShowPath(QStringLiteral("/a"));
-        QVERIFY(p.WaitListed());
-        QCOMPARE(p.Calls, 2);
+        QVERIFY(!p.View.ShowPath("/a"));
         QCOMPARE(Names(p.View).last(), QStringLiteral("two"));
     }
 
     void clearForgetsEverything()
     {
         TPane p;
-        p.View.LoadListing(QStringLiteral("/a"), kListing);
+        p.View.LoadListing("/a", Parsed(kListing));
         QVERIFY(p.WaitListed());
         p.View.Clear();
         QCOMPARE(p.View.RowCount(), 0);
         QCOMPARE(p.View.GetPath(), QString());
-        QVERIFY(!p.View.IsCached(QStringLiteral("/a")));
+        QVERIFY(!p.View.IsCached("/a"));
         QTest::qWait(50);
         QCOMPARE(p.View.RowCount(), 0);
         QCOMPARE(p.View.GetItem(0).Name, QString());
@@ -205,36 +197,40 @@ private slots:
 
     void doubleClick_data()
     {
-        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("path");
         QTest::addColumn<int>("row");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("into a folder") << u"/pub"_s << 2 << u"/pub/src/"_s;
-        QTest::newRow("into a link") << u"/pub"_s << 1 << u"/pub/latest/"_s;
-        QTest::newRow("parent") << u"/pub/x/"_s << 0 << u"/pub/"_s;
-        QTest::newRow("parent of a top folder") << u"/pub"_s << 0 << u"/"_s;
-        QTest::newRow("parent at the root") << u"/"_s << 0 << u"/"_s;
-        QTest::newRow("a file") << u"/pub"_s << 3 << u""_s;
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("into a folder") << "/pub"_ba << 2 << "/pub/src/"_ba;
+        QTest::newRow("into a link") << "/pub"_ba << 1 << "/pub/latest/"_ba;
+        QTest::newRow("parent") << "/pub/x/"_ba << 0 << "/pub/"_ba;
+        QTest::newRow("parent of a top folder") << "/pub"_ba << 0 << "/"_ba;
+        QTest::newRow("parent at the root") << "/"_ba << 0 << "/"_ba;
+        QTest::newRow("a file") << "/pub"_ba << 3 << QByteArray();
+        // The folder's own bytes, not their lossy display form.
+        QTest::newRow("into a GBK folder") << "/\xd6\xd0/"_ba << 1 << "/\xd6\xd0/\xce\xc4/"_ba;
+        QTest::newRow("out of a GBK folder") << "/\xd6\xd0/\xce\xc4/"_ba << 0 << "/\xd6\xd0/"_ba;
     }
 
     void doubleClick()
     {
-        QFETCH(QString, path);
+        QFETCH(QByteArray, path);
         QFETCH(int, row);
-        QFETCH(QString, expected);
+        QFETCH(QByteArray, expected);
         TPane p;
-        QSignalSpy paths(&p.View, &TCustomFileListView::OnPathChange);
-        p.View.LoadListing(path, kListing);
+        QSignalSpy paths(&p.View, &TVirtualFileListView::OnRemotePathChange);
+        p.View.LoadListing(path, Parsed(path.contains('\xd6') ? "drwxr-xr-x 2 u g 1 Jan 01 2020 \xce\xc4\r\n"_ba : kListing));
         QVERIFY(p.WaitListed());
         emit p.View.doubleClicked(p.View.model()->index(row, 0));
-        QCOMPARE(paths.isEmpty() ? QString() : paths.at(0).at(1).toString(), expected);
-        QCOMPARE(p.View.GetPath(), path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
+        QCOMPARE(paths.isEmpty() ? QByteArray() : paths.at(0).at(1).toByteArray(), expected);
+        QCOMPARE(p.View.RemotePath(), path.endsWith('/') ? path : path + '/');
+        QCOMPARE(p.View.GetPath(), QString::fromUtf8(p.View.RemotePath()));
     }
 
     void nameBytesKept()
     {
         TPane p;
         const QByteArray gbk = "\xd6\xd0\xce\xc4.txt";  // not UTF-8
-        p.View.LoadListing(QStringLiteral("/"), "-rw-r--r-- 1 u g 1 Jan 01 2020 " + gbk + "\nd--------- 1 u g 1 Jan 01 2020 \xe4\xb8\xad\n");
+        p.View.LoadListing("/", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 " + gbk + "\nd--------- 1 u g 1 Jan 01 2020 \xe4\xb8\xad\n"));
         QVERIFY(p.WaitListed());
         QCOMPARE(p.View.GetItem(1).Name, QStringLiteral("中"));
         QCOMPARE(p.View.GetItem(1).RemoteName(), QByteArray("\xe4\xb8\xad"));
@@ -248,14 +244,14 @@ private slots:
         QByteArray big;
         for (int i = 0; i < 5000; ++i)
             big += "-rw-r--r-- 1 u g " + QByteArray::number(i) + " Jan 01 2020 f" + QByteArray::number(i) + '\n';
-        p.View.LoadListing(QStringLiteral("/big"), big);
-        p.View.LoadListing(QStringLiteral("/small"), "-rw-r--r-- 1 u g 1 Jan 01 2020 s\n");
+        p.View.LoadListing("/big", Parsed(big));
+        p.View.LoadListing("/small", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 s\n"));
         QVERIFY(p.WaitListed());
         QTest::qWait(100);
         QCOMPARE(p.Listed.count(), 1);
         QCOMPARE(Names(p.View), (QStringList{QStringLiteral(".."), QStringLiteral("s")}));
         QSignalSpy inserted(p.View.model(), &QAbstractItemModel::rowsInserted);
-        p.View.LoadListing(QStringLiteral("/big"), big);
+        p.View.LoadListing("/big", Parsed(big));
         QVERIFY(p.WaitListed());
         QCOMPARE(p.View.RowCount(), 5001);
         // Handed over in batches, none larger than the limit.

@@ -203,6 +203,44 @@ private slots:
         QCOMPARE(sent.mid(0, 5), (Bytes{"RNFR old", "RNTO new", "TYPE A", "CWD /home/u/", "PWD"}));
     }
 
+    // A folder whose name is no UTF-8 reaches the session's users as the server's bytes, and
+    // those bytes open, rename and delete it.
+    void folderNamedInAnotherEncoding()
+    {
+        const QByteArray gbk = "\xd6\xd0";
+        TBrowse b;
+        ScriptLogIn(b.Server, {{"LIST", Listing("drwxr-xr-x 2 u g 0 Jan 01 2020 " + gbk + "\r\n")},
+                               {"PWD", "257 \"/home/u\"\r\n"}, {"RNFR", "350 ready\r\n"}, {"RNTO", "250 renamed\r\n"}});
+        b.Server.Script("PWD", "257 \"/home/u\"\r\n");  // the log-in asks twice
+        b.Server.Script("PWD", "257 \"/home/u/" + gbk + "\"\r\n");
+        b.Server.Script("LIST", Listing(QByteArray()));
+        b.Server.Script("RMD", "250 removed\r\n");
+        QList<QByteArray> pushed;
+        b.Session.OnListing = [&](TFtpMainThread *, const QByteArray &dir, const std::shared_ptr<const TListing> &l) {
+            for (const TFtpDirInfo &info : l->Entries)
+                pushed << dir + info.Name;
+        };
+        QVERIFY(b.LogIn());
+        QCOMPARE(pushed, (Bytes{"/home/u/" + gbk}));
+        QCOMPARE(b.Session.Listing()->Entries.size(), size_t(1));
+
+        qsizetype mark = b.Server.Commands().size();
+        b.Session.ChangeDir(pushed[0], true);
+        QTRY_VERIFY(b.Since(mark).contains("LIST"));
+        QVERIFY(b.Since(mark).contains("CWD /home/u/" + gbk + '/'));
+        QCOMPARE(b.Session.CurrentDir(), "/home/u/" + gbk + '/');
+
+        mark = b.Server.Commands().size();
+        b.Session.Rename(pushed[0], "/home/u/" + gbk + gbk);
+        QTRY_VERIFY(b.Since(mark).contains("RNTO /home/u/" + gbk + gbk));
+        QCOMPARE(b.Since(mark).first(), "RNFR /home/u/" + gbk);
+
+        QTRY_VERIFY(b.Idle());
+        mark = b.Server.Commands().size();
+        b.Session.DeleteList({"/home/u/" + gbk + gbk + '/'}, true);
+        QTRY_VERIFY(b.Since(mark).contains("RMD /home/u/" + gbk + gbk));
+    }
+
     void renameFatal()
     {
         TBrowse b;

@@ -1,10 +1,32 @@
 #include "tvirtualfilelistview.h"
-#include "helpers.h"
-#include "sortkeys.h"
 #include "tvirtualdirscan.h"
 
+#include <QtCore/QDateTime>
+
+#include <cmath>
+
+namespace {
+QByteArray WithSlash(const QByteArray &path)
+{
+    return path.endsWith('/') ? path : path + '/';
+}
+
+// The folder a row opens: a named folder below `path`, or for ".." the one above it.
+QByteArray FolderOf(const QByteArray &path, const TScanItem &item)
+{
+    QByteArray folder = path;
+    while (folder.endsWith('/'))
+        folder.chop(1);
+    if (item.Name != QLatin1String(".."))
+        return folder + '/' + item.RemoteName() + '/';
+    const qsizetype cut = folder.lastIndexOf('/');
+    return cut <= 0 ? QByteArray("/") : folder.left(cut + 1);
+}
+}  // namespace
+
 TVirtualFileListView::TVirtualFileListView(QWidget *parent)
-    : TCustomFileListView(true, parent), m_scanner(new TVirtualDirScan)
+    : TCustomFileListView(true, parent), m_scanner(new TVirtualDirScan),
+      m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     AttachScanner(m_scanner);
 }
@@ -14,31 +36,50 @@ TVirtualFileListView::~TVirtualFileListView()
     delete m_scanner;
 }
 
-QString TVirtualFileListView::WithSlash(const QString &path)
+void TVirtualFileListView::Show(const QByteArray &path, std::shared_ptr<const TListing> listing)
 {
-    return IncludeTrailingChar(path, QLatin1Char('/'));
-}
-
-void TVirtualFileListView::ShowPath(const QString &path)
-{
-    const QString p = WithSlash(path);
-    if (p == m_path)
-        return;
-    m_path = p;
-    if (m_scanner->Prepare(p))
-        RequestScan(p);
-}
-
-void TVirtualFileListView::LoadListing(const QString &path, const QByteArray &listing)
-{
-    m_path = WithSlash(path);
-    m_scanner->Store(m_path, listing);
+    m_remotePath = path;
+    m_path = QString::fromUtf8(path);
+    m_scanner->SetListing(std::move(listing));
     RequestScan(m_path);
 }
 
-bool TVirtualFileListView::IsCached(const QString &path) const
+bool TVirtualFileListView::ShowPath(const QByteArray &path)
 {
-    return m_scanner->IsCached(WithSlash(path));
+    const QByteArray p = WithSlash(path);
+    if (!IsCached(p))
+        return false;
+    if (p != m_remotePath)
+        Show(p, m_cache.value(p).Listing);
+    return true;
+}
+
+void TVirtualFileListView::ShowListing(const QByteArray &path, std::shared_ptr<const TListing> listing, bool reload)
+{
+    const QByteArray p = WithSlash(path);
+    if (reload)
+        LoadListing(p, std::move(listing));
+    else if (!ShowPath(p) && p != m_remotePath)
+        LoadListing(p, std::move(listing));
+}
+
+void TVirtualFileListView::LoadListing(const QByteArray &path, std::shared_ptr<const TListing> listing)
+{
+    const QByteArray p = WithSlash(path);
+    if (m_cacheOn)
+        m_cache.insert(p, {m_clock(), listing});
+    Show(p, std::move(listing));
+}
+
+bool TVirtualFileListView::IsCached(const QByteArray &path) const
+{
+    if (!m_cacheOn)
+        return false;
+    const auto it = m_cache.constFind(WithSlash(path));
+    if (it == m_cache.constEnd())
+        return false;
+    const qint64 age = std::llround(double(m_clock() - it->Stored) / 1000.0);
+    return age < m_lifetime;
 }
 
 TScanItem TVirtualFileListView::GetItem(int row) const
@@ -49,32 +90,31 @@ TScanItem TVirtualFileListView::GetItem(int row) const
 
 void TVirtualFileListView::SetCacheEnabled(bool on)
 {
-    m_scanner->SetCacheEnabled(on);
+    m_cacheOn = on;
 }
 
 void TVirtualFileListView::SetCacheLifetime(int seconds)
 {
-    m_scanner->SetCacheLifetime(seconds);
-}
-
-void TVirtualFileListView::SetListingCallback(std::function<std::optional<QByteArray>()> callback)
-{
-    m_scanner->SetListingCallback(std::move(callback));
+    m_lifetime = seconds;
+    if (seconds <= 0)
+        m_cacheOn = false;
 }
 
 void TVirtualFileListView::SetClock(std::function<qint64()> msecsSinceEpoch)
 {
-    m_scanner->SetClock(std::move(msecsSinceEpoch));
+    m_clock = std::move(msecsSinceEpoch);
 }
 
 void TVirtualFileListView::Clear()
 {
     DropRows();
     m_path.clear();
-    m_scanner->Forget();
+    m_remotePath.clear();
+    m_cache.clear();
+    m_scanner->SetListing(nullptr);
 }
 
-// Parses the stored listing again; no connection is needed.
+// Makes the rows of the shown listing again; no connection is needed.
 void TVirtualFileListView::Rescan()
 {
     RequestScan(m_path);
@@ -82,7 +122,7 @@ void TVirtualFileListView::Rescan()
 
 void TVirtualFileListView::FolderActivated(int row)
 {
-    emit OnPathChange(this, WithSlash(CombinePath(m_path, Item(row)->Name, Delimiter())));
+    emit OnRemotePathChange(this, FolderOf(m_remotePath, *Item(row)));
 }
 
 void TVirtualFileListView::ListErrors(const QList<QByteArray> &lines)

@@ -1,13 +1,17 @@
 #pragma once
 #include "tcustomfilelistview.h"
 
-#include <functional>
-#include <optional>
+#include <QtCore/QHash>
 
+#include <functional>
+#include <memory>
+
+struct TListing;
 class TVirtualDirScan;
 
-// The remote pane: shows the listing text the session received, parsed on a thread of its
-// own, and keeps listings by path for the cache lifetime.
+// The remote pane: shows the listings the session parsed and hands over, and keeps them by
+// folder for the cache lifetime. Remote paths are the server's bytes with a trailing "/";
+// GetPath() is the shown form of RemotePath().
 class TVirtualFileListView : public TCustomFileListView {
     Q_OBJECT
 
@@ -15,18 +19,21 @@ public:
     explicit TVirtualFileListView(QWidget *parent = nullptr);
     ~TVirtualFileListView() override;
 
-    // Shows `path` ("/" appended when missing) from the cache, or from the owner's last
-    // listing when it is not cached or too old.
-    void ShowPath(const QString &path);
     QString GetPath() const { return m_path; }
+    const QByteArray &RemotePath() const { return m_remotePath; }
+    // Shows the cached listing of `path` ("/" appended when missing); false when there is no
+    // fresh one.
+    bool ShowPath(const QByteArray &path);
+    // A listing the session received for `path`. Unless `reload`, a folder already shown stays
+    // as it is and a fresh cached listing of it is shown instead.
+    void ShowListing(const QByteArray &path, std::shared_ptr<const TListing> listing, bool reload);
     // Stores the listing of `path` and shows it.
-    void LoadListing(const QString &path, const QByteArray &listing);
-    bool IsCached(const QString &path) const;
+    void LoadListing(const QByteArray &path, std::shared_ptr<const TListing> listing);
+    bool IsCached(const QByteArray &path) const;
     // A copy of the row record; an empty one for a row that is not shown.
     TScanItem GetItem(int row) const;
     void SetCacheEnabled(bool on);
-    void SetCacheLifetime(int seconds);
-    void SetListingCallback(std::function<std::optional<QByteArray>()> callback);
+    void SetCacheLifetime(int seconds);  // 0 also turns the cache off
     void SetClock(std::function<qint64()> msecsSinceEpoch);  // for tests
     // Empties the rows, the path and the cache.
     void Clear();
@@ -34,13 +41,24 @@ public:
 
 signals:
     void OnListError(TCustomFileListView *view, const QByteArray &line);
+    // A folder the user opened in the pane, as the server names it.
+    void OnRemotePathChange(TCustomFileListView *view, const QByteArray &path);
 
 protected:
     void FolderActivated(int row) override;
     void ListErrors(const QList<QByteArray> &lines) override;
 
 private:
-    static QString WithSlash(const QString &path);
+    struct TCached {
+        qint64 Stored = 0;
+        std::shared_ptr<const TListing> Listing;
+    };
+    void Show(const QByteArray &path, std::shared_ptr<const TListing> listing);
 
     TVirtualDirScan *m_scanner;
+    QByteArray m_remotePath;
+    QHash<QByteArray, TCached> m_cache;
+    bool m_cacheOn = true;
+    int m_lifetime = 60;
+    std::function<qint64()> m_clock;
 };
