@@ -8,6 +8,8 @@
 #include "tsingleinstance.h"
 #include "tsitemanager.h"
 
+#include <QtCore/QLibraryInfo>
+#include <QtCore/QTranslator>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 
@@ -17,6 +19,11 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationName(QStringLiteral("Tarnel"));
     const QStringList args = QApplication::arguments().mid(1);
+    // Qt's own texts (standard buttons, edit menus) in the program's language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     TSingleInstance instance(TSingleInstance::ServerName(ComputeProgramFolders().ProfileFolder));
     if (!instance.Claim()) {

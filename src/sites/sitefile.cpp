@@ -4,6 +4,7 @@
 #include "recordstream.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -14,10 +15,17 @@ QString ReadSecret(TRecordReader &r)
     return QString::fromUtf8(DecryptPassword(r.ReadString()));
 }
 
+// A time sum or date another program wrote as NaN, infinite or beyond any calendar counts
+// as none.
+double Sane(double value, double none)
+{
+    return std::isfinite(value) && std::abs(value) < 1e9 ? value : none;
+}
+
 // Version 258 kept the time sums as whole seconds.
 double ReadSeconds(TRecordReader &r, int version)
 {
-    return version == 258 ? double(r.ReadUInt32()) : r.ReadDouble();
+    return version == 258 ? double(r.ReadUInt32()) : Sane(r.ReadDouble(), 0);
 }
 
 void ReadEntry(TRecordReader &r, int version, const TOptions &options, TFtpSiteInfo &e)
@@ -48,7 +56,7 @@ void ReadEntry(TRecordReader &r, int version, const TOptions &options, TFtpSiteI
         e.Connects = r.ReadInt32();
         e.ConnectTries = r.ReadInt32();
         e.ConnectSeconds = ReadSeconds(r, version);
-        e.LastConnect = r.ReadDouble();
+        e.LastConnect = Sane(r.ReadDouble(), -1.0);
     } else {
         e.Detail.Passive = options.PassiveMode == 1;
         e.LastConnect = 0;  // statistics all zero: shown as never connected

@@ -3,6 +3,7 @@
 #include "programfolders.h"
 #include "tmyfilestream.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
 QString TSiteManager::DefaultFileName()
@@ -26,8 +27,14 @@ TSiteFileResult TSiteManager::LoadSites(const TOptions &options)
         site->Tag.SiteId = site->Tag.IsFolder ? 0 : NewSiteId();
         m_sites.push_back(std::move(site));
     }
-    if (contents.Result == TSiteFileResult::Loaded)
+    if (contents.Result == TSiteFileResult::Loaded) {
         RenumberSites();
+    } else {
+        // The next save replaces the file; keep what could not be read for the user.
+        const QString bad = m_fileName + QStringLiteral(".bad");
+        QFile::remove(bad);
+        QFile::copy(m_fileName, bad);
+    }
     return contents.Result;
 }
 
@@ -71,6 +78,9 @@ int TSiteManager::IndexOfHost(const QString &host, bool caseSensitive) const
 
 TFtpSiteInfo *TSiteManager::FindByName(const QString &name, bool caseSensitive) const
 {
+    // A connection without a stored site has no name; it must not count for an unnamed entry.
+    if (name.isEmpty())
+        return nullptr;
     const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (const auto &site : m_sites) {
         if (site->Tag.Name.compare(name, cs) == 0)
@@ -106,6 +116,18 @@ void TSiteManager::UpdateByName(const TFtpSiteInfo &site, bool caseSensitive)
 {
     if (TFtpSiteInfo *stored = FindByName(site.Tag.Name, caseSensitive))
         *stored = site;
+}
+
+QList<int> TSiteManager::TreeDepths() const
+{
+    QList<int> depths;
+    int deepest = 0;  // the deepest level the next entry may take
+    for (const auto &site : m_sites) {
+        const int depth = qBound(0, site->Tag.Level, deepest);
+        depths.append(depth);
+        deepest = site->Tag.IsFolder ? depth + 1 : depth;
+    }
+    return depths;
 }
 
 qint32 TSiteManager::NewSiteId()

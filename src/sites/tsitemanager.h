@@ -24,7 +24,8 @@ public:
     quint16 Version() const { return m_version; }  // as read from the file
 
     // Replaces the entries by the file's. With no file the store stays as it is; BadMagic
-    // and BadEnd want the error box SiteFileErrorText(). An existing file that cannot be
+    // and BadEnd want the error box SiteFileErrorText() and leave a copy of the file
+    // beside it, named with ".bad" added. An existing file that cannot be
     // opened throws EFOpenError.
     TSiteFileResult LoadSites(const TOptions &options);
     // Writes every entry to a temporary file and renames it over the old one only when all
@@ -42,6 +43,10 @@ public:
     TFtpSiteInfo *FindByLogin(const QString &host, const QString &userName, const QString &password) const;
     TFtpSiteInfo *FindById(qint32 siteId) const;
     void UpdateByName(const TFtpSiteInfo &site, bool caseSensitive);
+
+    // The depth of each entry in the tree, its Level made to fit: never below 0, never more
+    // than one below the folder before it, never below a site. No entry is left out.
+    QList<int> TreeDepths() const;
 
     // Site numbers: handed out once per run, never 0.
     qint32 NewSiteId();

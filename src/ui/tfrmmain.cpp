@@ -138,7 +138,9 @@ void TfrmMain::FormCreate()
     const TQueueFileResult loaded = m_manager->LoadQueue(DefaultQueueFileName());
     if (QueueFileWantsErrorBox(loaded))
         QTimer::singleShot(0, this, [this] { QMessageBox::critical(this, windowTitle(), QueueFileErrorText()); });
+    BuildSiteMenu();
     LoadBookmarks(DefaultBookmarkFileName(), m_bookmarks);
+    BuildBookmarkMenu();
     UpdateActions();
 }
 
@@ -233,6 +235,13 @@ void TfrmMain::CreateActions()
     AddAction("acQueueResume", s("继续"));
     AddAction("acQueueAbort", s("中止"));
 
+    QAction *connectTo = m_actions.value(QStringLiteral("acConnectTo"));
+    connectTo->setText(QStringLiteral("连接到(&C)..."));
+    connectTo->setIconText(QStringLiteral("连接到"));
+    connect(connectTo, &QAction::triggered, this, &TfrmMain::acConnectToExecute);
+    QAction *siteManager = m_actions.value(QStringLiteral("acFileSiteManager"));
+    siteManager->setEnabled(true);
+    connect(siteManager, &QAction::triggered, this, &TfrmMain::acFileSiteManagerExecute);
     connect(m_actions.value(QStringLiteral("acDisconnect")), &QAction::triggered, this,
             [this] { m_session->Disconnect(); });
     const auto stop = [this] { m_session->Stop(); };
@@ -340,10 +349,8 @@ void TfrmMain::CreateMenus()
     tools->addAction(act("acSynchronize"));
     tools->addAction(act("acSendCommand"));
 
-    QMenu *bookmarks = menuBar()->addMenu(QStringLiteral("书签(&B)"));
-    bookmarks->setObjectName(QStringLiteral("mnBookmarks"));
-    bookmarks->addAction(QStringLiteral("给当前目录打上书签(&B)..."))->setEnabled(false);
-    bookmarks->addAction(QStringLiteral("编辑书签(&E)..."))->setEnabled(false);
+    m_bookmarkMenu = menuBar()->addMenu(QStringLiteral("书签(&B)"));
+    m_bookmarkMenu->setObjectName(QStringLiteral("mnBookmarks"));
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     QAction *contents = help->addAction(QStringLiteral("帮助主题(&C)"));
@@ -413,6 +420,7 @@ void TfrmMain::UpdateActions()
     if (m_destroying || !m_session)
         return;
     const TConnState state = m_session->ConnState();
+    m_actions.value(QStringLiteral("acConnectTo"))->setEnabled(state == csIdle || state == csConnected);
     m_actions.value(QStringLiteral("acDisconnect"))->setEnabled(m_session->LoggedIn());
     m_actions.value(QStringLiteral("acStop"))->setEnabled(state == csConnecting || state == csWaitingRetry);
     m_actions.value(QStringLiteral("acQueueProcess"))->setEnabled(!m_manager->Queue().empty());
@@ -439,14 +447,17 @@ void TfrmMain::Log(TLogKind kind, const QString &text, bool isError, bool toFile
         m_logFile.Write(text);
 }
 
-void TfrmMain::PostConnect(const TSessionSettings &connection, const TSiteTag &site)
+void TfrmMain::PostConnect(const TSessionSettings &connection, const TSiteTag &site, bool storable)
 {
-    QMetaObject::invokeMethod(this, [this, connection, site] { ConnectNow(connection, site); },
+    QMetaObject::invokeMethod(this, [this, connection, site, storable] { ConnectNow(connection, site, storable); },
                               Qt::QueuedConnection);
 }
 
-void TfrmMain::ConnectNow(const TSessionSettings &connection, const TSiteTag &site)
+void TfrmMain::ConnectNow(const TSessionSettings &connection, const TSiteTag &site, bool storable)
 {
+    // Another command may have started a log-in since this one was posted.
+    if (m_session->ConnState() != csIdle)
+        m_session->Stop();
     m_stopButton->setEnabled(true);
     m_logSession = true;
     TSessionSettings &s = m_session->Settings;
@@ -462,6 +473,7 @@ void TfrmMain::ConnectNow(const TSessionSettings &connection, const TSiteTag &si
     s.ProxyUser = connection.ProxyUser;
     s.ProxyPassword = connection.ProxyPassword;
     m_sessionSite = site;
+    m_storablePassword = storable ? connection.Password : QString();
     m_session->Connect();
     UpdateActions();
 }

@@ -46,8 +46,10 @@ public:
     TfrmMain(TSiteManager &sites, TSoundPlayer &sounds, QWidget *parent = nullptr);
     ~TfrmMain() override;
 
-    // Connects the browsing session once the current event has been handled.
-    void PostConnect(const TSessionSettings &connection, const TSiteTag &site = {});
+    // Connects the browsing session once the current event has been handled. A password
+    // the user did not ask to keep (typed but not saved, or left to the prompt) is not
+    // `storable`: a bookmark of the connection gets none.
+    void PostConnect(const TSessionSettings &connection, const TSiteTag &site = {}, bool storable = true);
     // A second instance asked for this window.
     void RestoreFromOtherInstance();
 
@@ -86,7 +88,19 @@ private:
     void ApplyDisplaySettings();
     void UpdateActions();
     void PlaySound(int index);
-    void ConnectNow(const TSessionSettings &connection, const TSiteTag &site);
+    void ConnectNow(const TSessionSettings &connection, const TSiteTag &site, bool storable);
+
+    // tfrmmain_connect.cpp: the connect dialog, the site menu, the site manager, bookmarks.
+    void acConnectToExecute();
+    void acFileSiteManagerExecute();
+    void ConnectToSite(qint32 siteId, const QString *remoteDir = nullptr);
+    bool EndCurrentConnection();
+    void FillGlobalProxy(TSessionSettings &connection) const;
+    void BuildSiteMenu();
+    void BuildBookmarkMenu();
+    void mnBookmarkDirectoryClick();
+    void mnEditBookmarksClick();
+    void OpenBookmark(qint32 id);
 
     // tfrmmain_layout.cpp: the frame, layout, splitters, view toggles, tray.
     void BuildFrame();
@@ -160,6 +174,7 @@ private:
     int m_keepAliveExtra = -1;
     qint64 m_hintOwner = 0;
     TSiteTag m_sessionSite;
+    QString m_storablePassword;  // the password of the connection as a bookmark may keep it
     QRect m_restoreBounds;
     bool m_destroying = false;
 
@@ -170,6 +185,7 @@ private:
     QHash<QString, QAction *> m_actions;
     QAction *m_stopButton = nullptr;
     QMenu *m_trayMenu = nullptr;
+    QMenu *m_siteMenu = nullptr, *m_bookmarkMenu = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     bool m_trayPresent = false;
 

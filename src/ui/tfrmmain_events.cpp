@@ -71,7 +71,8 @@ void TfrmMain::HookSession()
         pRight->setEnabled(false);
         m_panels[1]->clear();
         m_sites.StatDisconnected(m_sessionSite.Name, session->ConnectedSeconds());
-        UpdateActions();
+        // The session is idle only once this notification has returned.
+        QMetaObject::invokeMethod(this, &TfrmMain::UpdateActions, Qt::QueuedConnection);
     };
     s->OnDirCreated = [this](TFtpMainThread *, const QByteArray &path) {
         Log(lkInfo, QStringLiteral("文件夹“%1”已被创建。").arg(QString::fromUtf8(path)), false, false);

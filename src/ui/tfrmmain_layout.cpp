@@ -88,7 +88,8 @@ void TfrmMain::BuildFrame()
     }
     if (auto *connectButton = qobject_cast<QToolButton *>(MainToolBar->widgetForAction(buttons[0].action))) {
         connectButton->setPopupMode(QToolButton::MenuButtonPopup);
-        connectButton->setMenu(Named(new QMenu(connectButton), "pmConnect"));
+        m_siteMenu = Named(new QMenu(connectButton), "pmConnect");
+        connectButton->setMenu(m_siteMenu);
     }
     main->addWidget(MainCoolBar);
 

@@ -341,11 +341,28 @@ private slots:
         QCOMPARE(store.LoadSites(TOptions()), TSiteFileResult::BadMagic);
         QCOMPARE(store.SiteCount(), 0);
         QCOMPARE(SiteFileErrorText(), QStringLiteral("打开站点管理器数据文件错误!"));
+        // The next save replaces the file: what could not be read is kept beside it.
+        QCOMPARE(FileBytes(name + QStringLiteral(".bad")), bytes);
 
         WriteFile(name, HandMadeFile(261, {SampleSite(QStringLiteral("a")), SampleSite(QStringLiteral("b"))}, -1, 0));
         QCOMPARE(store.LoadSites(TOptions()), TSiteFileResult::BadEnd);
         QCOMPARE(store.SiteCount(), 2);
         QCOMPARE(store.GetSite(1).Tag.Name, QStringLiteral("b"));
+    }
+
+    void nonFiniteTimesCountAsNone()
+    {
+        TFtpSiteInfo site = SampleSite(QStringLiteral("a"));
+        site.UpSeconds = std::numeric_limits<double>::quiet_NaN();
+        site.DownSeconds = std::numeric_limits<double>::infinity();
+        site.ConnectSeconds = 1e300;
+        site.LastConnect = -std::numeric_limits<double>::infinity();
+        const TSiteFileContents read = Read(HandMadeFile(261, {site}));
+        QCOMPARE(read.Result, TSiteFileResult::Loaded);
+        QCOMPARE(read.Sites.at(0)->UpSeconds, 0.0);
+        QCOMPARE(read.Sites.at(0)->DownSeconds, 0.0);
+        QCOMPARE(read.Sites.at(0)->ConnectSeconds, 0.0);
+        QCOMPARE(read.Sites.at(0)->LastConnect, -1.0);
     }
 
     void truncatedAtEveryOffset()

@@ -55,6 +55,42 @@ private slots:
         QCOMPARE(store.SiteCount(), 0);
     }
 
+    void emptyNameFindsNothing()
+    {
+        // Sites made by the connect dialog have no name, and neither has its connection.
+        TSiteManager store{QString()};
+        store.AddSite(Site(QString(), QStringLiteral("h.example")));
+        QCOMPARE(store.FindByName(QString(), false), nullptr);
+        store.StatConnecting(QString());
+        QCOMPARE(store.GetSite(0).ConnectTries, 0);
+    }
+
+    void treeDepths_data()
+    {
+        QTest::addColumn<QString>("entries");  // F or S with its level, blank-separated
+        QTest::addColumn<QString>("depths");
+        QTest::newRow("as stored") << QStringLiteral("F0 F1 S2 S0") << QStringLiteral("0 1 2 0");
+        QTest::newRow("too deep") << QStringLiteral("F0 S5 S3") << QStringLiteral("0 1 1");
+        QTest::newRow("below a site") << QStringLiteral("S0 S1") << QStringLiteral("0 0");
+        QTest::newRow("negative") << QStringLiteral("S-3 F0 S-1") << QStringLiteral("0 0 0");
+        QTest::newRow("first entry deep") << QStringLiteral("S2") << QStringLiteral("0");
+    }
+
+    void treeDepths()
+    {
+        QFETCH(QString, entries);
+        TSiteManager store{QString()};
+        for (const QString &e : entries.split(u' ')) {
+            auto site = Site(QStringLiteral("n"), QString(), e.startsWith(u'F'));
+            site->Tag.Level = e.mid(1).toInt();
+            store.AddSite(std::move(site));
+        }
+        QStringList depths;
+        for (int d : store.TreeDepths())
+            depths << QString::number(d);
+        QTEST(depths.join(u' '), "depths");
+    }
+
     void siteNumbers()
     {
         TSiteManager store{QString()};

@@ -1,0 +1,121 @@
+#include "dialogutil.h"
+
+#include "helpers.h"
+
+#include <QtGui/QValidator>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+QLabel *LabelFor(const QString &text, QWidget *control)
+{
+    auto *label = new QLabel(text, control->parentWidget());
+    label->setBuddy(control);
+    control->setAccessibleName(text);
+    return label;
+}
+
+void AddRow(QGridLayout *grid, int row, const QString &label, QWidget *control, int span)
+{
+    grid->addWidget(LabelFor(label, control), row, 0);
+    grid->addWidget(control, row, 1, 1, span);
+}
+
+namespace {
+class TDigitsValidator : public QValidator {
+public:
+    TDigitsValidator(int maximum, QObject *parent) : QValidator(parent), m_max(maximum) {}
+    State validate(QString &input, int &) const override
+    {
+        if (input.isEmpty())
+            return Intermediate;
+        for (QChar c : input)
+            if (c < u'0' || c > u'9')
+                return Invalid;
+        bool ok = false;
+        const qint64 value = input.toLongLong(&ok);
+        return ok && value <= m_max ? Acceptable : Invalid;
+    }
+
+private:
+    int m_max;
+};
+}  // namespace
+
+TNumericEdit::TNumericEdit(int minimum, int defaultValue, int maximum, QWidget *parent)
+    : QLineEdit(parent), m_min(minimum), m_def(defaultValue), m_max(maximum)
+{
+    setValidator(new TDigitsValidator(maximum, this));
+    setText(QString::number(defaultValue));
+}
+
+int TNumericEdit::Value() const
+{
+    bool ok = false;
+    const int value = text().toInt(&ok);
+    if (!ok)
+        return m_def;
+    return qBound(m_min, value, m_max);
+}
+
+void TNumericEdit::SetValue(int value)
+{
+    setText(QString::number(qBound(m_min, value, m_max)));
+}
+
+void TNumericEdit::Normalise()
+{
+    const QString fixed = QString::number(Value());
+    if (text() != fixed)
+        setText(fixed);
+}
+
+void TNumericEdit::focusOutEvent(QFocusEvent *event)
+{
+    Normalise();
+    QLineEdit::focusOutEvent(event);
+}
+
+TUpDown::TUpDown(TNumericEdit *buddy, QWidget *parent) : QWidget(parent), m_buddy(buddy)
+{
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    for (const int delta : {1, -1}) {
+        auto *b = new QToolButton(this);
+        b->setArrowType(delta > 0 ? Qt::UpArrow : Qt::DownArrow);
+        b->setAutoRepeat(true);
+        b->setFixedSize(16, 11);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAccessibleName(delta > 0 ? QStringLiteral("增加") : QStringLiteral("减少"));
+        connect(b, &QToolButton::clicked, this, [this, delta] { Step(delta); });
+        box->addWidget(b);
+    }
+}
+
+void TUpDown::Step(int delta)
+{
+    m_buddy->SetValue(m_buddy->Value() + delta);
+}
+
+void FillProxyCombo(QComboBox *box)
+{
+    TProxyTypeList types;
+    FillProxyTypes(types);
+    box->clear();
+    for (const auto &[name, number] : types)
+        box->addItem(name, number);
+}
+
+void SelectProxyType(QComboBox *box, int scheme)
+{
+    const int index = box->findData(scheme);
+    box->setCurrentIndex(index >= 0 ? index : box->findData(0));
+}
+
+int SelectedProxyType(const QComboBox *box)
+{
+    return box->currentIndex() >= 0 ? box->currentData().toInt() : 0;
+}

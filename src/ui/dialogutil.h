@@ -1,0 +1,54 @@
+#pragma once
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QWidget>
+
+class QComboBox;
+class QGridLayout;
+class QLabel;
+
+// A label that names its control: the label's text becomes the control's accessible name,
+// so screen readers and outside automation find the control by its visible label.
+QLabel *LabelFor(const QString &text, QWidget *control);
+// A labelled row of a grid: the label in column 0, the control from column 1.
+void AddRow(QGridLayout *grid, int row, const QString &label, QWidget *control, int span = 1);
+
+// A box that takes whole numbers only: typing accepts digits while the value stays within
+// the maximum; leaving it turns a text that is no number into the default and a number
+// below the minimum into the minimum.
+class TNumericEdit : public QLineEdit {
+    Q_OBJECT
+
+public:
+    TNumericEdit(int minimum, int defaultValue, int maximum, QWidget *parent = nullptr);
+
+    int Minimum() const { return m_min; }
+    int Maximum() const { return m_max; }
+    // The value the box stands for, with the leaving rule applied.
+    int Value() const;
+    void SetValue(int value);
+    void Normalise();
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    int m_min, m_def, m_max;
+};
+
+// The up and down arrows beside a numeric box; each step stays within the box's range.
+class TUpDown : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TUpDown(TNumericEdit *buddy, QWidget *parent = nullptr);
+    void Step(int delta);
+
+private:
+    TNumericEdit *m_buddy;
+};
+
+// The proxy schemes that are offered, each item carrying its scheme number.
+void FillProxyCombo(QComboBox *box);
+// Selects the item of the scheme; a scheme the list does not offer selects scheme 0.
+void SelectProxyType(QComboBox *box, int scheme);
+int SelectedProxyType(const QComboBox *box);
