@@ -271,7 +271,7 @@ void TfrmMain::OpenBookmark(qint32 id)
         site = m_sites.FindByLogin(bookmark.Host, bookmark.UserName, bookmark.Password);
     const qint32 siteId = site ? site->Tag.SiteId : 0;
     if (m_session->LoggedIn() && siteId != 0 && siteId == m_sessionSite.SiteId) {
-        OpenRemoteFolder(bookmark.Path);
+        OpenRemoteFolder(bookmark.Path.toUtf8());
         return;
     }
     if (siteId != 0) {
