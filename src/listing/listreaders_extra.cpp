@@ -44,22 +44,12 @@ qint64 Times512(qint64 blocks)
     return blocks > std::numeric_limits<qint64>::max() / 512 ? std::numeric_limits<qint64>::max() : blocks * 512;
 }
 
-// VMS sizes: used blocks, maybe "/allocated", or kilobytes ("12KB", "1.5MB").
-bool ReadVmsSize(TListSlice t, qint64 &size)
+// Bytes of a number ("12", "1.5") of kilo-, mega- or gigabytes; false for any other unit.
+bool BytesInUnit(TListSlice number, TListSlice unit, qint64 &size)
 {
-    const TListSlice used = t.substr(0, t.find('/'));
-    if (used.empty())
-        return false;
-    if (IsAllDigits(used)) {
-        size = Times512(ListNumber(used));
-        return used.size() == t.size() || IsAllDigits(t.substr(used.size() + 1));
-    }
-    std::size_t i = 0;
-    while (i < used.size() && (IsListDigit(used[i]) || used[i] == '.'))
-        ++i;
-    const TListSlice number = used.substr(0, i);
-    const TListSlice unit = used.substr(i);
-    if (number.empty() || !IsListDigit(number.front()) || number.find('.') != number.rfind('.'))
+    const std::size_t dot = number.find('.');
+    if (number.empty() || !IsListDigit(number.front()) || !IsAllDigits(number.substr(0, dot)) ||
+        (dot != TListSlice::npos && !IsAllDigits(number.substr(dot + 1))))
         return false;
     int shift;
     if (EqualsLowered(unit, "kb"sv))
@@ -70,7 +60,6 @@ bool ReadVmsSize(TListSlice t, qint64 &size)
         shift = 30;
     else
         return false;
-    const std::size_t dot = number.find('.');
     const qint64 whole = ListNumber(number.substr(0, dot));
     if (whole >= (qint64(1) << (62 - shift)))
         return false;
@@ -83,6 +72,20 @@ bool ReadVmsSize(TListSlice t, qint64 &size)
         size += ((ListNumber(fraction) << shift) + scale / 2) / scale;
     }
     return true;
+}
+
+// VMS sizes: used blocks, maybe "/allocated", or kilobytes ("12KB", "1.5MB").
+bool ReadVmsSize(TListSlice t, qint64 &size)
+{
+    const TListSlice used = t.substr(0, t.find('/'));
+    if (used.empty())
+        return false;
+    if (IsAllDigits(used)) {
+        size = Times512(ListNumber(used));
+        return used.size() == t.size() || IsAllDigits(t.substr(used.size() + 1));
+    }
+    const std::size_t unit = used.find_first_not_of("0123456789."sv);
+    return unit != TListSlice::npos && BytesInUnit(used.substr(0, unit), used.substr(unit), size);
 }
 
 // A VMS user name standing alone, as some servers print the owner.
@@ -239,8 +242,14 @@ bool ParseVmsVariantLine(const char *line, qsizetype len, TFtpDirEntry &e)
 
     bool sized = false;
     bool owned = false;
+    TListSlice count;  // a size of bare digits, which a unit word may follow ("12 KB")
     while (const auto token = NextListToken(line, len, pos)) {
         const TListSlice t = *token;
+        if (!count.empty() && BytesInUnit(count, t, e.Size)) {
+            count = {};
+            continue;
+        }
+        count = {};
         if (t.front() == '(') {  // the protection ends the line
             qsizetype from = pos - qsizetype(t.size());
             TListSlice rights = RestOfLine(line, len, from);
@@ -262,6 +271,8 @@ bool ParseVmsVariantLine(const char *line, qsizetype len, TFtpDirEntry &e)
             if (!ReadVmsSize(t, e.Size))
                 return false;
             sized = true;
+            if (IsAllDigits(t))
+                count = t;
         } else if (!owned && IsVmsWord(t)) {
             e.Owner = ToBytes(t);
             owned = true;

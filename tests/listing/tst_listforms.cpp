@@ -191,6 +191,8 @@ private slots:
             1572864, "", "RWED", "SMITH", "2004-03-12 09:30");
         Row("owner, no protection", "A.B;1  2  1-JAN-2000 00:00:00 [USER]", true, "A.B;1", 1024, "", "", "USER",
             "2000-01-01 00:00");
+        Row("unit as a word of its own", "BIG.DAT;1  12 KB  12-MAR-2004 09:30 [SMITH] (RWED)", true, "BIG.DAT;1",
+            12288, "", "RWED", "SMITH", "2004-03-12 09:30");
         Row("no owner, no protection", "README.TXT;1  4  12-MAR-2004 09:30:15.23", true, "README.TXT;1", 2048, "",
             "", "", "2004-03-12 09:30");
         Row("date before size", "README.TXT;1  12-MAR-2004 09:30:15  4/6  [SMITH]  (RWED,RWED,RE,)", true,
@@ -204,6 +206,8 @@ private slots:
         Reject("no files", "%DIRECT-W-NOFILES, no files found");
         Reject("name alone", "VERY_LONG_FILE_NAME_THAT_WRAPS.TXT;1");
         Reject("version not a number", "A.B;X  4  12-MAR-2004");
+        Reject("unknown unit", "BIG.DAT;1  12XB  12-MAR-2004");
+        Reject("fraction without a unit", "BIG.DAT;1  1.5  12-MAR-2004");
         Reject("two owners", "A.B;1  4  12-MAR-2004 [A] [B]");
     }
     void vmsLines() { CheckLine(VmsAnyReader); }
