@@ -100,6 +100,8 @@ struct TItemInfo {
     QString SpeedText;   // the queue list's "KB/s" cell
 };
 
+using TItemList = std::vector<std::unique_ptr<TItemInfo>>;
+
 // A path whose source is deleted once everything below it was moved.
 // Remote paths are server bytes, local paths are in the file system's encoding.
 struct TMoveItem {

@@ -21,10 +21,7 @@ QString Remote(const QByteArray &path) { return QString::fromUtf8(path); }
 }  // namespace
 
 TThreadManager::TThreadManager(QObject *parent, int retryTickMs)
-    : QObject(parent),
-      m_queueModel(TQueueListModel::QueueLayout, m_queue),
-      m_uploadedModel(TQueueListModel::DoneLayout, m_uploaded),
-      m_downloadedModel(TQueueListModel::DoneLayout, m_downloaded)
+    : QObject(parent)
 {
     qRegisterMetaType<TTMInfo>();
     qRegisterMetaType<TWorkerReport>();
@@ -77,9 +74,9 @@ bool TThreadManager::FindDuplicate(const TFtpInfo &info, bool upload) const
 TItemInfo *TThreadManager::Append(std::unique_ptr<TItemInfo> item)
 {
     TItemInfo *raw = item.get();
-    m_queueModel.BeginAppend(int(m_queue.size()));
+    emit RowAppending(TItemListKind::Queue, int(m_queue.size()));
     m_queue.push_back(std::move(item));
-    m_queueModel.EndAppend();
+    emit RowAppended(TItemListKind::Queue);
     emit OnCountChange(int(m_queue.size()));
     return raw;
 }
@@ -152,7 +149,7 @@ void TThreadManager::SetStatus(TItemInfo *item, const QString &text)
     item->StatusText = text;
     const int row = RowOf(item);
     if (row >= 0)
-        m_queueModel.CellChanged(row, TQueueListModel::colStatus);
+        emit ItemChanged(TItemListKind::Queue, row, TItemField::Status);
 }
 
 void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot)
@@ -306,12 +303,21 @@ std::unique_ptr<TItemInfo> TThreadManager::TakeFromQueue(TItemInfo *item)
     const int row = RowOf(item);
     if (row < 0)
         return {};
-    m_queueModel.BeginRemove(row);
+    emit RowRemoving(TItemListKind::Queue, row);
     std::unique_ptr<TItemInfo> taken = std::move(m_queue[size_t(row)]);
     m_queue.erase(m_queue.begin() + row);
-    m_queueModel.EndRemove();
+    emit RowRemoved(TItemListKind::Queue);
     emit OnCountChange(int(m_queue.size()));
     return taken;
+}
+
+const TItemList &TThreadManager::List(TItemListKind list) const
+{
+    switch (list) {
+    case TItemListKind::Uploaded: return m_uploaded;
+    case TItemListKind::Downloaded: return m_downloaded;
+    default: return m_queue;
+    }
 }
 
 TTMInfo TThreadManager::MakeInfo(const TItemInfo *item, qint64 bytes) const

@@ -1,7 +1,6 @@
 #pragma once
 #include "queuefile.h"
 #include "queueitems.h"
-#include "tqueuelistmodel.h"
 #include "tthreaditem.h"
 
 #include <QtCore/QElapsedTimer>
@@ -27,6 +26,10 @@ struct TProxyRecord {
     QString ProxyUser;
     QString ProxyPassword;
 };
+
+// The item lists a view may show, and what changed in one of their items.
+enum class TItemListKind { Queue, Uploaded, Downloaded };
+enum class TItemField { Size, Progress, Speed, Status };
 
 // The transfer queue: every item not yet completed, up to MaxThread workers, the waiting
 // and retry lists, the queue commands, the completed lists and the move bookkeeping.
@@ -77,9 +80,7 @@ public:
     const TItemList &Queue() const { return m_queue; }
     const TItemList &Uploaded() const { return m_uploaded; }
     const TItemList &Downloaded() const { return m_downloaded; }
-    TQueueListModel *QueueModel() { return &m_queueModel; }
-    TQueueListModel *UploadedModel() { return &m_uploadedModel; }
-    TQueueListModel *DownloadedModel() { return &m_downloadedModel; }
+    const TItemList &List(TItemListKind list) const;
     int RunningCount() const { return m_runningCount; }
     int WaitingCount() const { return int(m_waiting.size()); }
     int RetryCount() const { return int(m_retry.size()); }
@@ -104,6 +105,13 @@ signals:
     void OnUploadDone(int kind, const QString &localFile);
     void OnDownloadDone(int kind, const QString &localFile);
     void OnMoveListEmpty(int side);  // 1 remote, 2 local
+    // Around every change of a list, for the views that show it: connect them directly, so
+    // their rows follow the list step by step.
+    void RowAppending(TItemListKind list, int row);
+    void RowAppended(TItemListKind list);
+    void RowRemoving(TItemListKind list, int row);
+    void RowRemoved(TItemListKind list);
+    void ItemChanged(TItemListKind list, int row, TItemField field);
 
 private:
     using TMoveList = std::vector<std::unique_ptr<TMoveItem>>;
@@ -144,7 +152,6 @@ private:
     void WorkerFileFound(qint32 itemNo, const QByteArray &path, qint64 size);
 
     TItemList m_queue, m_uploaded, m_downloaded;
-    TQueueListModel m_queueModel, m_uploadedModel, m_downloadedModel;
     std::list<TItemInfo *> m_waiting;
     std::list<TItemInfo *> m_retry;
     std::vector<TThreadItem *> m_workers;  // every worker whose thread has not been reaped

@@ -96,7 +96,7 @@ void TThreadManager::WorkerRemoteSize(qint32 itemNo, qint64 size)
         return;
     item->FtpInfo.RemoteSize = size;
     const int row = RowOf(item);
-    m_queueModel.CellChanged(row, TQueueListModel::colSize);
+    emit ItemChanged(TItemListKind::Queue, row, TItemField::Size);
 }
 
 void TThreadManager::ShowProgress(qint32 itemNo, qint64 position, qint64 bytesDone)
@@ -115,7 +115,7 @@ void TThreadManager::ShowProgress(qint32 itemNo, qint64 position, qint64 bytesDo
     const qint32 percent = size > 0 ? qint32(position * 100 / size) : 0;
     if (percent != item->Progress) {
         item->Progress = percent;
-        m_queueModel.CellChanged(row, TQueueListModel::colProgress);
+        emit ItemChanged(TItemListKind::Queue, row, TItemField::Progress);
     }
     const qint64 elapsed = qint64(quint32(now - item->SpeedStartTick) / 1000);
     if (elapsed != item->SpeedSecond) {
@@ -125,7 +125,7 @@ void TThreadManager::ShowProgress(qint32 itemNo, qint64 position, qint64 bytesDo
             speed = 1.2 * limit;
         item->SpeedText = QString::asprintf("%0.2f", speed / 1024.0);
         item->SpeedSecond = elapsed;
-        m_queueModel.CellChanged(row, TQueueListModel::colSpeed);
+        emit ItemChanged(TItemListKind::Queue, row, TItemField::Speed);
     }
 }
 
@@ -214,12 +214,12 @@ void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)
         if (!done)
             return;
         TItemList &list = up ? m_uploaded : m_downloaded;
-        TQueueListModel &model = up ? m_uploadedModel : m_downloadedModel;
+        const TItemListKind kind = up ? TItemListKind::Uploaded : TItemListKind::Downloaded;
         item->State = up ? qsUploaded : qsDownloaded;
         item->Progress = 100;
-        model.BeginAppend(int(list.size()));
+        emit RowAppending(kind, int(list.size()));
         list.push_back(std::move(done));
-        model.EndAppend();
+        emit RowAppended(kind);
         if (up)
             emit OnMessage(QStringLiteral("已完成向 %1 中上传 %2").arg(f.Host, Remote(f.RemoteFile)));
         else

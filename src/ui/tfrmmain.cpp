@@ -5,6 +5,7 @@
 #include "tftpmainthread.h"
 #include "tmessagelog.h"
 #include "tqueuegaugedelegate.h"
+#include "tqueuelistmodel.h"
 #include "uistyle.h"
 #include "tsitemanager.h"
 #include "tsplitterbar.h"
@@ -100,9 +101,9 @@ void TfrmMain::FormCreate()
     m_manager = new TThreadManager(this);
     m_manager->Options = &m_options;
     m_manager->Sites = &m_sites;
-    lvQueue->setModel(m_manager->QueueModel());
-    lvUploaded->setModel(m_manager->UploadedModel());
-    lvDownloaded->setModel(m_manager->DownloadedModel());
+    lvQueue->setModel(new TQueueListModel(TQueueListModel::QueueLayout, *m_manager, TItemListKind::Queue, this));
+    lvUploaded->setModel(new TQueueListModel(TQueueListModel::DoneLayout, *m_manager, TItemListKind::Uploaded, this));
+    lvDownloaded->setModel(new TQueueListModel(TQueueListModel::DoneLayout, *m_manager, TItemListKind::Downloaded, this));
     for (QTreeView *view : {lvQueue, lvUploaded, lvDownloaded}) {
         const auto layout = view == lvQueue ? TQueueListModel::QueueLayout : TQueueListModel::DoneLayout;
         const auto widths = TQueueListModel::ColumnWidths(layout);

@@ -3,6 +3,7 @@
 // survives the server's death.
 #include "tfakeftpserver.h"
 #include "tpyftpdserver.h"
+#include "tqueuelistmodel.h"
 #include "tthreadmanager.h"
 
 #include <QtTest/QAbstractItemModelTester>
@@ -44,6 +45,10 @@ QByteArray ReadFile(const QString &path)
 // A manager with fast retries and short time-outs, its models under the model tester.
 struct TFixture {
     TThreadManager Manager{nullptr, 10};
+    // The views' models, which follow the manager's notices of every change.
+    TQueueListModel QueueModel{TQueueListModel::QueueLayout, Manager, TItemListKind::Queue};
+    TQueueListModel UploadedModel{TQueueListModel::DoneLayout, Manager, TItemListKind::Uploaded};
+    TQueueListModel DownloadedModel{TQueueListModel::DoneLayout, Manager, TItemListKind::Downloaded};
     std::vector<std::unique_ptr<QAbstractItemModelTester>> Testers;
     QSignalSpy Idle{&Manager, &TThreadManager::OnQueueIdle};
     QStringList Starts;    // site names of started items, in order
@@ -53,9 +58,7 @@ struct TFixture {
     explicit TFixture(bool testModels = true)
     {
         if (testModels) {
-            for (QAbstractItemModel *model : {static_cast<QAbstractItemModel *>(Manager.QueueModel()),
-                                              static_cast<QAbstractItemModel *>(Manager.UploadedModel()),
-                                              static_cast<QAbstractItemModel *>(Manager.DownloadedModel())})
+            for (QAbstractItemModel *model : {&QueueModel, &UploadedModel, &DownloadedModel})
                 Testers.push_back(std::make_unique<QAbstractItemModelTester>(
                     model, QAbstractItemModelTester::FailureReportingMode::QtTest));
         }
@@ -131,7 +134,7 @@ private slots:
         QCOMPARE(q[1]->State, qint32(qsDownloading));
         for (int i = 2; i < 5; ++i) {
             QCOMPARE(q[size_t(i)]->State, qint32(qsWaiting));
-            QCOMPARE(fx.Manager.QueueModel()->index(i, TQueueListModel::colStatus).data().toString(),
+            QCOMPARE(fx.QueueModel.index(i, TQueueListModel::colStatus).data().toString(),
                      QStringLiteral("正在等待.."));
         }
         QCOMPARE(fx.Manager.RunningCount(), 2);
@@ -158,7 +161,7 @@ private slots:
         TFixture fx;
         fx.Manager.DefaultTries = maxTries;
         QStringList statuses;
-        QObject::connect(fx.Manager.QueueModel(), &QAbstractItemModel::dataChanged, &fx.Manager,
+        QObject::connect(&fx.QueueModel, &QAbstractItemModel::dataChanged, &fx.Manager,
                          [&](const QModelIndex &a) {
                              if (a.column() == TQueueListModel::colStatus)
                                  statuses << a.data().toString();
@@ -260,9 +263,9 @@ private slots:
         up.Host = QStringLiteral("localhost");
         fx.Manager.QueueUploadLater(Tag(QString()), up);
         QCOMPARE(fx.Manager.Queue().size(), size_t(3));
-        QCOMPARE(fx.Manager.QueueModel()->index(0, TQueueListModel::colDirection).data().toString(),
+        QCOMPARE(fx.QueueModel.index(0, TQueueListModel::colDirection).data().toString(),
                  QStringLiteral("---->"));
-        QCOMPARE(fx.Manager.QueueModel()->index(1, TQueueListModel::colDirection).data().toString(),
+        QCOMPARE(fx.QueueModel.index(1, TQueueListModel::colDirection).data().toString(),
                  QStringLiteral("<----"));
         QCOMPARE(fx.Manager.Queue().at(0)->State, qint32(qsNew));
     }
@@ -400,7 +403,7 @@ private slots:
         QCOMPARE(info.InfoBytes, qint64(5000));
         QCOMPARE(info.InfoFile, local);
         QCOMPARE(info.InfoFlags, quint8(ItemFlag(ikUpload) | ItemFlag(ikMove)));
-        QCOMPARE(fx.Manager.UploadedModel()->index(0, TQueueListModel::dcStatus).data().toString(),
+        QCOMPARE(fx.UploadedModel.index(0, TQueueListModel::dcStatus).data().toString(),
                  QStringLiteral("完成."));
 
         // The target exists now: with ReplaceMode 0 both directions skip.

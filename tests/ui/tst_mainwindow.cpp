@@ -9,6 +9,7 @@
 #include "tmessagelog.h"
 #include "tpyftpdserver.h"
 #include "tqueuegaugedelegate.h"
+#include "tqueuelistmodel.h"
 #include "tsitemanager.h"
 #include "tsoundplayer.h"
 #include "tsplitterbar.h"
@@ -339,11 +340,10 @@ private slots:
         pal.setColor(QPalette::Text, Qt::black);
         pal.setColor(QPalette::Highlight, Qt::blue);
         pal.setColor(QPalette::HighlightedText, Qt::yellow);
-        TItemInfo item;
-        item.Progress = 50;
-        TItemList items;
-        items.push_back(std::make_unique<TItemInfo>(item));
-        TQueueListModel model(TQueueListModel::QueueLayout, items);
+        TThreadManager manager;
+        manager.QueueDownloadLater(TSiteTag(), TFtpInfo());
+        manager.Queue().at(0)->Progress = 50;
+        TQueueListModel model(TQueueListModel::QueueLayout, manager, TItemListKind::Queue);
         TQueueGaugeDelegate delegate(TQueueListModel::colProgress, TQueueListModel::ProgressRole);
         delegate.SetGridLines(false);
         for (bool selected : {false, true}) {

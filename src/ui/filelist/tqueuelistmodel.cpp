@@ -2,14 +2,41 @@
 
 #include "helpers.h"
 
-TQueueListModel::TQueueListModel(Layout layout, const TItemList &items, QObject *parent)
-    : QAbstractTableModel(parent), m_layout(layout), m_items(items)
+TQueueListModel::TQueueListModel(Layout layout, const TThreadManager &manager, TItemListKind list, QObject *parent)
+    : QAbstractTableModel(parent), m_layout(layout), m_items(&manager.List(list))
 {
+    // A view may outlive the manager, as when both belong to one window.
+    connect(&manager, &QObject::destroyed, this, [this] {
+        beginResetModel();
+        m_items = nullptr;
+        endResetModel();
+    }, Qt::DirectConnection);
+    // Direct connections: the rows must change while the manager changes its list.
+    connect(&manager, &TThreadManager::RowAppending, this, [this, list](TItemListKind l, int row) {
+        if (l == list)
+            beginInsertRows({}, row, row);
+    }, Qt::DirectConnection);
+    connect(&manager, &TThreadManager::RowAppended, this, [this, list](TItemListKind l) {
+        if (l == list)
+            endInsertRows();
+    }, Qt::DirectConnection);
+    connect(&manager, &TThreadManager::RowRemoving, this, [this, list](TItemListKind l, int row) {
+        if (l == list)
+            beginRemoveRows({}, row, row);
+    }, Qt::DirectConnection);
+    connect(&manager, &TThreadManager::RowRemoved, this, [this, list](TItemListKind l) {
+        if (l == list)
+            endRemoveRows();
+    }, Qt::DirectConnection);
+    connect(&manager, &TThreadManager::ItemChanged, this, [this, list](TItemListKind l, int row, TItemField field) {
+        if (l == list)
+            ItemChanged(row, field);
+    }, Qt::DirectConnection);
 }
 
 int TQueueListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_items.size());
+    return parent.isValid() || !m_items ? 0 : int(m_items->size());
 }
 
 int TQueueListModel::columnCount(const QModelIndex &parent) const
@@ -36,7 +63,7 @@ QVariant TQueueListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const TItemInfo &item = *m_items[size_t(index.row())];
+    const TItemInfo &item = *(*m_items)[size_t(index.row())];
     const TFtpInfo &f = item.FtpInfo;
     if (role == ProgressRole)
         return qBound(0, item.Progress, 100);
@@ -99,13 +126,15 @@ QList<QPair<int, int>> TQueueListModel::ColumnWidths(Layout layout)
     return {{80, 200}, {20, 80}, {80, 200}, {40, 100}, {40, 100}};
 }
 
-void TQueueListModel::CellChanged(int row, int column)
+void TQueueListModel::ItemChanged(int row, TItemField field)
 {
+    int column = m_layout == QueueLayout ? int(colStatus) : int(dcStatus);
+    if (field == TItemField::Size)
+        column = m_layout == QueueLayout ? int(colSize) : int(dcSize);
+    else if (field == TItemField::Progress && m_layout == QueueLayout)
+        column = colProgress;
+    else if (field == TItemField::Speed && m_layout == QueueLayout)
+        column = colSpeed;
     const QModelIndex i = index(row, column);
     emit dataChanged(i, i);
-}
-
-void TQueueListModel::RowChanged(int row)
-{
-    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }

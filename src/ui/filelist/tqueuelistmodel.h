@@ -1,16 +1,11 @@
 #pragma once
-#include "queueitems.h"
+#include "tthreadmanager.h"
 
 #include <QtCore/QAbstractTableModel>
 
-#include <memory>
-#include <vector>
-
-using TItemList = std::vector<std::unique_ptr<TItemInfo>>;
-
-// The rows of a list of queue items, held by the thread manager; the manager tells the model
-// before and after it changes the list. Two layouts: the queue itself (with direction,
-// progress and speed) and the uploaded or downloaded list of completed transfers.
+// The rows of one of the thread manager's item lists, following the manager's notices of
+// every change. Two layouts: the queue itself (with direction, progress and speed) and the
+// uploaded or downloaded list of completed transfers.
 class TQueueListModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -20,7 +15,7 @@ public:
     enum DoneColumn { dcLocal, dcSize, dcRemote, dcHost, dcStatus };
     static constexpr int ProgressRole = Qt::UserRole + 1;  // the gauge's value, 0..100
 
-    TQueueListModel(Layout layout, const TItemList &items, QObject *parent = nullptr);
+    TQueueListModel(Layout layout, const TThreadManager &manager, TItemListKind list, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -33,17 +28,9 @@ public:
     static QString DirectionMark(const TItemInfo &item);
     static QString SizeText(const TItemInfo &item);
 
-    // Called by the owner of the list.
-    void BeginAppend(int row) { beginInsertRows({}, row, row); }
-    void EndAppend() { endInsertRows(); }
-    void BeginRemove(int row) { beginRemoveRows({}, row, row); }
-    void EndRemove() { endRemoveRows(); }
-    void BeginReset() { beginResetModel(); }
-    void EndReset() { endResetModel(); }
-    void CellChanged(int row, int column);
-    void RowChanged(int row);
-
 private:
+    void ItemChanged(int row, TItemField field);
+
     Layout m_layout;
-    const TItemList &m_items;
+    const TItemList *m_items;  // null once the manager is gone
 };

@@ -1,6 +1,7 @@
 // The queue and completed-transfer models: columns, row texts, and the percentage and speed
 // of the progress display, driven by a hand-set clock.
 #include "helpers.h"
+#include "tqueuelistmodel.h"
 #include "tsitemanager.h"
 #include "tthreadmanager.h"
 #include "ttempprofile.h"
@@ -30,15 +31,17 @@ private slots:
     void columnsAndRow()
     {
         TThreadManager m;
-        QAbstractItemModelTester tester(m.QueueModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QAbstractItemModel *q = m.QueueModel();
+        TQueueListModel queue(TQueueListModel::QueueLayout, m, TItemListKind::Queue);
+        QAbstractItemModelTester tester(&queue, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModel *q = &queue;
         QCOMPARE(q->columnCount(), 8);
         QStringList captions;
         for (int c = 0; c < 8; ++c)
             captions << q->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(captions.join(QLatin1Char('|')), QStringLiteral("本地文件名|大小|方向|进度|KB/s|远程文件名|主机|状态"));
-        QCOMPARE(m.UploadedModel()->columnCount(), 5);
-        QCOMPARE(m.DownloadedModel()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("主机"));
+        QCOMPARE(TQueueListModel(TQueueListModel::DoneLayout, m, TItemListKind::Uploaded).columnCount(), 5);
+        QCOMPARE(TQueueListModel(TQueueListModel::DoneLayout, m, TItemListKind::Downloaded).headerData(3, Qt::Horizontal).toString(),
+                 QStringLiteral("主机"));
 
         TFtpInfo f = Item(false, 5000000000LL);
         f.MoveSource = true;
@@ -85,13 +88,14 @@ private slots:
         QFETCH(int, firstPercent);
         QFETCH(QString, speed);
         TThreadManager m;
-        QAbstractItemModelTester tester(m.QueueModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        TQueueListModel queue(TQueueListModel::QueueLayout, m, TItemListKind::Queue);
+        QAbstractItemModelTester tester(&queue, QAbstractItemModelTester::FailureReportingMode::QtTest);
         quint32 now = 5000;
         m.TickSource = [&] { return now; };
         upload ? m.SetUploadLimit(limit) : m.SetDownloadLimit(limit);
         upload ? m.QueueUploadLater(TSiteTag(), Item(true, size)) : m.QueueDownloadLater(TSiteTag(), Item(false, size));
         const qint32 no = m.Queue().at(0)->ItemNo;
-        QAbstractItemModel *q = m.QueueModel();
+        QAbstractItemModel *q = &queue;
         m.ShowProgress(no, resumedAt + 1024, 1024);
         QCOMPARE(q->index(0, TQueueListModel::colProgress).data(TQueueListModel::ProgressRole).toInt(), firstPercent);
         QCOMPARE(q->index(0, TQueueListModel::colSpeed).data().toString(), QString());
