@@ -31,8 +31,8 @@ bool ParseSizeFirstVariantLine(const char *line, qsizetype len, TFtpDirEntry &en
 
 // Shared with the main readers.
 
-// The file name of a VMS file spec without its device and directory ("DKA0:[A.B]X;1" is "X;1").
-TListSlice VmsFileName(TListSlice spec);
+// The file name of a VMS path without its device and directory ("DKA0:[A.B]X;1" is "X;1").
+TListSlice VmsFileName(TListSlice path);
 
 // Sets Name and IsDir from a VMS file name: "DOCS.DIR;1" is the folder "DOCS;1".
 void SetVmsEntryName(TListSlice file, TFtpDirEntry &entry);

@@ -6,6 +6,10 @@ TListing ParseListing(QByteArrayView text, QDate today)
 {
     if (!today.isValid())
         today = ListToday();
+    // VMS servers wrap a long entry onto a second line; joined first, every entry is one line.
+    const QByteArray joined = text.indexOf(';') >= 0 ? JoinVmsContinuations(text.toByteArray()) : QByteArray();
+    if (!joined.isNull())
+        text = joined;
     TListing listing;
     TFtpDirInfo info;
     ForEachLine(text, [&](QByteArrayView line) {

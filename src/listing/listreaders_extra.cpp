@@ -140,10 +140,10 @@ bool ReadMvsDate(TListSlice t, TListDate &d)
 
 }  // namespace
 
-TListSlice VmsFileName(TListSlice spec)
+TListSlice VmsFileName(TListSlice path)
 {
-    const std::size_t dir = spec.find_last_of("]>"sv);
-    return dir == TListSlice::npos || dir + 1 >= spec.size() ? spec : spec.substr(dir + 1);
+    const std::size_t dir = path.find_last_of("]>"sv);
+    return dir == TListSlice::npos || dir + 1 >= path.size() ? path : path.substr(dir + 1);
 }
 
 void SetVmsEntryName(TListSlice file, TFtpDirEntry &e)
@@ -230,10 +230,10 @@ bool ParseMlsdLine(const char *line, qsizetype len, TFtpDirEntry &e)
 bool ParseVmsVariantLine(const char *line, qsizetype len, TFtpDirEntry &e)
 {
     qsizetype pos = 0;
-    const auto spec = NextListToken(line, len, pos);
-    if (!spec)
+    const auto pathToken = NextListToken(line, len, pos);
+    if (!pathToken)
         return false;
-    const TListSlice file = VmsFileName(*spec);
+    const TListSlice file = VmsFileName(*pathToken);
     const std::size_t semi = file.find(';');
     if (semi == TListSlice::npos || semi == 0 || semi + 1 >= file.size() || !IsAllDigits(file.substr(semi + 1)))
         return false;
@@ -400,7 +400,7 @@ bool ParseOtherForms(const char *line, qsizetype len, TFtpDirEntry &entry, QDate
 
 QByteArray JoinVmsContinuations(const QByteArray &listing)
 {
-    // A file spec alone on its line ("NAME.EXT;1"), the rest of the entry on the next, indented.
+    // A VMS path alone on its line ("NAME.EXT;1"), the rest of the entry on the next, indented.
     const auto isSpecOnly = [](TListSlice l) {
         while (!l.empty() && (l.back() == ' ' || l.back() == '\t' || l.back() == '\r'))
             l.remove_suffix(1);

@@ -2,6 +2,7 @@
 // DOS links, size-first, MVS and MLSD lines, and "." and ".." in every layout.
 #include "listdates_extra.h"
 #include "listforms.h"
+#include "listing.h"
 #include "listrows.h"
 
 using namespace ListRows;
@@ -242,14 +243,21 @@ private slots:
         QCOMPARE(JoinVmsContinuations(listing), joined);
     }
 
-    void joinedVmsEntryIsRead()
+    // A whole listing with a wrapped entry between two one-line ones: three entries.
+    void wrappedVmsEntryIsReadFromAListing()
     {
-        const QByteArray joined = JoinVmsContinuations("LONG_NAME.TXT;1\r\n   5/6   12-MAR-2004 09:30:15.23  [SMITH]  (RWED,RWED,RE,)\r\n");
-        TFtpDirInfo info;
-        QVERIFY(ParseDirLine(joined.chopped(2), info, kToday));
+        const TListing listing = ParseListing("A.TXT;1  2  1-JAN-2000 10:00 [SMITH] (RWED,RWED,RE,)\r\n"
+                                              "LONG_NAME.TXT;1\r\n"
+                                              "   5/6   12-MAR-2004 09:30:15.23  [SMITH]  (RWED,RWED,RE,)\r\n"
+                                              "B.TXT;2  3  1-JAN-2000 10:00 [SMITH] (RWED,RWED,RE,)\r\n",
+                                              kToday);
+        QCOMPARE(int(listing.Entries.size()), 3);
+        const TFtpDirInfo &info = listing.Entries[1];
         QCOMPARE(info.Name, QByteArray("LONG_NAME.TXT;1"));
         QCOMPARE(info.Size, qint64(2560));
         QCOMPARE(info.Owner, QByteArray("SMITH"));
+        QCOMPARE(listing.Entries[2].Name, QByteArray("B.TXT;2"));
+        QVERIFY(listing.Unreadable.isEmpty());
     }
 
     void os400Lines_data()
