@@ -3,7 +3,9 @@
 // against a real server and the scripted one.
 #include "bookmarkfile.h"
 #include "ftpurl.h"
+#include "pc1.h"
 #include "programfolders.h"
+#include "recordstream.h"
 #include "sessiontest.h"
 #include "settingsio.h"
 #include "tfilelistview.h"
@@ -233,6 +235,50 @@ private slots:
         QTEST(Describe(SiteMenu(w.get())), "menu");
         if (QAction *empty = Entry(SiteMenu(w.get()), QStringLiteral("空文件夹")))
             QVERIFY(!empty->isEnabled());
+    }
+
+    void siteFileOfAnotherProgramConnects()
+    {
+        TPyFtpdServer srv;
+        QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
+        // The oldest layout: a folder and a site in it, written field by field.
+        QFile file(m_sites->FileName());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        TRecordWriter w(file);
+        for (char c : QByteArray("TNSM"))
+            w.WriteByte(quint8(c));
+        w.WriteWord(256);
+        w.WriteInt32(0);
+        w.WriteInt32(2);
+        const struct {
+            bool folder;
+            qint32 level;
+            QByteArray name, host;
+        } entries[] = {{true, 0, "外部", ""}, {false, 1, "old", "127.0.0.1"}};
+        for (const auto &e : entries) {
+            w.WriteByte(e.folder);
+            w.WriteInt32(e.level);
+            w.WriteString(e.name);
+            w.WriteString(e.host);
+            w.WriteInt32(e.folder ? 21 : srv.Port());
+            w.WriteString(EncryptPassword(e.folder ? QByteArray() : TPyFtpdServer::User()));
+            w.WriteString(EncryptPassword(e.folder ? QByteArray() : TPyFtpdServer::Password()));
+            w.WriteString(QByteArray());
+            w.WriteString(QByteArray());
+            w.WriteByte(0);
+            w.WriteByte(0);
+        }
+        w.WriteUInt32(0xBB4A41AB);
+        file.close();
+        TOptions options = DefaultOptions();
+        options.PassiveMode = 1;
+        QCOMPARE(m_sites->LoadSites(options), TSiteFileResult::Loaded);
+
+        auto w2 = Make();
+        QCOMPARE(Describe(SiteMenu(w2.get())), QStringLiteral("外部{old}"));
+        Entry(SiteMenu(w2.get()), QStringLiteral("old"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(w2->Session()->LoggedIn(), 10000);
+        QCOMPARE(m_sites->FindByName(QStringLiteral("old"), true)->Connects, 1);
     }
 
     void stopAndDisconnect_data()
