@@ -465,7 +465,7 @@ private slots:
         QCOMPARE(question, QStringLiteral("您正处于服务器的连接状态。是否断开?"));
         QTRY_COMPARE_WITH_TIMEOUT(Remote(w.get())->GetPath(), QStringLiteral("/sub/"), 10000);
         QCOMPARE(w->Session()->Settings.UserName, QStringLiteral("tester"));
-        QCOMPARE(Find<QLabel>(w.get(), "pRemoteHeader")->text(), QStringLiteral(" (127.0.0.1)"));
+        QCOMPARE(Find<QLabel>(w.get(), "pRemoteHeader")->text(), QStringLiteral("127.0.0.1"));
     }
 };
 
