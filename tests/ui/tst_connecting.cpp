@@ -193,12 +193,26 @@ private slots:
             QCOMPARE(site->Connects, 1);
             QVERIFY(site->LastConnect > 0);
             QVERIFY(site->Detail.Password.isEmpty());  // asked for, never stored
+            // Nor does a bookmark of the connection keep it.
+            QTRY_VERIFY_WITH_TIMEOUT(!w->Session()->CurrentDir().isEmpty(), 10000);
+            WhenModal([](QWidget *m) {
+                Find<QRadioButton>(m, "rbRemote")->click();
+                Click(m, "bOk");
+            });
+            Action(w.get(), "mnBookmarkDirectory")->trigger();
+            w.reset();
+            TBookmarkList list;
+            QVERIFY(LoadBookmarks(DefaultBookmarkFileName(), list));
+            QCOMPARE(list.size(), size_t(1));
+            QCOMPARE(list[0]->UserName, QStringLiteral("tester"));
+            QVERIFY(list[0]->Password.isEmpty());
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(w->Session()->ConnState(), csIdle, 10000);
             QVERIFY(!w->Session()->LoggedIn());
             QVERIFY(w->MessageLog()->toPlainText().contains(QStringLiteral("需要密码。")));
             QTRY_VERIFY(Action(w.get(), "acConnectTo")->isEnabled());
             QVERIFY(!Find<QAction>(w.get(), "tbStop")->isEnabled());
+            QVERIFY(!w->Session()->LoggedIn());
             QCOMPARE(site->Connects, 0);
         }
         QCOMPARE(site->ConnectTries, 1);
