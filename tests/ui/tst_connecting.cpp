@@ -288,8 +288,19 @@ private slots:
         options.PassiveMode = 1;
         QCOMPARE(m_sites->LoadSites(options), TSiteFileResult::Loaded);
 
+        auto bad = std::make_unique<TFtpSiteInfo>();
+        bad->Tag.Name = QStringLiteral("wraps");
+        bad->Tag.SiteId = m_sites->NewSiteId();
+        bad->Detail.Host = QStringLiteral("127.0.0.1");
+        bad->Detail.Port = 65536 + srv.Port();  // would reach the server if cut to 16 bits
+        m_sites->AddSite(std::move(bad));
+
         auto w2 = Make();
-        QCOMPARE(Describe(SiteMenu(w2.get())), QStringLiteral("外部{old}"));
+        QCOMPARE(Describe(SiteMenu(w2.get())), QStringLiteral("外部{old} wraps"));
+        Entry(SiteMenu(w2.get()), QStringLiteral("wraps"))->trigger();
+        QTest::qWait(100);
+        QCOMPARE(w2->Session()->ConnState(), csIdle);
+        QVERIFY(w2->MessageLog()->toPlainText().contains(QStringLiteral("端口 %1 无效").arg(65536 + srv.Port())));
         Entry(SiteMenu(w2.get()), QStringLiteral("old"))->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(w2->Session()->LoggedIn(), 10000);
         QCOMPARE(m_sites->FindByName(QStringLiteral("old"), true)->Connects, 1);
