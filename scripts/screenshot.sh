@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Takes docs/screenshot.png: Tarnel under Xvfb, connected to a pyftpdlib server on
-# 127.0.0.1 with a download of a large file running slowly in the queue.
+# 127.0.0.1 with a download of a large file running slowly in the queue; then
+# docs/sitemanager.png and docs/connectdialog.png of the site manager and the connect
+# dialog over a few stored sites.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/packages.sh"
@@ -52,6 +54,32 @@ CY=720
 HST=110
 HSB=120
 INI
+# A site file with two folders and three sites (user names and passwords left empty, which
+# the cipher keeps empty), one of them the server above with a few connections counted.
+/usr/bin/python3 - "$TARNEL_HOME/FtpSites.SMF" "$port" <<'PY'
+import struct, sys
+out = bytearray(b"TNSM" + struct.pack("<HiI", 261, 0, 5))
+def text(s):
+    b = s.encode()
+    return struct.pack("<H", len(b)) + b
+def entry(folder, level, name, host="", port=21, remote="", passive=1, stats=(0, 0, 0.0, -1.0)):
+    connects, tries, seconds, last = stats
+    e = struct.pack("<?i", folder, level) + text(name) + text("") + text(host) + struct.pack("<i", port)
+    e += text("") + text("") + text(remote) + text("") + struct.pack("<???", True, False, passive)
+    e += struct.pack("<iIid", 3, 52000, 0, 4.0) + struct.pack("<iIid", 41, 9300000, 0, 12.5)
+    e += struct.pack("<iidd", connects, tries, seconds, last)
+    e += struct.pack("<ii", 0, 0) + text("") + struct.pack("<i", 21) + text("") + text("")
+    e += struct.pack("<8i", 0, 60, 2, 5, 0, 120, 2, 5)
+    return e
+port = int(sys.argv[2])
+out += entry(True, 0, "公司")
+out += entry(False, 1, "演示服务器", "127.0.0.1", port, "/docs", 1, (12, 14, 5025.0, 46368.6))
+out += entry(False, 1, "文件备份", "backup.example.net")
+out += entry(True, 0, "开源镜像")
+out += entry(False, 1, "镜像站", "mirror.example.org", 21, "/pub")
+out += struct.pack("<I", 0xBB4A41AB)
+open(sys.argv[1], "wb").write(out)
+PY
 "$root/build/run/src/app/tarnel-queuefile" "$TARNEL_HOME/Tarnel.QFL" \
     "127.0.0.1" "$port" demo demo /big.iso "$work/local/big.iso" $((12 * 1024 * 1024)) \
     /readme.txt "$work/local/readme.txt" 25
@@ -69,3 +97,25 @@ sleep 8
 mkdir -p "$root/docs"
 import -window root "$root/docs/screenshot.png"
 echo "wrote $root/docs/screenshot.png"
+
+# The site manager (文件 > 站点管理器) with the demo site selected in its folder.
+xdotool key alt+f
+sleep 1
+xdotool key s
+sleep 2
+xdotool key Down Down Down
+sleep 1
+import -window "$(timeout 20 xdotool search --sync --onlyvisible --name '^站点管理器$' | head -1)" "$root/docs/sitemanager.png"
+echo "wrote $root/docs/sitemanager.png"
+xdotool key Escape
+sleep 1
+
+# The connect dialog (the connect button) with a stored host typed in: the dialog fills in
+# the site's settings.
+xdotool mousemove 22 48 click 1
+sleep 2
+xdotool type --delay 50 "127.0.0.1"
+sleep 1
+import -window "$(timeout 20 xdotool search --sync --onlyvisible --name '^连接到$' | head -1)" "$root/docs/connectdialog.png"
+echo "wrote $root/docs/connectdialog.png"
+xdotool key Escape

@@ -5,6 +5,7 @@
 #include "recordstream.h"
 #include "tmyfilestream.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSet>
 
@@ -21,12 +22,20 @@ bool LoadBookmarks(const QString &fileName, TBookmarkList &list)
 {
     if (!QFileInfo::exists(fileName))
         return false;
+    bool read = false;
     try {
         TMyFileStream stream(fileName, fmOpenRead);
-        return ReadBookmarks(stream.Device(), list);
+        read = ReadBookmarks(stream.Device(), list);
     } catch (const EFOpenError &) {
         return false;
     }
+    if (!read) {
+        // The list is saved over the file at exit; keep what could not be read for the user.
+        const QString bad = fileName + QStringLiteral(".bad");
+        QFile::remove(bad);
+        QFile::copy(fileName, bad);
+    }
+    return read;
 }
 
 bool ReadBookmarks(QIODevice &device, TBookmarkList &list)

@@ -26,7 +26,8 @@ constexpr quint32 BOOKMARK_FILE_END = 0xBB4A41AB;
 QString DefaultBookmarkFileName();  // "Tarnel.BMF" in the profile folder
 
 // Appends the file's bookmarks to `list`. False when the file is missing, is not a bookmark
-// file or ends early; the bookmarks read whole before that stay appended.
+// file or ends early; the bookmarks read whole before that stay appended, and a file that
+// could not be read whole is copied beside it with ".bad" added.
 bool LoadBookmarks(const QString &fileName, TBookmarkList &list);
 bool ReadBookmarks(QIODevice &device, TBookmarkList &list);
 

@@ -109,9 +109,14 @@ void TfrmMain::ConnectToSite(qint32 siteId, const QString *remoteDir)
     if (!found)
         return;
     const TFtpSiteInfo site = *found;  // the question below lets events run
+    const TSiteDetail &d = site.Detail;
+    if (d.Port < 1 || d.Port > 65535) {
+        // A port from another program's site file: no connection to some other port.
+        Log(lkError, QStringLiteral("站点“%1”的端口 %2 无效。").arg(site.Tag.Name).arg(d.Port));
+        return;
+    }
     if (!EndCurrentConnection())
         return;
-    const TSiteDetail &d = site.Detail;
     TSessionSettings c;
     c.Host = d.Host;
     c.Port = QString::number(d.Port);

@@ -56,7 +56,10 @@ void TfrmMain::HookSession()
     s->OnConnected = [this](TFtpMainThread *session) {
         setWindowTitle(QStringLiteral("Tarnel @ ") + session->Settings.Host);
         PlaySound(seConnected);
-        pRemoteHeader->setText(QStringLiteral("%1 (%2)").arg(m_sessionSite.Name, session->Settings.Host));
+        // A connection that is no stored site has no name to show before its host.
+        const QString &host = session->Settings.Host;
+        pRemoteHeader->setText(m_sessionSite.Name.isEmpty() ? host
+                                                            : QStringLiteral("%1 (%2)").arg(m_sessionSite.Name, host));
         m_sites.StatConnected(m_sessionSite.Name, DateTimeToDays(QDateTime::currentDateTime()));
         UpdateActions();
     };

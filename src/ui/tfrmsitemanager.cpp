@@ -217,7 +217,13 @@ void TfrmSiteManager::SortTree()
 {
     m_sortPosted = false;
     const QSignalBlocker block(tvSites);
-    m_root->sortChildren(0, Qt::AscendingOrder);
+    // Each level on its own: an item sorts its own children only.
+    const std::function<void(QTreeWidgetItem *)> sort = [&sort](QTreeWidgetItem *folder) {
+        folder->sortChildren(0, Qt::AscendingOrder);
+        for (int i = 0; i < folder->childCount(); ++i)
+            sort(folder->child(i));
+    };
+    sort(m_root);
 }
 
 void TfrmSiteManager::PostSort()

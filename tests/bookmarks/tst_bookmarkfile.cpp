@@ -144,6 +144,16 @@ private slots:
         QVERIFY(!Read(wrong, list));
         QVERIFY(list.empty());
 
+        // The next save replaces an unreadable file: a copy of it stays beside it.
+        const QString damaged = profile.FilePath(QStringLiteral("damaged.BMF"));
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(wrong) == wrong.size());
+        file.close();
+        QVERIFY(!LoadBookmarks(damaged, list));
+        QFile copy(damaged + QStringLiteral(".bad"));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), wrong);
+
         const QString folder = profile.FilePath(QStringLiteral("Tarnel.BMF"));
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(!LoadBookmarks(folder, list));

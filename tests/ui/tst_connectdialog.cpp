@@ -116,6 +116,20 @@ private slots:
         QVERIFY(!Find<QPushButton>(d.get(), "bOk")->isEnabled());
     }
 
+    void schemeNotOfferedShowsNone()
+    {
+        AddSite(QStringLiteral("h.example"), QStringLiteral("bob"), QStringLiteral("pw"));
+        TFtpSiteInfo site = m_sites->GetSite(0);
+        site.Proxy.ProxyType = 9;  // stored, but not one the list offers
+        m_sites->SetSite(0, site);
+        auto d = Make();
+        TypeHost(d.get(), QStringLiteral("h.example"));
+        auto *scheme = Find<QComboBox>(d.get(), "cbProxyType");
+        QCOMPARE(scheme->currentIndex(), 0);
+        QCOMPARE(SelectedProxyType(scheme), 0);
+        QVERIFY(!Find<QWidget>(d.get(), "pProxyDetil")->isEnabled());
+    }
+
     void anonymousBoxKeepsTheTypedLogIn()
     {
         auto d = Make();

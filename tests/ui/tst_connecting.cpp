@@ -3,7 +3,9 @@
 // against a real server and the scripted one.
 #include "bookmarkfile.h"
 #include "ftpurl.h"
+#include "pc1.h"
 #include "programfolders.h"
+#include "recordstream.h"
 #include "sessiontest.h"
 #include "settingsio.h"
 #include "tfilelistview.h"
@@ -191,12 +193,26 @@ private slots:
             QCOMPARE(site->Connects, 1);
             QVERIFY(site->LastConnect > 0);
             QVERIFY(site->Detail.Password.isEmpty());  // asked for, never stored
+            // Nor does a bookmark of the connection keep it.
+            QTRY_VERIFY_WITH_TIMEOUT(!w->Session()->CurrentDir().isEmpty(), 10000);
+            WhenModal([](QWidget *m) {
+                Find<QRadioButton>(m, "rbRemote")->click();
+                Click(m, "bOk");
+            });
+            Action(w.get(), "mnBookmarkDirectory")->trigger();
+            w.reset();
+            TBookmarkList list;
+            QVERIFY(LoadBookmarks(DefaultBookmarkFileName(), list));
+            QCOMPARE(list.size(), size_t(1));
+            QCOMPARE(list[0]->UserName, QStringLiteral("tester"));
+            QVERIFY(list[0]->Password.isEmpty());
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(w->Session()->ConnState(), csIdle, 10000);
             QVERIFY(!w->Session()->LoggedIn());
             QVERIFY(w->MessageLog()->toPlainText().contains(QStringLiteral("需要密码。")));
             QTRY_VERIFY(Action(w.get(), "acConnectTo")->isEnabled());
             QVERIFY(!Find<QAction>(w.get(), "tbStop")->isEnabled());
+            QVERIFY(!w->Session()->LoggedIn());
             QCOMPARE(site->Connects, 0);
         }
         QCOMPARE(site->ConnectTries, 1);
@@ -233,6 +249,61 @@ private slots:
         QTEST(Describe(SiteMenu(w.get())), "menu");
         if (QAction *empty = Entry(SiteMenu(w.get()), QStringLiteral("空文件夹")))
             QVERIFY(!empty->isEnabled());
+    }
+
+    void siteFileOfAnotherProgramConnects()
+    {
+        TPyFtpdServer srv;
+        QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
+        // The oldest layout: a folder and a site in it, written field by field.
+        QFile file(m_sites->FileName());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        TRecordWriter w(file);
+        for (char c : QByteArray("TNSM"))
+            w.WriteByte(quint8(c));
+        w.WriteWord(256);
+        w.WriteInt32(0);
+        w.WriteInt32(2);
+        const struct {
+            bool folder;
+            qint32 level;
+            QByteArray name, host;
+        } entries[] = {{true, 0, "外部", ""}, {false, 1, "old", "127.0.0.1"}};
+        for (const auto &e : entries) {
+            w.WriteByte(e.folder);
+            w.WriteInt32(e.level);
+            w.WriteString(e.name);
+            w.WriteString(e.host);
+            w.WriteInt32(e.folder ? 21 : srv.Port());
+            w.WriteString(EncryptPassword(e.folder ? QByteArray() : TPyFtpdServer::User()));
+            w.WriteString(EncryptPassword(e.folder ? QByteArray() : TPyFtpdServer::Password()));
+            w.WriteString(QByteArray());
+            w.WriteString(QByteArray());
+            w.WriteByte(0);
+            w.WriteByte(0);
+        }
+        w.WriteUInt32(0xBB4A41AB);
+        file.close();
+        TOptions options = DefaultOptions();
+        options.PassiveMode = 1;
+        QCOMPARE(m_sites->LoadSites(options), TSiteFileResult::Loaded);
+
+        auto bad = std::make_unique<TFtpSiteInfo>();
+        bad->Tag.Name = QStringLiteral("wraps");
+        bad->Tag.SiteId = m_sites->NewSiteId();
+        bad->Detail.Host = QStringLiteral("127.0.0.1");
+        bad->Detail.Port = 65536 + srv.Port();  // would reach the server if cut to 16 bits
+        m_sites->AddSite(std::move(bad));
+
+        auto w2 = Make();
+        QCOMPARE(Describe(SiteMenu(w2.get())), QStringLiteral("外部{old} wraps"));
+        Entry(SiteMenu(w2.get()), QStringLiteral("wraps"))->trigger();
+        QTest::qWait(100);
+        QCOMPARE(w2->Session()->ConnState(), csIdle);
+        QVERIFY(w2->MessageLog()->toPlainText().contains(QStringLiteral("端口 %1 无效").arg(65536 + srv.Port())));
+        Entry(SiteMenu(w2.get()), QStringLiteral("old"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(w2->Session()->LoggedIn(), 10000);
+        QCOMPARE(m_sites->FindByName(QStringLiteral("old"), true)->Connects, 1);
     }
 
     void stopAndDisconnect_data()
@@ -419,7 +490,7 @@ private slots:
         QCOMPARE(question, QStringLiteral("您正处于服务器的连接状态。是否断开?"));
         QTRY_COMPARE_WITH_TIMEOUT(Remote(w.get())->GetPath(), QStringLiteral("/sub/"), 10000);
         QCOMPARE(w->Session()->Settings.UserName, QStringLiteral("tester"));
-        QCOMPARE(Find<QLabel>(w.get(), "pRemoteHeader")->text(), QStringLiteral(" (127.0.0.1)"));
+        QCOMPARE(Find<QLabel>(w.get(), "pRemoteHeader")->text(), QStringLiteral("127.0.0.1"));
     }
 };
 

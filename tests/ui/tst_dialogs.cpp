@@ -1,0 +1,157 @@
+// The folder chooser and the bookmark windows on their own.
+#include "bookmarkfile.h"
+#include "tfrmbookmark.h"
+#include "tfrmselectfolder.h"
+#include "ttempprofile.h"
+#include "uitest.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QStandardItemModel>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QTreeView>
+
+class TstDialogs : public QObject {
+    Q_OBJECT
+
+    static QStandardItemModel *Model(TfrmSelectFolder *d)
+    {
+        return qobject_cast<QStandardItemModel *>(Find<QTreeView>(d, "tvFolders")->model());
+    }
+
+private slots:
+    void chooserOpensAtTheGivenFolder_data()
+    {
+        QTest::addColumn<QString>("given");  // below the temporary folder; "-" for none
+        QTest::addColumn<bool>("found");
+        QTest::newRow("existing") << QStringLiteral("a/b") << true;
+        QTest::newRow("missing") << QStringLiteral("a/none") << false;
+        QTest::newRow("empty") << QStringLiteral("-") << false;
+    }
+
+    void chooserOpensAtTheGivenFolder()
+    {
+        QFETCH(QString, given);
+        QFETCH(bool, found);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("a/b")));
+        const QString folder = given == QStringLiteral("-") ? QString() : dir.path() + u'/' + given;
+        TfrmSelectFolder d;
+        d.SetFolder(folder);
+        QCOMPARE(d.SelectedFolder(), found ? folder + u'/' : QDir::homePath() + u'/');
+
+        // Through SelectFolder: the result ends in "/", cancel leaves the text alone.
+        QString chosen = folder;
+        WhenModal([](QWidget *m) {
+            QCOMPARE(m->windowTitle(), QStringLiteral("浏览文件夹"));
+            QCOMPARE(Find<QLabel>(m, "lPrompt")->text(), QStringLiteral("选择文件夹:"));
+            Click(m, "bOk");
+        });
+        QVERIFY(SelectFolder(nullptr, QStringLiteral("选择文件夹:"), chosen));
+        QCOMPARE(chosen, d.SelectedFolder());
+        WhenModal([](QWidget *m) { Click(m, "bCancel"); });
+        QString unchanged = QStringLiteral("x");
+        QVERIFY(!SelectFolder(nullptr, QStringLiteral("选择文件夹"), unchanged));
+        QCOMPARE(unchanged, QStringLiteral("x"));
+    }
+
+    void chooserMakesAndRenamesFolders()
+    {
+        QTemporaryDir dir;
+        TfrmSelectFolder d;
+        d.show();
+        d.SetFolder(dir.path());
+        d.NewFolderClick();
+        QVERIFY(QFileInfo(dir.path() + QStringLiteral("/新建文件夹")).isDir());
+        QCOMPARE(d.SelectedFolder(), dir.path() + QStringLiteral("/新建文件夹/"));
+        QVERIFY(!Find<QPushButton>(&d, "bOk")->isDefault());  // Enter ends the name edit
+
+        // Renamed in place: the folder on disk follows; a bad name is refused.
+        auto *view = Find<QTreeView>(&d, "tvFolders");
+        const QModelIndex node = view->currentIndex();
+        view->closePersistentEditor(node);
+        QString refusal;
+        AnswerBox(QMessageBox::Ok, &refusal);
+        Model(&d)->setData(node, QStringLiteral("a/b"));
+        QTRY_VERIFY(refusal.contains(QStringLiteral("a/b")));
+        QCOMPARE(node.data().toString(), QStringLiteral("新建文件夹"));
+        Model(&d)->setData(node, QStringLiteral("data"));
+        QVERIFY(QFileInfo(dir.path() + QStringLiteral("/data")).isDir());
+        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/新建文件夹")));
+        QCOMPARE(d.SelectedFolder(), dir.path() + QStringLiteral("/data/"));
+
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("新建文件夹")));
+        d.SetFolder(dir.path());
+        d.NewFolderClick();
+        QVERIFY(QFileInfo(dir.path() + QStringLiteral("/新建文件夹 (2)")).isDir());
+    }
+
+    void chooserWithoutSelectionOffersNothing()
+    {
+        TfrmSelectFolder d;
+        Find<QTreeView>(&d, "tvFolders")->setCurrentIndex({});
+        QVERIFY(!Find<QPushButton>(&d, "bOk")->isEnabled());
+        QVERIFY(!Find<QPushButton>(&d, "bNewFolder")->isEnabled());
+    }
+
+    void bookmarkWindowOffersWhatThereIs()
+    {
+        TfrmBookmark d;
+        QCOMPARE(d.windowTitle(), QStringLiteral("给目录打上书签"));
+        d.SetLocalText(QStringLiteral("本地 - /home/"));
+        QCOMPARE(d.Kind(), TfrmBookmark::bkLocal);
+        QVERIFY(!Find<QRadioButton>(&d, "rbRemote")->isEnabled());
+        d.SetRemoteText(QStringLiteral("srv - /pub/"));
+        d.SetKind(TfrmBookmark::bkRemote);
+        QCOMPARE(d.Kind(), TfrmBookmark::bkRemote);
+        d.SetLocalText(QString());
+        QVERIFY(!Find<QLineEdit>(&d, "eLocal")->isEnabled());
+        d.SetRemoteText(QString());
+        QCOMPARE(d.Kind(), TfrmBookmark::bkLocal);
+    }
+
+    void managerRenamesDeletesAndReorders()
+    {
+        TBookmarkList list;
+        for (const char *name : {"one", "two", "three"}) {
+            auto b = std::make_unique<TFtpBookmarkItem>();
+            b->Name = QString::fromLatin1(name);
+            b->Id = NewBookmarkId(list);
+            b->Host = QStringLiteral("h.example");
+            b->Path = QStringLiteral("/p");
+            list.push_back(std::move(b));
+        }
+        TFtpBookmarkItem *two = list[1].get();
+        TfrmManageBookmarks d(list);
+        auto *lines = Find<QListWidget>(&d, "lbBookmarks");
+        lines->setCurrentRow(1);
+        WhenModal([](QWidget *m) {
+            QCOMPARE(m->windowTitle(), QStringLiteral("编辑书签"));
+            QCOMPARE(Find<QLabel>(m, "lSite")->text(), QStringLiteral("h.example"));
+            QCOMPARE(Find<QLabel>(m, "lDir")->text(), QStringLiteral("/p"));
+            QCOMPARE(Find<QLineEdit>(m, "eName")->accessibleName(), QStringLiteral("书签名称:"));
+            Find<QLineEdit>(m, "eName")->setText(QStringLiteral("zwei"));
+            Click(m, "bOk");
+        });
+        Click(&d, "bEdit");
+        QCOMPARE(two->Name, QStringLiteral("zwei"));
+        QCOMPARE(lines->item(1)->text(), QStringLiteral("zwei"));
+        Click(&d, "bUp");
+        QCOMPARE(list[0].get(), two);
+        QCOMPARE(lines->item(0)->text(), QStringLiteral("zwei"));
+        lines->setCurrentRow(2);
+        Click(&d, "bDelete");
+        QCOMPARE(list.size(), size_t(2));
+        QCOMPARE(lines->count(), 2);
+        QCOMPARE(list[1]->Name, QStringLiteral("one"));
+        Click(&d, "bDown");  // row 1 is the last: nothing moves
+        QCOMPARE(list[1]->Name, QStringLiteral("one"));
+    }
+};
+
+QTEST_MAIN(TstDialogs)
+#include "tst_dialogs.moc"
