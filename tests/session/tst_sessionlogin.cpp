@@ -3,6 +3,7 @@
 #include "sessiontest.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtNetwork/QHostInfo>
 #include <QtNetwork/QTcpServer>
 #include <QtTest/QTest>
 
@@ -594,6 +595,34 @@ private slots:
         QTRY_VERIFY(s.LoggedIn());
         QVERIFY(log.Of(QStringLiteral("error:")).isEmpty());
         QCOMPARE(server.ConnectionCount(), 2);
+    }
+
+    // Stop while the host name is still being looked up: the attempt ends at once, and the
+    // answer that arrives afterwards connects nowhere.
+    void stopWhileResolving()
+    {
+        TFakeFtpServer server;
+        ScriptLogIn(server);
+        TFtpMainThread s(nullptr, 5);
+        TSessionLog log;
+        log.Attach(s);
+        AimAt(s, server);
+        s.Settings.Host = QStringLiteral("slow.example");
+        std::function<void(const QHostInfo &)> pending;
+        s.Engine()->Resolver = [&](const QString &, std::function<void(const QHostInfo &)> done) { pending = done; };
+        s.Connect();
+        QTRY_VERIFY(bool(pending));
+        QCOMPARE(s.ConnState(), csConnecting);
+        s.Stop();
+        QCOMPARE(s.ConnState(), csIdle);
+        QCOMPARE(log.Count(QStringLiteral("disconnected")), 1);
+        QHostInfo late;
+        late.setAddresses({QHostAddress::LocalHost});
+        pending(late);
+        QTest::qWait(100);
+        QCOMPARE(server.ConnectionCount(), 0);
+        QCOMPARE(s.ConnState(), csIdle);
+        QVERIFY(log.Of(QStringLiteral("error:")).isEmpty());
     }
 };
 
