@@ -49,7 +49,7 @@ void TProgressPrinter::Draw()
             continue;
         const TFtpInfo &f = item->FtpInfo;
         const qint64 size = f.IsUpload ? f.LocalSize : f.RemoteSize;
-        const double speed = item->SpeedText.toDouble() * 1024.0;
+        const double speed = item->Speed;
         const double left = size > 0 ? double(size) * (100 - item->Progress) / 100.0 : -1;
         QString name = f.IsUpload ? QFileInfo(f.LocalFile).fileName() : QString::fromUtf8(f.RemoteFile);
         name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
@@ -58,7 +58,7 @@ void TProgressPrinter::Draw()
         const QString line = QStringLiteral("%1 %2% %3 KB/s %4")
                                  .arg(name.leftJustified(40))
                                  .arg(item->Progress, 3)
-                                 .arg(item->SpeedText.isEmpty() ? QStringLiteral("-") : item->SpeedText, 10)
+                                 .arg(speed < 0 ? QStringLiteral("-") : QString::asprintf("%0.2f", speed / 1024.0), 10)
                                  .arg(Eta(speed > 0 && left >= 0 ? left / speed : -1));
         out += "\r\033[K" + line.toUtf8() + '\n';
         ++lines;

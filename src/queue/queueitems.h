@@ -97,7 +97,7 @@ struct TItemInfo {
     quint32 SpeedStartTick = 0;
     qint64 SpeedSecond = 0;
     QString StatusText;  // the queue list's status cell
-    QString SpeedText;   // the queue list's "KB/s" cell
+    double Speed = -1;   // bytes per second over the transfer so far; -1 before the first second
 };
 
 using TItemList = std::vector<std::unique_ptr<TItemInfo>>;

@@ -206,7 +206,7 @@ void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot)
 
     emit OnWorkerStart(MakeInfo(item));
     item->Progress = 0;
-    item->SpeedText.clear();
+    item->Speed = -1;
     if (f.IsUpload) {
         w->Binary = ChooseBinary(f.LocalFile);
         m_kindsRun |= 4;

@@ -123,7 +123,7 @@ void TThreadManager::ShowProgress(qint32 itemNo, qint64 position, qint64 bytesDo
         const int limit = f.IsUpload ? m_uploadLimit : m_downloadLimit;
         if (limit != -1 && speed > 1.2 * limit)
             speed = 1.2 * limit;
-        item->SpeedText = QString::asprintf("%0.2f", speed / 1024.0);
+        item->Speed = speed;
         item->SpeedSecond = elapsed;
         emit ItemChanged(TItemListKind::Queue, row, TItemField::Speed);
     }

@@ -97,7 +97,7 @@ QVariant TQueueListModel::data(const QModelIndex &index, int role) const
     case colSize: return SizeText(item);
     case colDirection: return DirectionMark(item);
     case colProgress: return QString::number(qBound(0, item.Progress, 100)) + QLatin1Char('%');
-    case colSpeed: return item.SpeedText;
+    case colSpeed: return item.Speed < 0 ? QString() : QString::asprintf("%0.2f", item.Speed / 1024.0);
     case colRemote: return remote;
     case colHost: return f.UserName + QLatin1Char('@') + f.Host + QLatin1Char(':') + f.PortText;
     case colStatus: return item.StatusText;
