@@ -25,6 +25,10 @@ int PrepareRun(TCliRun &run, const char *command, const char *usage, const QStri
                             << CliOptionsHelp();
         return ExitSuccess;
     }
+    if (run.Cli.Version) {
+        QTextStream(stdout) << CliVersionLine();
+        return ExitSuccess;
+    }
     if (run.Args.size() < minArgs || (maxArgs >= 0 && run.Args.size() > maxArgs)) {
         Complain(run, QStringLiteral("usage: tarnel-cli %1 [options] %2").arg(QString::fromUtf8(command),
                                                                               QString::fromUtf8(usage)));

@@ -33,6 +33,7 @@ QList<QCommandLineOption> AllOptions()
     };
     return {
         flag({QStringLiteral("h"), QStringLiteral("help")}, "Show this help."),
+        flag({QStringLiteral("V"), QStringLiteral("version")}, "Show the version."),
         flag({QStringLiteral("passive")}, "Passive data connections (PASV)."),
         flag({QStringLiteral("active")}, "Active data connections (PORT)."),
         value("parallel", "Transfers at a time (MaxThread).", "N"),
@@ -53,12 +54,23 @@ QList<QCommandLineOption> AllOptions()
         value("proxy-user", "The proxy's user name.", "U"),
         value("proxy-pass", "The proxy's password (visible to other users; avoid).", "P"),
         value("log", "Append the command and reply log to FILE.", "FILE"),
-        flag({QStringLiteral("v"), QStringLiteral("verbose")}, "Echo commands and replies on standard error."),
+        flag({QStringLiteral("v"), QStringLiteral("verbose")}, "Trace commands and replies on standard error."),
         value("site", "Use the stored site NAME for host, user, password and proxy.", "NAME"),
         value("password-file", "Read the password from the first line of FILE.", "FILE"),
         flag({QStringLiteral("l"), QStringLiteral("long")}, "ls: long listing."),
         flag({QStringLiteral("json")}, "ls: one JSON object per entry."),
     };
+}
+
+// "-x" for a one-letter name, else "--name".
+QString Dashed(const QString &name)
+{
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+QString UnknownOption(const QString &name)
+{
+    return QStringLiteral("unknown option '%1'").arg(Dashed(name));
 }
 
 // The one of `names` that is set; -1 none, -2 more than one.
@@ -77,13 +89,18 @@ int OneOf(const QCommandLineParser &p, const QStringList &names)
 
 }  // namespace
 
+QString CliVersionLine()
+{
+    return QStringLiteral("tarnel-cli %1\n").arg(QStringLiteral(TARNEL_VERSION));
+}
+
 QString CliOptionsHelp()
 {
     QString text;
     for (const QCommandLineOption &o : AllOptions()) {
         QStringList names;
         for (const QString &n : o.names())
-            names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+            names << Dashed(n);
         QString left = names.join(QStringLiteral(", "));
         if (!o.valueName().isEmpty())
             left += QLatin1Char(' ') + o.valueName();
@@ -99,10 +116,12 @@ bool ParseCliOptions(const QStringList &args, TCliOptions &o, QStringList &posit
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     p.addOptions(AllOptions());
     if (!p.parse(QStringList{QStringLiteral("tarnel-cli")} + args)) {
-        *error = p.errorText();
+        const QStringList unknown = p.unknownOptionNames();
+        *error = unknown.isEmpty() ? p.errorText() : UnknownOption(unknown.first());
         return false;
     }
     o.Help = p.isSet(QStringLiteral("help"));
+    o.Version = p.isSet(QStringLiteral("version"));
     for (const TNumberOption &n : kNumbers) {
         const QString name = QString::fromUtf8(n.Name);
         if (!p.isSet(name))
@@ -153,6 +172,46 @@ bool ParseCliOptions(const QStringList &args, TCliOptions &o, QStringList &posit
     o.Long = p.isSet(QStringLiteral("long"));
     o.Json = p.isSet(QStringLiteral("json"));
     positional = p.positionalArguments();
+    return true;
+}
+
+bool SplitCommandLine(const QStringList &args, QString &command, QStringList &commandArgs, QString *error)
+{
+    const QList<QCommandLineOption> known = AllOptions();
+    auto find = [&](const QString &name) -> const QCommandLineOption * {
+        for (const QCommandLineOption &o : known) {
+            if (o.names().contains(name))
+                return &o;
+        }
+        return nullptr;
+    };
+    command.clear();
+    commandArgs.clear();
+    qsizetype i = 0;
+    for (; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (arg == QLatin1String("--")) {
+            ++i;
+            break;
+        }
+        if (arg.size() < 2 || !arg.startsWith(QLatin1Char('-')))
+            break;
+        // Read as the commands read them: "-name" is a long option too, "--name=value" carries its value.
+        const QString body = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+        const qsizetype equals = body.indexOf(QLatin1Char('='));
+        const QString name = equals < 0 ? body : body.left(equals);
+        const QCommandLineOption *option = find(name);
+        if (!option) {
+            *error = UnknownOption(name);
+            return false;
+        }
+        commandArgs << arg;
+        if (!option->valueName().isEmpty() && equals < 0 && i + 1 < args.size())
+            commandArgs << args[++i];
+    }
+    if (i < args.size())
+        command = args[i++];
+    commandArgs += args.mid(i);
     return true;
 }
 

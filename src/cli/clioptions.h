@@ -30,12 +30,20 @@ struct TCliOptions {
     bool Long = false;  // ls -l
     bool Json = false;  // ls --json
     bool Help = false;
+    bool Version = false;
 };
 
 // Parses the arguments after the command name. False with a message on a usage error.
 bool ParseCliOptions(const QStringList &args, TCliOptions &options, QStringList &positional,
                      QString *error);
 QString CliOptionsHelp();
+QString CliVersionLine();  // "tarnel-cli VERSION" and a line break
+
+// Finds the command in a command line without the program name. The options before it go
+// to the command ahead of the arguments after it, so they work on either side. With no
+// command, `command` is empty and `commandArgs` holds the options. False with a message
+// when an option before the command is unknown.
+bool SplitCommandLine(const QStringList &args, QString &command, QStringList &commandArgs, QString *error);
 
 // The stored options with the command line's values applied.
 void ApplyCliOptions(const TCliOptions &cli, TOptions &options);

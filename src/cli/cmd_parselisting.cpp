@@ -1,4 +1,5 @@
 // tarnel-cli parse-listing: listing lines on standard input, one JSON object per line out.
+#include "clioptions.h"
 #include "commands.h"
 #include "exitcodes.h"
 #include "listjson.h"
@@ -39,12 +40,19 @@ int RunParseListing(const QStringList &args)
         QStringLiteral("Date that decides the year of lines showing a time (default: today)."),
         QStringLiteral("yyyy-mm-dd"));
     parser.addOption(todayOption);
+    const QCommandLineOption versionOption({QStringLiteral("V"), QStringLiteral("version")},
+                                           QStringLiteral("Show the version."));
+    parser.addOption(versionOption);
     if (!parser.parse(QStringList{QStringLiteral("tarnel-cli parse-listing")} + args)) {
         QTextStream(stderr) << "tarnel-cli parse-listing: " << parser.errorText() << '\n';
         return ExitUsage;
     }
     if (parser.isSet(QStringLiteral("help"))) {
         QTextStream(stdout) << parser.helpText();
+        return ExitSuccess;
+    }
+    if (parser.isSet(versionOption)) {
+        QTextStream(stdout) << CliVersionLine();
         return ExitSuccess;
     }
     if (!parser.positionalArguments().isEmpty()) {

@@ -1,12 +1,10 @@
+#include "clioptions.h"
 #include "clitarget.h"
 #include "commands.h"
 #include "exitcodes.h"
 
-#include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTextStream>
-
-#include <cstdio>
 
 namespace {
 const char kDescription[] =
@@ -32,9 +30,15 @@ const TCliCommand kCommands[] = {
     {"parse-listing", "Parse listing lines from standard input into JSON lines.", RunParseListing},
 };
 
-QString CommandList()
+QString Help()
 {
-    QString text = QStringLiteral("\nCommands:\n");
+    QString text = QStringLiteral("Usage: tarnel-cli [options] COMMAND [options] ARGUMENTS\n\n%1\n\n"
+                                  "Options (before or after the command):\n"
+                                  "  -h, --help     Show this help; with a command, the command's options.\n"
+                                  "  -V, --version  Show the version.\n"
+                                  "  -v, --verbose  Trace commands and replies on standard error.\n"
+                                  "\nCommands:\n")
+                       .arg(QString::fromUtf8(kDescription));
     for (const TCliCommand &c : kCommands) {
         text += QStringLiteral("  %1  %2\n")
                     .arg(QString::fromUtf8(c.Name).leftJustified(16), QString::fromUtf8(c.Summary));
@@ -46,42 +50,37 @@ QString CommandList()
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
     HidePasswordsInArgv(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarnel-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TARNEL_VERSION));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromUtf8(kDescription));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run."));
-    // Options after the command belong to the command.
-    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-
-    if (!parser.parse(arguments)) {
-        QTextStream(stderr) << "tarnel-cli: " << parser.errorText() << '\n';
+    QString name;
+    QStringList args;
+    QString error;
+    TCliOptions options;
+    QStringList positional;
+    if (!SplitCommandLine(arguments, name, args, &error)
+        || (name.isEmpty() && !ParseCliOptions(args, options, positional, &error))) {
+        QTextStream(stderr) << "tarnel-cli: " << error << "\nTry 'tarnel-cli --help'.\n";
         return ExitUsage;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
-        QTextStream(stdout) << parser.helpText() << CommandList();
-        return ExitSuccess;
-    }
-    if (parser.isSet(QStringLiteral("version"))) {
-        QTextStream(stdout) << "tarnel-cli " << QCoreApplication::applicationVersion() << '\n';
-        return ExitSuccess;
-    }
-
-    QStringList args = parser.positionalArguments();
-    if (args.isEmpty()) {
-        QTextStream(stderr) << parser.helpText() << CommandList();
+    if (name.isEmpty()) {
+        if (options.Help) {
+            QTextStream(stdout) << Help();
+            return ExitSuccess;
+        }
+        if (options.Version) {
+            QTextStream(stdout) << CliVersionLine();
+            return ExitSuccess;
+        }
+        QTextStream(stderr) << Help();
         return ExitUsage;
     }
-    const QString name = args.takeFirst();
     for (const TCliCommand &c : kCommands) {
         if (name == QLatin1String(c.Name))
             return c.Run(args);
     }
-    QTextStream(stderr) << "tarnel-cli: unknown command '" << name << "'\n";
+    QTextStream(stderr) << "tarnel-cli: unknown command '" << name << "'\nTry 'tarnel-cli --help'.\n";
     return ExitUsage;
 }

@@ -139,6 +139,61 @@ private slots:
             QCOMPARE(rest, positional);
     }
 
+    // Options before the command go to it as if written after it.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("error");  // empty when the line splits
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("commandArgs");
+
+        QTest::newRow("command first") << L({"get", "-v", "ftp://h/x"}) << S("") << S("get") << L({"-v", "ftp://h/x"});
+        QTest::newRow("flag before") << L({"--passive", "get", "ftp://h/x", "--skip"}) << S("") << S("get")
+                                     << L({"--passive", "ftp://h/x", "--skip"});
+        QTest::newRow("values before") << L({"-v", "--parallel", "4", "--log=l.txt", "-site", "get", "put", "a"})
+                                       << S("") << S("put") << L({"-v", "--parallel", "4", "--log=l.txt", "-site", "get", "a"});
+        QTest::newRow("value that looks like a command") << L({"--site", "ls", "ls", "/pub/"}) << S("") << S("ls")
+                                                         << L({"--site", "ls", "/pub/"});
+        QTest::newRow("end of options") << L({"-v", "--", "ls", "--", "-x"}) << S("") << S("ls") << L({"-v", "--", "-x"});
+        QTest::newRow("no command") << L({"-V"}) << S("") << S("") << L({"-V"});
+        QTest::newRow("nothing") << QStringList() << S("") << S("") << QStringList();
+        QTest::newRow("unknown long") << L({"--frobnicate", "get"}) << S("unknown option '--frobnicate'") << S("") << QStringList();
+        QTest::newRow("unknown short") << L({"-x", "get"}) << S("unknown option '-x'") << S("") << QStringList();
+        QTest::newRow("unknown with value") << L({"--frob=1", "get"}) << S("unknown option '--frob'") << S("") << QStringList();
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, error);
+        QString gotCommand, message;
+        QStringList gotArgs;
+        QCOMPARE(SplitCommandLine(args, gotCommand, gotArgs, &message), error.isEmpty());
+        QCOMPARE(message, error);
+        if (!error.isEmpty())
+            return;
+        QFETCH(QString, command);
+        QFETCH(QStringList, commandArgs);
+        QCOMPARE(gotCommand, command);
+        QCOMPARE(gotArgs, commandArgs);
+    }
+
+    // -v is the trace and -V the version, on either side of the command.
+    void verboseAndVersion()
+    {
+        TCliOptions o;
+        QStringList rest;
+        QString error;
+        QVERIFY(ParseCliOptions(L({"-v", "x"}), o, rest, &error));
+        QVERIFY(o.Verbose && !o.Version);
+        QVERIFY(ParseCliOptions(L({"x", "--version"}), o, rest, &error));
+        QVERIFY(o.Version && !o.Verbose);
+        QVERIFY(ParseCliOptions(L({"-V", "--verbose"}), o, rest, &error));
+        QVERIFY(o.Version && o.Verbose);
+        QVERIFY(!ParseCliOptions(L({"x", "--passiv"}), o, rest, &error));
+        QCOMPARE(error, S("unknown option '--passiv'"));
+    }
+
     // The options land in the settings fields the queue and the session read.
     void optionsMapToSettings()
     {

@@ -194,6 +194,33 @@ private slots:
         QVERIFY(QFileInfo(Home("/d")).isDir());
     }
 
+    // Options work before the command as after it; -v is the trace wherever it stands.
+    void optionsOnEitherSide_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("after") << QStringList() << QStringList{S("-v"), S("--overwrite")};
+        QTest::newRow("before") << QStringList{S("--verbose"), S("--overwrite")} << QStringList();
+        QTest::newRow("both, with values") << QStringList{S("-v"), S("--parallel"), S("2")}
+                                           << QStringList{S("--overwrite"), S("--timeout=20")};
+    }
+
+    void optionsOnEitherSide()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QVERIFY(WriteFile(Home("/o/a.txt"), "fresh"));
+        QVERIFY(WriteFile(Local("/a.txt"), "stale"));
+        TRun run = Cli(before + QStringList{S("get"), Url("/o/a.txt")} + after);
+        QVERIFY2(run.ExitCode == 0, run.Err.constData());
+        QCOMPARE(ReadFile(Local("/a.txt")), QByteArray("fresh"));  // --overwrite took effect
+
+        run = Cli(before + QStringList{S("ls"), Url("/o/")} + after);
+        QVERIFY2(run.ExitCode == 0, run.Err.constData());
+        QCOMPARE(run.Out, QByteArray("a.txt\n"));
+        QVERIFY2(run.Err.contains("USER tester"), run.Err.constData());
+    }
+
     void upload()
     {
         QVERIFY(WriteFile(Local("/src/one.bin"), "1"));

@@ -1,0 +1,47 @@
+# bash completion for tarnel-cli: commands, options, files for local arguments.
+
+_tarnel_cli()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
+    local commands="ls get put rm mkdir mv chmod quote parse-listing"
+    local options="-h --help -V --version -v --verbose --passive --active --parallel --retries
+        --retry-delay --timeout --limit-down --limit-up --overwrite --resume --skip --ascii --binary
+        --auto --move --proxy-type --proxy --proxy-user --proxy-pass --log --site --password-file
+        -l --long --json"
+    local valued=" --parallel --retries --retry-delay --timeout --limit-down --limit-up --proxy-type
+        --proxy --proxy-user --proxy-pass --log --site --password-file --today "
+
+    case $prev in
+        --log|--password-file)
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return ;;
+    esac
+    if [[ $valued == *" $prev "* ]]; then
+        COMPREPLY=()
+        return
+    fi
+
+    # The command is the first word that is neither an option nor an option's value.
+    local i command= word
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        if [[ $word == -* ]]; then
+            [[ $valued == *" $word "* ]] && ((i++))
+            continue
+        fi
+        command=$word
+        break
+    done
+
+    if [[ $cur == -* ]]; then
+        [[ $command == parse-listing ]] && options="-h --help -V --version --today"
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    elif [[ -z $command ]]; then
+        COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+    elif [[ $command == get || $command == put ]]; then
+        COMPREPLY=($(compgen -f -- "$cur"))
+    else
+        COMPREPLY=()
+    fi
+}
+complete -o filenames -F _tarnel_cli tarnel-cli
