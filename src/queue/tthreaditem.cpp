@@ -201,6 +201,7 @@ bool TThreadItem::ListTarget(TFtpCli &e)
     e.LocalStream = nullptr;
     e.LocalFile = LocalFile;
     m_listParsed = false;
+    m_listedLink = false;
     if (ok && e.ReplyCode() == 226) {
         m_listParsed = true;
         m_remoteSize = -1;
@@ -211,6 +212,7 @@ bool TThreadItem::ListTarget(TFtpCli &e)
             if (!first.isEmpty() && ParseDirLine(first.data(), first.size(), info)) {
                 m_remoteSize = info.Size;
                 m_remoteDate = info.ModTime;
+                m_listedLink = info.IsLink;
             }
             return false;
         });
@@ -260,7 +262,9 @@ qint32 TThreadItem::Download(TFtpCli &e)
 {
     m_remoteDate = -1.0;
     m_remoteSize = -1;
-    if (!ListTarget(e) || !m_listParsed) {
+    // A link's own size is the length of the name it points to: the server's SIZE tells more.
+    if (!ListTarget(e) || !m_listParsed || m_listedLink) {
+        m_remoteSize = -1;
         if (!m_abort && e.Size())
             m_remoteSize = e.RemoteSize();
     }
@@ -274,6 +278,12 @@ qint32 TThreadItem::Download(TFtpCli &e)
     const bool resume = m_localSize > 0 && ReplaceMode == 3;
     if (!Transfer(e, false, resume, resume ? m_localSize : 0))
         return m_transferOutcome;
+    // A 226 after fewer bytes than the server announced is a broken transfer, not a short
+    // file; in ASCII mode the line ends change the count, so only binary ones are held to it.
+    if (Binary && m_remoteSize >= 0 && m_position < m_remoteSize) {
+        m_lastError = QStringLiteral("下载不完整: 收到 %1 字节, 服务器报告 %2 字节").arg(m_position).arg(m_remoteSize);
+        return woIncomplete;
+    }
     if (m_kind == kDownloadMove) {
         e.RemoteFile = RemoteFile;
         e.Dele();

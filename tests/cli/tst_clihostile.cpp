@@ -1,0 +1,144 @@
+// Runs the built tarnel-cli against scripted servers that misbehave: short transfers, endless
+// replies, failures half-way. Each case checks the exit code, the message and that nothing
+// was lost or reported done.
+#include "tfakeftpserver.h"
+#include "ttempprofile.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+struct TRun {
+    int ExitCode = -1;
+    QByteArray Out;
+    QByteArray Err;
+};
+
+QByteArray FileLine(qint64 size, const QByteArray &name)
+{
+    return "-rw-r--r--   1 u g " + QByteArray::number(size) + " Jan 01  2020 " + name + "\r\n";
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A server that logs in at once and answers what a download asks before its RETR.
+void ScriptLogIn(TFakeFtpServer &server)
+{
+    server.Script("USER", "230 in\r\n");
+    server.Script("TYPE", "200 ok\r\n");
+    server.Script("REST", "350 ok\r\n");
+    server.Script("QUIT", TFakeReply("221 bye\r\n", true));
+}
+
+}  // namespace
+
+class TestCliHostile : public QObject {
+    Q_OBJECT
+
+    TTempProfile m_profile;
+    QTemporaryDir m_local;
+
+    QString Url(const TFakeFtpServer &server, const char *path) const
+    {
+        return QStringLiteral("ftp://u@127.0.0.1:%1%2").arg(server.PortText(), S(path));
+    }
+    QString Local(const char *name) const { return m_local.filePath(S(name)); }
+
+    TRun Cli(const QStringList &args) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TARNEL_PASSWORD"), QStringLiteral("p"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(m_local.path());
+        p.start(S(TARNEL_CLI_PATH), args + QStringList{S("--passive"), S("--retry-delay"), S("0")});
+        TRun run;
+        if (!p.waitForStarted(10000))
+            return run;
+        p.closeWriteChannel();
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            return run;
+        }
+        run.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        run.Out = p.readAllStandardOutput();
+        run.Err = p.readAllStandardError();
+        return run;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_profile.IsValid() && m_local.isValid()); }
+
+    void init()
+    {
+        QDir(m_local.path()).removeRecursively();
+        QDir().mkpath(m_local.path());
+    }
+
+    // The server announces 1000 bytes (by LIST or by SIZE) and ends every transfer early with
+    // a 226: each attempt fails, the next resumes where the last stopped, none is reported done.
+    void shortDownloadFails_data()
+    {
+        QTest::addColumn<bool>("bySize");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::newRow("LIST, short") << false << QByteArray(400, 'a');
+        QTest::newRow("LIST, empty") << false << QByteArray();
+        QTest::newRow("SIZE, short") << true << QByteArray(400, 'a');
+        QTest::newRow("SIZE, empty") << true << QByteArray();
+    }
+    void shortDownloadFails()
+    {
+        QFETCH(bool, bySize);
+        QFETCH(QByteArray, payload);
+        TFakeFtpServer server;
+        ScriptLogIn(server);
+        if (bySize) {
+            server.Script("LIST", "550 no\r\n");
+            server.Script("SIZE", "213 1000\r\n");
+        } else {
+            server.Script("LIST", TFakeReply::Send("150 here\r\n", FileLine(1000, "f.bin"), "226 ok\r\n"));
+        }
+        server.Script("RETR", TFakeReply::Send("150 go\r\n", payload, "226 ok\r\n"));
+        server.Script("RETR", TFakeReply::Send("150 go\r\n", QByteArray(), "226 ok\r\n"));
+        const TRun run = Cli({S("get"), S("--binary"), S("--retries"), S("2"), Url(server, "/f.bin"), Local("f.bin")});
+        QCOMPARE(run.ExitCode, 4);
+        QVERIFY2(run.Err.contains("failed: /f.bin: " + QByteArray("下载不完整: 收到 ") +
+                                  QByteArray::number(payload.size())),
+                 run.Err.constData());
+        QVERIFY2(run.Out.contains("0 completed, 0 skipped, 1 failed"), run.Out.constData());
+        const QList<QByteArray> sent = server.Commands();
+        QCOMPARE(sent.count("RETR /f.bin"), 2);
+        QCOMPARE(sent.contains("REST " + QByteArray::number(payload.size())), !payload.isEmpty());
+        QCOMPARE(ReadFile(Local("f.bin")), payload);
+    }
+
+    // The retry that gets the rest completes the file.
+    void shortDownloadResumes()
+    {
+        TFakeFtpServer server;
+        ScriptLogIn(server);
+        server.Script("LIST", TFakeReply::Send("150 here\r\n", FileLine(1000, "f.bin"), "226 ok\r\n"));
+        const QByteArray whole = QByteArray(400, 'a') + QByteArray(600, 'b');
+        server.Script("RETR", TFakeReply::Send("150 go\r\n", whole.left(400), "226 ok\r\n"));
+        server.Script("RETR", TFakeReply::Send("150 go\r\n", whole.mid(400), "226 ok\r\n"));
+        const TRun run = Cli({S("get"), S("--binary"), S("--retries"), S("2"), Url(server, "/f.bin"), Local("f.bin")});
+        QCOMPARE(run.ExitCode, 0);
+        QVERIFY2(run.Out.contains("1 completed, 0 skipped, 0 failed"), run.Out.constData());
+        QVERIFY(server.Commands().contains("REST 400"));
+        QCOMPARE(ReadFile(Local("f.bin")), whole);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliHostile)
+#include "tst_clihostile.moc"
