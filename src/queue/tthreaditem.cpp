@@ -49,7 +49,8 @@ bool TThreadItem::SafeName(const QByteArray &name)
 
 void TThreadItem::Note(TFtpCli &engine)
 {
-    m_lastError = QString::fromUtf8(engine.LastReply());
+    // After a time-out the last line read says nothing of why the request ended.
+    m_lastError = engine.TimedOut() ? QString() : QString::fromUtf8(engine.LastReply());
     if (m_lastError.isEmpty())
         m_lastError = QString::fromUtf8(engine.ErrorText());
 }

@@ -5,6 +5,7 @@
 #include "ttempprofile.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
@@ -31,10 +32,10 @@ QByteArray ReadFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// A server that logs in at once and answers what a download asks before its RETR.
-void ScriptLogIn(TFakeFtpServer &server)
+// A server that logs in with `userReply` and answers what a download asks before its RETR.
+void ScriptLogIn(TFakeFtpServer &server, const TFakeReply &userReply = TFakeReply("230 in\r\n"))
 {
-    server.Script("USER", "230 in\r\n");
+    server.Script("USER", userReply);
     server.Script("TYPE", "200 ok\r\n");
     server.Script("REST", "350 ok\r\n");
     server.Script("QUIT", TFakeReply("221 bye\r\n", true));
@@ -137,6 +138,41 @@ private slots:
         QVERIFY2(run.Out.contains("1 completed, 0 skipped, 0 failed"), run.Out.constData());
         QVERIFY(server.Commands().contains("REST 400"));
         QCOMPARE(ReadFile(Local("f.bin")), whole);
+    }
+
+    // A greeting that never ends, or a log-in reply that trickles in a line at a time: the
+    // browsing session (ls) and the transfer worker (get) give up at the bound or the
+    // time-out, with a line saying why.
+    void endlessReplies_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("trickle");
+        QTest::addColumn<QByteArray>("reason");
+        for (const char *command : {"ls", "get"}) {
+            QTest::addRow("%s, endless greeting", command) << S(command) << false << QByteArray("500 服务器应答超过 1000 行");
+            QTest::addRow("%s, trickling reply", command) << S(command) << true << QByteArray(": 426 超时");
+        }
+    }
+    void endlessReplies()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, trickle);
+        QFETCH(QByteArray, reason);
+        TFakeFtpServer server;
+        TFakeReply slow(QByteArray("230-welcome\r\n").repeated(6) + "230 in\r\n");
+        slow.LineDelayMs = 400;
+        ScriptLogIn(server, trickle ? slow : TFakeReply("230 in\r\n"));
+        if (!trickle)
+            server.SetGreeting(QByteArray("220-welcome\r\n").repeated(200000));
+        QElapsedTimer clock;
+        clock.start();
+        const QStringList target = command == S("ls") ? QStringList{Url(server, "/")}
+                                                       : QStringList{Url(server, "/f.bin"), Local("f.bin")};
+        const TRun run = Cli(QStringList{command, S("--timeout"), S("1"), S("--retries"), S("1")} + target);
+        QVERIFY2(clock.elapsed() < 2400, QByteArray::number(clock.elapsed()).constData());
+        QCOMPARE(run.ExitCode, 3);
+        QVERIFY2(run.Err.contains(reason), run.Err.constData());
+        QVERIFY(!QFile::exists(Local("f.bin")));
     }
 };
 
