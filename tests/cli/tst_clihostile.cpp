@@ -140,6 +140,24 @@ private slots:
         QCOMPARE(ReadFile(Local("f.bin")), whole);
     }
 
+    // An overwrite that fails half-way leaves the old file as it was.
+    void failedOverwriteKeepsOldFile()
+    {
+        TFakeFtpServer server;
+        ScriptLogIn(server);
+        server.Script("LIST", TFakeReply::Send("150 here\r\n", FileLine(1000, "f.bin"), "226 ok\r\n"));
+        server.Script("RETR", TFakeReply::Send("150 go\r\n", QByteArray(400, 'n'), "226 ok\r\n"));
+        QFile old(Local("f.bin"));
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old contents") == 12);
+        old.close();
+        const TRun run = Cli({S("get"), S("--binary"), S("--overwrite"), S("--retries"), S("2"), Url(server, "/f.bin"),
+                              Local("f.bin")});
+        QCOMPARE(run.ExitCode, 4);
+        QVERIFY2(run.Err.contains("failed: /f.bin: "), run.Err.constData());
+        QCOMPARE(ReadFile(Local("f.bin")), QByteArray("old contents"));
+        QCOMPARE(QDir(m_local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{S("f.bin")});
+    }
+
     // A greeting that never ends, or a log-in reply that trickles in a line at a time: the
     // browsing session (ls) and the transfer worker (get) give up at the bound or the
     // time-out, with a line saying why.

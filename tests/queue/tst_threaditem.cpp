@@ -4,6 +4,7 @@
 #include "tftpcli.h"
 #include "workerrun.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -276,6 +277,49 @@ private slots:
         const QString expected = QStringLiteral("下载不完整: 收到 %1 字节").arg(payload.size());
         QVERIFY2(run.Report.LastError.startsWith(expected), qPrintable(run.Report.LastError));
         QCOMPARE(QFileInfo(w.LocalFile).size(), qint64(payload.size()));
+    }
+
+    // An overwrite replaces the old file only once the new one is complete; a failure keeps it.
+    void overwriteKeepsOldFileOnFailure_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("complete") << QByteArray("0123456789") << true;
+        QTest::newRow("short") << QByteArray("0123") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void overwriteKeepsOldFileOnFailure()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(bool, complete);
+        QTemporaryDir dir;
+        const QString local = dir.filePath(QStringLiteral("f.bin"));
+        WriteFile(local, "old contents");
+        QVERIFY(QFile::setPermissions(local, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        TFakeFtpServer server;
+        server.Script("USER", "230 in\r\n");
+        server.Script("TYPE", "200 ok\r\n");
+        server.Script("LIST", TFakeReply::Send("150 here\r\n", FileLine(10), "226 ok\r\n"));
+        server.Script("RETR", TFakeReply::Send("150 go\r\n", payload, "226 ok\r\n"));
+        server.Script("QUIT", TFakeReply("221 bye\r\n", true));
+        TWorkerRun run;
+        TThreadItem &w = *run.Worker;
+        w.Host = QStringLiteral("127.0.0.1");
+        w.PortText = server.PortText();
+        w.Passive = true;
+        w.Binary = true;
+        w.LocalFile = local;
+        w.RemoteFile = "/f.bin";
+        w.ReplaceMode = 1;
+        w.StartDownload();
+        QVERIFY(run.Wait());
+        QCOMPARE(run.Report.Outcome, complete ? qint32(woDownloaded) : qint32(woIncomplete));
+        QFile f(local);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), complete ? payload : QByteArray("old contents"));
+        QCOMPARE(f.permissions() & 0x0FFF, QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+        // Nothing of the attempt is left beside it.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f.bin")});
     }
 
     // A failed item says on which side it failed, and why.
