@@ -70,8 +70,10 @@ int WithSession(TCliRun &run, const QByteArray &initialDir, const std::function<
     QObject::connect(&watch, &TInterruptWatch::Interrupted, &session, &TCliSession::Interrupt);
     const int login = session.LogIn();
     if (login != ExitSuccess) {
-        Complain(run, session.Interrupted() ? QStringLiteral("interrupted")
-                                            : QStringLiteral("cannot log in to %1").arg(run.Target.Host));
+        QString text = QStringLiteral("cannot log in to %1").arg(run.Target.Host);
+        if (!session.Reason().isEmpty())
+            text += QStringLiteral(": ") + session.Reason();
+        Complain(run, session.Interrupted() ? QStringLiteral("interrupted") : text);
         return login;
     }
     const int code = work(session);

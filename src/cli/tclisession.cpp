@@ -58,6 +58,8 @@ TCliSession::TCliSession(const TCliTarget &t, const TOptions &options, TCliLog &
         if (m_loggingIn) {
             if (command == fcCwd && error != 0)
                 m_initialCwdFailed = true;
+            else if (error != 0 && m_reason.isEmpty())
+                m_reason = QString::fromUtf8(m_session.LastReply());
             return;
         }
         if (!m_inOperation)
@@ -91,6 +93,7 @@ int TCliSession::LogIn()
     m_loop = &loop;
     m_done = false;
     m_loggingIn = true;
+    m_reason.clear();
     m_session.Connect();
     if (!m_done)
         loop.exec();

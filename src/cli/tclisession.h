@@ -27,7 +27,7 @@ public:
     // Runs `start` (which queues session work) and waits until the session is ready again.
     // Returns true when every command of it succeeded; `Reason` holds the first failure.
     bool Run(const std::function<void(TFtpMainThread &)> &start);
-    QString Reason() const { return m_reason; }
+    QString Reason() const { return m_reason; }  // of the log-in, too
     bool ListReceived() const { return m_listReceived; }
     QStringList Replies() const { return m_replies; }  // reply lines of the last operation
     void Interrupt();

@@ -18,8 +18,9 @@ using namespace enginetexts;
 
 namespace {
 constexpr qsizetype kBufferSize = 4096;  // one byte stays free, as for a terminating zero
-
-
+// One reply, its continuation lines included; far above what real servers send.
+constexpr int kReplyMaxLines = 1000;
+constexpr qsizetype kReplyMaxBytes = 1 << 20;
 
 // A command holding CR or LF would smuggle a second command onto the control connection.
 bool HasLineBreak(const QByteArray &command)
@@ -121,6 +122,8 @@ void TCustomFtpCli::StartOpen()
         m_requestKind = rkOpen;
     m_done = false;
     m_rbuf.clear();
+    m_replyLines = 0;
+    m_replyBytes = 0;
     m_resultCode = 0;
     SetState(esResolving);
     const quint64 generation = ++m_lookupGeneration;
@@ -233,6 +236,8 @@ void TCustomFtpCli::CloseControl(bool ourChoice)
         m_ctrl->abort();
     }
     m_rbuf.clear();
+    m_replyLines = 0;
+    m_replyBytes = 0;
     if (wasOpen)
         ControlClosed(0);
     m_closingByUs = false;
@@ -267,11 +272,7 @@ void TCustomFtpCli::ControlClosed(int error)
 
 // ---- Reading the control connection ----
 
-void TCustomFtpCli::CtrlReadyRead()
-{
-    DataActivity();
-    ReadControl();
-}
+void TCustomFtpCli::CtrlReadyRead() { ReadControl(); }
 
 void TCustomFtpCli::ReadControl()
 {
@@ -307,8 +308,25 @@ bool TCustomFtpCli::HandleLine()
     m_rbuf.remove(0, lf + 1);
     int code = 0;
     m_lineFinal = IsFinalReply(m_lastReply, &code);
-    if (m_lineFinal)
+    ++m_replyLines;
+    m_replyBytes += lf + 1;
+    if (m_lineFinal) {
         m_replyCode = code;
+        m_replyLines = 0;
+        m_replyBytes = 0;
+        // A whole reply renews the time-out; its continuation lines alone do not.
+        DataActivity();
+    } else if (m_replyLines > kReplyMaxLines || m_replyBytes > kReplyMaxBytes) {
+        // A reply without end: where the next one would start is unknowable, so the
+        // connection goes with the request.
+        m_lastReply = Text("500 服务器应答超过 ") + QByteArray::number(kReplyMaxLines) + Text(" 行或 ") +
+                      QByteArray::number(kReplyMaxBytes >> 20) + Text(" MB, 连接已关闭");
+        Display("! " + m_lastReply);
+        m_replyCode = m_resultCode = 500;
+        SetErrorText();
+        CloseControl(true);
+        return false;
+    }
 
     const quint64 generation = m_ctrlGeneration;
     if (OnReplyLine)

@@ -43,6 +43,7 @@ public:
     void StartCommand(const QByteArray &text, const QList<int> &accepted);
 
     bool WaitUntilReady();
+    bool TimedOut() const { return m_timedOut; }  // the last wait ended by the time-out
 
     bool Open();
     bool Connect();

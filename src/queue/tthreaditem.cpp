@@ -6,8 +6,11 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryFile>
 #include <QtCore/QMutexLocker>
 
+#include <cstdio>
 #include <deque>
 #include <memory>
 
@@ -49,7 +52,8 @@ bool TThreadItem::SafeName(const QByteArray &name)
 
 void TThreadItem::Note(TFtpCli &engine)
 {
-    m_lastError = QString::fromUtf8(engine.LastReply());
+    // After a time-out the last line read says nothing of why the request ended.
+    m_lastError = engine.TimedOut() ? QString() : QString::fromUtf8(engine.LastReply());
     if (m_lastError.isEmpty())
         m_lastError = QString::fromUtf8(engine.ErrorText());
 }
@@ -113,7 +117,7 @@ void TThreadItem::run()
     }
     TItemFailure failure = TItemFailure::None;
     if (outcome == woFailed || outcome == woIncomplete)
-        failure = engine->LocalFault() ? TItemFailure::Local : TItemFailure::Remote;
+        failure = engine->LocalFault() || m_localFailure ? TItemFailure::Local : TItemFailure::Remote;
     if (outcome == woFailed || outcome == woSkipped)
         engine->Cancel();
     else if (engine->IsConnected())
@@ -201,6 +205,7 @@ bool TThreadItem::ListTarget(TFtpCli &e)
     e.LocalStream = nullptr;
     e.LocalFile = LocalFile;
     m_listParsed = false;
+    m_listedLink = false;
     if (ok && e.ReplyCode() == 226) {
         m_listParsed = true;
         m_remoteSize = -1;
@@ -211,6 +216,7 @@ bool TThreadItem::ListTarget(TFtpCli &e)
             if (!first.isEmpty() && ParseDirLine(first.data(), first.size(), info)) {
                 m_remoteSize = info.Size;
                 m_remoteDate = info.ModTime;
+                m_listedLink = info.IsLink;
             }
             return false;
         });
@@ -260,7 +266,9 @@ qint32 TThreadItem::Download(TFtpCli &e)
 {
     m_remoteDate = -1.0;
     m_remoteSize = -1;
-    if (!ListTarget(e) || !m_listParsed) {
+    // A link's own size is the length of the name it points to: the server's SIZE tells more.
+    if (!ListTarget(e) || !m_listParsed || m_listedLink) {
+        m_remoteSize = -1;
         if (!m_abort && e.Size())
             m_remoteSize = e.RemoteSize();
     }
@@ -272,8 +280,33 @@ qint32 TThreadItem::Download(TFtpCli &e)
     if (m_localSize > 0 && ReplaceMode == 0)
         return woSkipped;
     const bool resume = m_localSize > 0 && ReplaceMode == 3;
+    // An overwrite goes to a new file beside the old one, which it replaces only when complete.
+    std::unique_ptr<QTemporaryFile> fresh;
+    if (m_localSize > 0 && !resume) {
+        const QFileInfo target(LocalFile);
+        fresh = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+        if (fresh->open()) {
+            fresh->close();
+            fresh->setPermissions(QFile::permissions(LocalFile));
+            e.LocalFile = fresh->fileName();
+        }
+    }
     if (!Transfer(e, false, resume, resume ? m_localSize : 0))
         return m_transferOutcome;
+    // A 226 after fewer bytes than the server announced is a broken transfer, not a short
+    // file; in ASCII mode the line ends change the count, so only binary ones are held to it.
+    if (Binary && m_remoteSize >= 0 && m_position < m_remoteSize) {
+        m_lastError = QStringLiteral("下载不完整: 收到 %1 字节, 服务器报告 %2 字节").arg(m_position).arg(m_remoteSize);
+        return woIncomplete;
+    }
+    if (fresh && e.LocalFile != LocalFile) {
+        if (::rename(QFile::encodeName(e.LocalFile).constData(), QFile::encodeName(LocalFile).constData()) != 0) {
+            m_lastError = QStringLiteral("无法替换本地文件 %1").arg(LocalFile);
+            m_localFailure = true;
+            return woFailed;
+        }
+        fresh->setAutoRemove(false);
+    }
     if (m_kind == kDownloadMove) {
         e.RemoteFile = RemoteFile;
         e.Dele();

@@ -119,6 +119,8 @@ private:
     qint64 m_remoteSize = -1;
     double m_remoteDate = -1.0;
     bool m_listParsed = false;
+    bool m_listedLink = false;  // the listed target is a symbolic link
+    bool m_localFailure = false;  // failed on the local side after the engine was done
     QString m_lastError;
     qint64 m_bytesDone = 0;
     qint64 m_position = 0;

@@ -100,6 +100,8 @@ public:
     // The last listing of the current folder as parsed; null before the first.
     const std::shared_ptr<const TListing> &Listing() const { return m_parsedListing; }
     TFtpCommand CurrentCommand() const { return m_currentCommand; }
+    // The reply that ended the last request, "426 超时" when it timed out.
+    const QByteArray &LastReply() const { return m_lastReply; }
     bool Busy() const { return m_busy; }
     int QueuedCount() const { return m_queue.Count(); }
     TFtpCli *Engine();

@@ -74,6 +74,8 @@ private slots:
                                             << Utf8("200 ok");
         QTest::newRow("garbage before") << QByteArray(garbage, sizeof garbage - 1) << QList<int>{200} << 0
                                         << Utf8("200 ok") << QByteArray();
+        QTest::newRow("long multi-line") << "211-status\r\n" + Utf8(" entry\r\n").repeated(998) + "211 end\r\n"
+                                         << QList<int>{211} << 0 << Utf8("211 end") << QByteArray();
         QTest::newRow("huge code") << Utf8("2000000000000 odd\r\n") << none << INT_MAX << Utf8("2000000000000 odd")
                                    << Utf8("2000000000000 odd");
     }
@@ -230,20 +232,58 @@ private slots:
         QVERIFY(done.Seen.last().second != 0);
     }
 
-    // The time-out measures silence, not the length of the request.
-    void activityRenewsDeadline()
+    // A reply must come whole within the time-out: lines that trickle in do not keep a
+    // request alive.
+    void slowReplyTimesOut()
     {
         TFakeFtpServer server;
-        TFakeReply slow{Utf8("211-a\r\n b\r\n c\r\n d\r\n e\r\n211 end\r\n")};
+        TFakeReply slow{Utf8("211-a\r\n b\r\n c\r\n d\r\n e\r\n f\r\n g\r\n211 end\r\n")};
         slow.LineDelayMs = 150;
         server.Script("STAT", slow);
+        server.Script("NOOP", "200 ok\r\n");
         TFtpCli engine;
         AimAt(engine, server, 400);
         QVERIFY(engine.Open());
+        QVERIFY(engine.Noop());
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(engine.Command("STAT", {211}));
-        QVERIFY(clock.elapsed() >= 600);
+        QVERIFY(!engine.Command("STAT", {211}));
+        QVERIFY2(clock.elapsed() < 900, QByteArray::number(clock.elapsed()).constData());
+        QCOMPARE(engine.ErrorText(), Utf8("426 超时"));
+    }
+
+    // A reply that never ends fails its request at a bound on lines or bytes, long before
+    // the time-out, and the connection is closed.
+    void endlessReplyFails_data()
+    {
+        QTest::addColumn<bool>("greeting");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("greeting, short lines") << true << Utf8("220-x\r\n");
+        QTest::newRow("greeting, long lines") << true << "220-" + QByteArray(4000, 'x') + "\r\n";
+        QTest::newRow("command, short lines") << false << Utf8("200-x\r\n");
+        QTest::newRow("command, long lines") << false << "200-" + QByteArray(4000, 'x') + "\r\n";
+    }
+    void endlessReplyFails()
+    {
+        QFETCH(bool, greeting);
+        QFETCH(QByteArray, line);
+        // Short lines reach the bound on lines, long ones the bound on bytes first.
+        const QByteArray endless = line.repeated(2000);
+        TFakeFtpServer server;
+        if (greeting)
+            server.SetGreeting(endless);
+        else
+            server.Script("NOOP", endless);
+        TFtpCli engine;
+        AimAt(engine, server, 20000);
+        QElapsedTimer clock;
+        clock.start();
+        const bool ok = greeting ? engine.Open() : engine.Open() && engine.Noop();
+        QVERIFY(!ok);
+        QVERIFY(clock.elapsed() < 10000);
+        QCOMPARE(engine.ResultCode(), 500);
+        QCOMPARE(engine.ErrorText(), Utf8("500 服务器应答超过 1000 行或 1 MB, 连接已关闭"));
+        QVERIFY(!engine.IsConnected());
     }
 
     void connectRefused()

@@ -4,8 +4,10 @@
 #include "tftpcli.h"
 #include "workerrun.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -215,6 +217,109 @@ private slots:
         run.Worker->StartDownload();
         QVERIFY(run.Wait());
         QVERIFY(run.Report.Outcome != woDownloaded);
+    }
+
+    // A 226 is a completed download only when the bytes the server announced all came.
+    void downloadHeldToAnnouncedSize_data()
+    {
+        QTest::addColumn<QByteArray>("listing");
+        QTest::addColumn<QByteArray>("sizeReply");
+        QTest::addColumn<bool>("binary");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<bool>("complete");
+        const QByteArray link = "lrwxrwxrwx   1 u g 9 Jan 01  2020 f.bin -> other.bin\r\n";
+        QTest::newRow("LIST size, short") << FileLine(10) << QByteArray() << true << QByteArray("1234") << false;
+        QTest::newRow("LIST size, empty") << FileLine(10) << QByteArray() << true << QByteArray() << false;
+        QTest::newRow("LIST size, whole") << FileLine(4) << QByteArray() << true << QByteArray("1234") << true;
+        QTest::newRow("SIZE, short") << QByteArray() << QByteArray("213 10\r\n") << true << QByteArray("1234") << false;
+        QTest::newRow("SIZE, empty") << QByteArray() << QByteArray("213 10\r\n") << true << QByteArray() << false;
+        QTest::newRow("no size known") << QByteArray() << QByteArray("550 no\r\n") << true << QByteArray("12") << true;
+        QTest::newRow("ASCII mode") << FileLine(10) << QByteArray() << false << QByteArray("1234") << true;
+        // The listed size of a link is its target's name; SIZE gives the file's.
+        QTest::newRow("link, SIZE whole") << link << QByteArray("213 4\r\n") << true << QByteArray("1234") << true;
+        QTest::newRow("link, SIZE short") << link << QByteArray("213 20\r\n") << true << QByteArray("1234567890") << false;
+    }
+    void downloadHeldToAnnouncedSize()
+    {
+        QFETCH(QByteArray, listing);
+        QFETCH(QByteArray, sizeReply);
+        QFETCH(bool, binary);
+        QFETCH(QByteArray, payload);
+        QFETCH(bool, complete);
+        QTemporaryDir dir;
+        TFakeFtpServer server;
+        server.Script("USER", "230 in\r\n");
+        server.Script("TYPE", "200 ok\r\n");
+        if (listing.isEmpty())
+            server.Script("LIST", "550 no\r\n");
+        else
+            server.Script("LIST", TFakeReply::Send("150 here\r\n", listing, "226 ok\r\n"));
+        server.Script("SIZE", sizeReply);
+        server.Script("RETR", TFakeReply::Send("150 go\r\n", payload, "226 ok\r\n"));
+        server.Script("QUIT", TFakeReply("221 bye\r\n", true));
+        TWorkerRun run;
+        TThreadItem &w = *run.Worker;
+        w.Host = QStringLiteral("127.0.0.1");
+        w.PortText = server.PortText();
+        w.Passive = true;
+        w.Binary = binary;
+        w.LocalFile = dir.filePath(QStringLiteral("f.bin"));
+        w.RemoteFile = "/f.bin";
+        w.StartDownload();
+        QVERIFY(run.Wait());
+        if (complete) {
+            QCOMPARE(run.Report.Outcome, qint32(woDownloaded));
+            return;
+        }
+        // The failure path: a remote failure the queue retries, the local part kept for resuming.
+        QCOMPARE(run.Report.Outcome, qint32(woIncomplete));
+        QCOMPARE(run.Report.Failure, TItemFailure::Remote);
+        const QString expected = QStringLiteral("下载不完整: 收到 %1 字节").arg(payload.size());
+        QVERIFY2(run.Report.LastError.startsWith(expected), qPrintable(run.Report.LastError));
+        QCOMPARE(QFileInfo(w.LocalFile).size(), qint64(payload.size()));
+    }
+
+    // An overwrite replaces the old file only once the new one is complete; a failure keeps it.
+    void overwriteKeepsOldFileOnFailure_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("complete") << QByteArray("0123456789") << true;
+        QTest::newRow("short") << QByteArray("0123") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void overwriteKeepsOldFileOnFailure()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(bool, complete);
+        QTemporaryDir dir;
+        const QString local = dir.filePath(QStringLiteral("f.bin"));
+        WriteFile(local, "old contents");
+        QVERIFY(QFile::setPermissions(local, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        TFakeFtpServer server;
+        server.Script("USER", "230 in\r\n");
+        server.Script("TYPE", "200 ok\r\n");
+        server.Script("LIST", TFakeReply::Send("150 here\r\n", FileLine(10), "226 ok\r\n"));
+        server.Script("RETR", TFakeReply::Send("150 go\r\n", payload, "226 ok\r\n"));
+        server.Script("QUIT", TFakeReply("221 bye\r\n", true));
+        TWorkerRun run;
+        TThreadItem &w = *run.Worker;
+        w.Host = QStringLiteral("127.0.0.1");
+        w.PortText = server.PortText();
+        w.Passive = true;
+        w.Binary = true;
+        w.LocalFile = local;
+        w.RemoteFile = "/f.bin";
+        w.ReplaceMode = 1;
+        w.StartDownload();
+        QVERIFY(run.Wait());
+        QCOMPARE(run.Report.Outcome, complete ? qint32(woDownloaded) : qint32(woIncomplete));
+        QFile f(local);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), complete ? payload : QByteArray("old contents"));
+        QCOMPARE(f.permissions() & 0x0FFF, QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+        // Nothing of the attempt is left beside it.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f.bin")});
     }
 
     // A failed item says on which side it failed, and why.
