@@ -73,6 +73,7 @@ public:
     void MakeDir(const QByteArray &name, bool log);
     void Rename(const QByteArray &oldName, const QByteArray &newName);
     void DeleteList(const QList<QByteArray> &paths, bool log);
+    // Names starting with "/" are paths; others are in the current folder.
     void SetAttributes(const QList<QByteArray> &names, const QByteArray &mode, bool log);
     void SendCommand(const QByteArray &text);
     void DownloadForEdit(const QByteArray &remoteName, const QString &localFile);

@@ -207,7 +207,8 @@ void TFtpMainThread::ChmodStep()
         return;
     }
     m_engine->ChmodMode = m_chmodText;
-    m_engine->RemoteFile = DirWithSlash() + m_chmodList.takeFirst();
+    const QByteArray name = m_chmodList.takeFirst();
+    m_engine->RemoteFile = name.startsWith('/') ? name : DirWithSlash() + name;
     Queue({fcChMod});
 }
 

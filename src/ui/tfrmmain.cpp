@@ -5,6 +5,7 @@
 #include "tftpmainthread.h"
 #include "tmessagelog.h"
 #include "tqueuegaugedelegate.h"
+#include "tscanitem.h"
 #include "tqueuelistmodel.h"
 #include "uistyle.h"
 #include "tsitemanager.h"
@@ -253,6 +254,8 @@ void TfrmMain::CreateActions()
     connect(m_stopButton, &QAction::triggered, this, stop);
     connect(m_actions.value(QStringLiteral("acQueueProcess")), &QAction::triggered, this,
             [this] { m_manager->ProcessQueue(); });
+    connect(m_actions.value(QStringLiteral("acRemoteSetAttrib")), &QAction::triggered, this,
+            &TfrmMain::acRemoteSetAttribExecute);
     QAction *refresh = m_actions.value(QStringLiteral("acRefresh"));
     refresh->setShortcut(Qt::Key_F5);
     refresh->setEnabled(true);
@@ -425,6 +428,9 @@ void TfrmMain::UpdateActions()
     m_actions.value(QStringLiteral("acDisconnect"))->setEnabled(m_session->LoggedIn());
     m_actions.value(QStringLiteral("acStop"))->setEnabled(state == csConnecting || state == csWaitingRetry);
     m_actions.value(QStringLiteral("acQueueProcess"))->setEnabled(!m_manager->Queue().empty());
+    const QList<TScanItem> remote = lvRemote ? SelectedRemoteItems() : QList<TScanItem>();
+    m_actions.value(QStringLiteral("acRemoteSetAttrib"))
+        ->setEnabled(!remote.isEmpty() && !remote.first().Attributes.isEmpty());
 }
 
 void TfrmMain::PlaySound(int index)

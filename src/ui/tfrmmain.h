@@ -31,6 +31,7 @@ class TSplitterBar;
 class TThreadManager;
 class TVirtualFileListView;
 struct TListing;
+struct TScanItem;
 struct TTMInfo;
 
 // The main window: the message log on top, the local and remote panes in the middle, the
@@ -92,6 +93,9 @@ private:
 
     // tfrmmain_connect.cpp: the connect dialog, the site menu, the site manager, bookmarks.
     void acConnectToExecute();
+    void acRemoteSetAttribExecute();
+    // The selected remote rows other than "..", top to bottom.
+    QList<TScanItem> SelectedRemoteItems() const;
     void acFileSiteManagerExecute();
     void ConnectToSite(qint32 siteId, const QString *remoteDir = nullptr);
     bool EndCurrentConnection();

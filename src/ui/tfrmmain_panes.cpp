@@ -3,11 +3,13 @@
 
 #include "helpers.h"
 #include "tfilelistview.h"
+#include "tfrmsetattrib.h"
 #include "tftpmainthread.h"
 #include "tmessagelog.h"
 #include "tvirtualfilelistview.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QItemSelectionModel>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSignalBlocker>
 #include <QtCore/QStorageInfo>
@@ -93,6 +95,8 @@ void TfrmMain::BuildRemoteList(QWidget *panel)
         cbRemotePath->insertItem(0, path, lvRemote->RemotePath());
         cbRemotePath->setCurrentIndex(0);
     });
+    connect(lvRemote->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::UpdateActions);
+    connect(lvRemote->FileModel(), &QAbstractItemModel::modelReset, this, &TfrmMain::UpdateActions);
     connect(lvRemote, &TVirtualFileListView::OnRemotePathChange, this,
             [this](TCustomFileListView *, const QByteArray &path) { OpenRemoteFolder(path); });
     connect(cbRemotePath, &QComboBox::activated, this, [this](int index) {
@@ -206,6 +210,40 @@ void TfrmMain::RefreshRemote()
     }
     ClearRemoteStale();
     m_refreshPending = false;
+}
+
+QList<TScanItem> TfrmMain::SelectedRemoteItems() const
+{
+    QList<TScanItem> items;
+    QModelIndexList rows = lvRemote->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    for (const QModelIndex &row : rows) {
+        TScanItem item = lvRemote->GetItem(row.row());
+        if (!item.Name.isEmpty() && item.Name != QStringLiteral(".."))
+            items << item;
+    }
+    return items;
+}
+
+// The permission window for the selected rows, preset from the first of them; every row gets
+// the same mode, each by its absolute path.
+void TfrmMain::acRemoteSetAttribExecute()
+{
+    const QList<TScanItem> items = SelectedRemoteItems();
+    if (items.isEmpty() || !m_session->LoggedIn())
+        return;
+    TfrmSetAttrib window(this);
+    window.SetModeText(ModeFromAttributes(items.first().Attributes));
+    if (window.exec() != QDialog::Accepted)
+        return;
+    QByteArray folder = lvRemote->RemotePath();
+    if (!folder.endsWith('/'))
+        folder += '/';
+    QList<QByteArray> paths;
+    for (const TScanItem &item : items)
+        paths << folder + item.RemoteName();
+    m_refreshPending = true;
+    m_session->SetAttributes(paths, window.ModeText().toUtf8(), true);
 }
 
 void TfrmMain::RemoteTreeSelected(const QByteArray &path)
