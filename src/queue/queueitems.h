@@ -94,6 +94,7 @@ struct TItemInfo {
     qint32 TimeOut = 0;
     QString LastError;
     TItemFailure Failure = TItemFailure::None;  // of the last attempt
+    bool Permanent = false;  // the last attempt failed in a way no retry cures
     quint32 SpeedStartTick = 0;
     qint64 SpeedSecond = 0;
     QString StatusText;  // the queue list's status cell

@@ -128,6 +128,7 @@ void TThreadItem::run()
     report.Outcome = outcome;
     report.Failure = failure;
     report.LastError = m_lastError;
+    report.Permanent = m_permanent;
     report.BytesDone = m_bytesDone;
     report.ElapsedSeconds = engine->ElapsedSeconds();
     report.RemoteSize = m_remoteSize;
@@ -259,6 +260,9 @@ bool TThreadItem::Transfer(TFtpCli &e, bool upload, bool resume, qint64 from)
     m_position = m_bytesDone + m_resumePos;
     EmitProgress(true);
     m_transferOutcome = !ok || m_abort ? woFailed : woIncomplete;
+    // No such file, no permission, a name the server will not take: asking again changes nothing.
+    const int code = e.ReplyCode();
+    m_permanent = !ok && !m_abort && !e.LocalFault() && (code == 550 || code == 553);
     return ok && !m_abort && e.ReplyCode() == 226;
 }
 

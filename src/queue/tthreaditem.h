@@ -30,6 +30,7 @@ struct TWorkerReport {
     qint32 Outcome = woFailed;
     TItemFailure Failure = TItemFailure::None;  // for woFailed and woIncomplete
     QString LastError;                          // the reply or local failure behind it
+    bool Permanent = false;                     // refused in a way no retry cures
     qint64 BytesDone = 0;
     double ElapsedSeconds = 0;
     qint64 RemoteSize = -1;
@@ -120,6 +121,7 @@ private:
     double m_remoteDate = -1.0;
     bool m_listParsed = false;
     bool m_listedLink = false;  // the listed target is a symbolic link
+    bool m_permanent = false;
     bool m_localFailure = false;  // failed on the local side after the engine was done
     QString m_lastError;
     qint64 m_bytesDone = 0;

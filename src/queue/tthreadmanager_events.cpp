@@ -48,6 +48,7 @@ void TThreadManager::WorkerResult(const TWorkerReport &report)
         return;
     item->LastError = report.LastError;
     item->Failure = report.Failure;
+    item->Permanent = report.Permanent;
     item->BytesDone = report.BytesDone;
     item->Seconds += report.ElapsedSeconds;
     if (report.RemoteDate > 0)
@@ -296,7 +297,7 @@ void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)
         emit OnError(QStringLiteral("无法搜索 %1 在 %2 中").arg(Remote(f.RemoteFile), f.Host));
     else
         emit OnError(QStringLiteral("从 %1 中下载 %2 失败").arg(f.Host, Remote(f.RemoteFile)));
-    if (!interrupted && (item->MaxTries == 0 || item->MaxTries >= item->Tries + 1))
+    if (!interrupted && !item->Permanent && (item->MaxTries == 0 || item->MaxTries >= item->Tries + 1))
         item->State = qsRetryWait;
 }
 

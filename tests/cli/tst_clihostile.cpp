@@ -158,6 +158,20 @@ private slots:
         QCOMPARE(QDir(m_local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{S("f.bin")});
     }
 
+    // A file the server refuses with 550 is asked for once, however many attempts are allowed.
+    void refusedDownloadNotRetried()
+    {
+        TFakeFtpServer server;
+        ScriptLogIn(server);
+        server.Script("LIST", "550 no such file\r\n");
+        server.Script("SIZE", "550 no such file\r\n");
+        server.Script("RETR", "550 no such file\r\n");
+        const TRun run = Cli({S("get"), S("--retries"), S("3"), Url(server, "/f.bin"), Local("f.bin")});
+        QCOMPARE(run.ExitCode, 4);
+        QVERIFY2(run.Err.contains("failed: /f.bin: 550 no such file"), run.Err.constData());
+        QCOMPARE(server.Commands().count("RETR /f.bin"), 1);
+    }
+
     // A greeting that never ends, or a log-in reply that trickles in a line at a time: the
     // browsing session (ls) and the transfer worker (get) give up at the bound or the
     // time-out, with a line saying why.

@@ -330,12 +330,13 @@ private slots:
         QTest::addColumn<QByteArray>("retrReply");
         QTest::addColumn<TItemFailure>("failure");
         QTest::addColumn<QByteArray>("reason");
+        QTest::addColumn<bool>("permanent");  // no retry
         QTest::newRow("upload of a missing file") << true << QStringLiteral("none") << QByteArray() << TItemFailure::Local
-                                                   << QByteArray("426 无法打开本地文件 ");
+                                                   << QByteArray("426 无法打开本地文件 ") << false;
         QTest::newRow("download into a missing folder") << false << QStringLiteral("no/f") << QByteArray("150 go\r\n")
-                                                        << TItemFailure::Local << QByteArray("无法打开本地文件 ");
+                                                        << TItemFailure::Local << QByteArray("无法打开本地文件 ") << false;
         QTest::newRow("download refused") << false << QStringLiteral("f") << QByteArray("550 no such file\r\n")
-                                          << TItemFailure::Remote << QByteArray("550 no such file");
+                                          << TItemFailure::Remote << QByteArray("550 no such file") << true;
     }
     void failureSides()
     {
@@ -344,6 +345,7 @@ private slots:
         QFETCH(QByteArray, retrReply);
         QFETCH(TItemFailure, failure);
         QFETCH(QByteArray, reason);
+        QFETCH(bool, permanent);
         QTemporaryDir dir;
         TFakeFtpServer server;
         server.Script("USER", "230 in\r\n");
@@ -364,6 +366,7 @@ private slots:
         QCOMPARE(run.Report.Outcome, qint32(woFailed));
         QCOMPARE(run.Report.Failure, failure);
         QVERIFY2(run.Report.LastError.startsWith(QString::fromUtf8(reason)), qPrintable(run.Report.LastError));
+        QCOMPARE(run.Report.Permanent, permanent);
     }
 
     // A fast transfer hands over a few positions, not one per block, and ends on the last.

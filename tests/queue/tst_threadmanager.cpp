@@ -153,7 +153,8 @@ private slots:
         QTest::newRow("three") << 3;
         QTest::newRow("one") << 1;
     }
-    // A download that always fails is tried MaxTries times with the countdown between.
+    // A download that always fails (into a local folder that is missing) is tried MaxTries
+    // times with the countdown between.
     void retriesCountDown()
     {
         QFETCH(int, maxTries);
@@ -167,14 +168,14 @@ private slots:
                                  statuses << a.data().toString();
                          });
         QSignalSpy itemErrors(&fx.Manager, &TThreadManager::OnItemError);
-        fx.Manager.QueueDownload(Tag(QStringLiteral("x")), Info(m_server, "/missing", dir.filePath(QStringLiteral("m"))));
+        fx.Manager.QueueDownload(Tag(QStringLiteral("x")), Info(m_server, "/missing", dir.filePath(QStringLiteral("no/m"))));
         QVERIFY(fx.WaitIdle());
         QCOMPARE(fx.Starts.size(), maxTries);
         QCOMPARE(itemErrors.size(), maxTries);
         const TItemInfo &item = *fx.Manager.Queue().at(0);
         QCOMPARE(item.State, qint32(qsError));
         QCOMPARE(item.Tries, maxTries);
-        QVERIFY(item.StatusText.startsWith(QStringLiteral("错误: 550")));
+        QVERIFY2(item.StatusText.startsWith(QStringLiteral("错误: 无法打开本地文件")), qPrintable(item.StatusText));
         QCOMPARE(statuses.count(QStringLiteral("错误 - 正在等待重试... (1)")), maxTries - 1);
         QCOMPARE(fx.Manager.RunningCount(), 0);
         QCOMPARE(fx.Errors.count(QStringLiteral("从 127.0.0.1 中下载 /missing 失败")), maxTries);
@@ -186,7 +187,7 @@ private slots:
         QTemporaryDir dir;
         TFixture fx;
         fx.Manager.DefaultTries = 0;
-        fx.Manager.QueueDownload(Tag(QStringLiteral("x")), Info(m_server, "/nothing", dir.filePath(QStringLiteral("n"))));
+        fx.Manager.QueueDownload(Tag(QStringLiteral("x")), Info(m_server, "/nothing", dir.filePath(QStringLiteral("no/n"))));
         QTRY_VERIFY_WITH_TIMEOUT(fx.Starts.size() >= 4, 20000);
         QTRY_COMPARE(fx.Manager.Queue().at(0)->State, qint32(qsRetryWait));
         fx.Manager.PauseItems(0);
@@ -199,10 +200,11 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(fx.Starts.size(), starts);
         QVERIFY(WriteFile(m_server.Home() + QStringLiteral("/nothing"), "now here"));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("no"))));
         fx.Manager.ProcessQueue();
         QVERIFY(fx.WaitIdle());
         QVERIFY(fx.Manager.Queue().empty());
-        QCOMPARE(ReadFile(dir.filePath(QStringLiteral("n"))), QByteArray("now here"));
+        QCOMPARE(ReadFile(dir.filePath(QStringLiteral("no/n"))), QByteArray("now here"));
     }
 
     // A transfer whose final reply is not 226, while the item is neither paused nor being
