@@ -6,6 +6,7 @@
 #include "tmessagelog.h"
 #include "tqueuegaugedelegate.h"
 #include "tscanitem.h"
+#include "tvirtualfilelistview.h"
 #include "tqueuelistmodel.h"
 #include "uistyle.h"
 #include "tsitemanager.h"
@@ -13,6 +14,7 @@
 #include "tsoundplayer.h"
 #include "tthreadmanager.h"
 
+#include <QtCore/QItemSelectionModel>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
@@ -428,9 +430,14 @@ void TfrmMain::UpdateActions()
     m_actions.value(QStringLiteral("acDisconnect"))->setEnabled(m_session->LoggedIn());
     m_actions.value(QStringLiteral("acStop"))->setEnabled(state == csConnecting || state == csWaitingRetry);
     m_actions.value(QStringLiteral("acQueueProcess"))->setEnabled(!m_manager->Queue().empty());
-    const QList<TScanItem> remote = lvRemote ? SelectedRemoteItems() : QList<TScanItem>();
+    const QModelIndexList remote = lvRemote ? lvRemote->selectionModel()->selectedRows() : QModelIndexList();
+    int first = -1;
+    for (const QModelIndex &row : remote)
+        if (lvRemote->Item(row.row()) && lvRemote->Item(row.row())->Name != QStringLiteral("..")
+            && (first < 0 || row.row() < first))
+            first = row.row();
     m_actions.value(QStringLiteral("acRemoteSetAttrib"))
-        ->setEnabled(!remote.isEmpty() && !remote.first().Attributes.isEmpty());
+        ->setEnabled(first >= 0 && !lvRemote->Item(first)->Attributes.isEmpty());
 }
 
 void TfrmMain::PlaySound(int index)
