@@ -100,6 +100,7 @@ private:
     void ConnectToSite(qint32 siteId, const QString *remoteDir = nullptr);
     bool EndCurrentConnection();
     void FillGlobalProxy(TSessionSettings &connection) const;
+    void FillSiteProxy(const TFtpSiteInfo &site, TSessionSettings &connection) const;
     void BuildSiteMenu();
     void BuildBookmarkMenu();
     void mnBookmarkDirectoryClick();

@@ -47,6 +47,20 @@ void TfrmMain::FillGlobalProxy(TSessionSettings &c) const
     c.ProxyPassword = m_options.FtpProxyPassword;
 }
 
+// A site with a proxy of its own uses it; every other site goes through the options' proxy.
+void TfrmMain::FillSiteProxy(const TFtpSiteInfo &site, TSessionSettings &c) const
+{
+    if (site.Proxy.UseOwnProxy != 1) {
+        FillGlobalProxy(c);
+        return;
+    }
+    c.ProxyType = site.Proxy.ProxyType;
+    c.ProxyHost = site.Proxy.ProxyHost;
+    c.ProxyPort = QString::number(site.Proxy.ProxyPort);
+    c.ProxyUser = site.Proxy.ProxyUser;
+    c.ProxyPassword = site.Proxy.ProxyPassword;
+}
+
 bool TfrmMain::EndCurrentConnection()
 {
     if (m_session->LoggedIn()) {
@@ -82,15 +96,7 @@ void TfrmMain::acConnectToExecute()
         c.Password = site.Detail.Password;
         c.InitialDir = site.Detail.RemoteDir.toUtf8();
         c.Passive = site.Detail.Passive;
-        if (site.Proxy.UseOwnProxy == 1) {
-            c.ProxyType = site.Proxy.ProxyType;
-            c.ProxyHost = site.Proxy.ProxyHost;
-            c.ProxyPort = QString::number(site.Proxy.ProxyPort);
-            c.ProxyUser = site.Proxy.ProxyUser;
-            c.ProxyPassword = site.Proxy.ProxyPassword;
-        } else {
-            FillGlobalProxy(c);
-        }
+        FillSiteProxy(site, c);
         localDir = site.Detail.LocalDir;
         storable = site.Detail.Anonymous || !site.Detail.AskPassword;
     }
@@ -125,15 +131,7 @@ void TfrmMain::ConnectToSite(qint32 siteId, const QString *remoteDir)
     c.Password = d.Anonymous && d.Password.isEmpty() ? m_options.UserEmail : d.Password;
     c.InitialDir = (remoteDir ? *remoteDir : d.RemoteDir).toUtf8();
     c.Passive = d.Passive;
-    if (site.Proxy.UseOwnProxy == 1) {
-        c.ProxyType = site.Proxy.ProxyType;
-        c.ProxyHost = site.Proxy.ProxyHost;
-        c.ProxyPort = QString::number(site.Proxy.ProxyPort);
-        c.ProxyUser = site.Proxy.ProxyUser;
-        c.ProxyPassword = site.Proxy.ProxyPassword;
-    } else {
-        FillGlobalProxy(c);
-    }
+    FillSiteProxy(site, c);
     if (!d.LocalDir.isEmpty())
         ShowLocalFolder(d.LocalDir);
     PostConnect(c, site.Tag, !d.Password.isEmpty() || d.Anonymous);
