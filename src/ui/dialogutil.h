@@ -5,6 +5,15 @@
 class QComboBox;
 class QGridLayout;
 class QLabel;
+class TNumericEdit;
+
+// Gives a control its object name, by which tests and outside automation find it.
+template <typename T>
+T *Named(T *object, const char *name)
+{
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
 
 // A label that names its control: the label's text becomes the control's accessible name,
 // so screen readers and outside automation find the control by its visible label.
@@ -52,3 +61,13 @@ void FillProxyCombo(QComboBox *box);
 // Selects the item of the scheme; a scheme the list does not offer selects scheme 0.
 void SelectProxyType(QComboBox *box, int scheme);
 int SelectedProxyType(const QComboBox *box);
+
+// The proxy's host, port, user and password boxes with their labels, on a panel of their own.
+struct TProxyDetailBoxes {
+    QWidget *Panel;
+    QLineEdit *Host;
+    TNumericEdit *Port;
+    QLineEdit *User;
+    QLineEdit *Password;
+};
+TProxyDetailBoxes BuildProxyDetail(QWidget *parent);

@@ -12,12 +12,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
-template <typename T>
-T *Named(T *object, const char *name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
 
 QHBoxLayout *OkCancel(QDialog *dialog)
 {

@@ -17,14 +17,6 @@
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QVBoxLayout>
 
-namespace {
-template <typename T>
-T *Named(T *object, const char *name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
-}  // namespace
 
 TfrmConnectTo::TfrmConnectTo(TSiteManager &sites, TSettingsStore &store, const TOptions &options, QWidget *parent)
     : QDialog(parent), m_sites(sites), m_store(store), m_options(options)
@@ -80,18 +72,12 @@ TfrmConnectTo::TfrmConnectTo(TSiteManager &sites, TSettingsStore &store, const T
     proxy->setContentsMargins(0, 0, 0, 0);
     cbProxyType = Named(new QComboBox(pProxy), "cbProxyType");
     AddRow(proxy, 0, QStringLiteral("代理类型:"), cbProxyType);
-    pProxyDetil = Named(new QWidget(pProxy), "pProxyDetil");
-    auto *detail = new QGridLayout(pProxyDetil);
-    detail->setContentsMargins(0, 0, 0, 0);
-    eProxyHost = Named(new QLineEdit(pProxyDetil), "eProxyHost");
-    eProxyPort = Named(new TNumericEdit(1, 21, 65535, pProxyDetil), "eProxyPort");
-    eProxyUser = Named(new QLineEdit(pProxyDetil), "eProxyUser");
-    eProxyPass = Named(new QLineEdit(pProxyDetil), "eProxyPass");
-    eProxyPass->setEchoMode(QLineEdit::Password);
-    AddRow(detail, 0, QStringLiteral("主机:"), eProxyHost);
-    AddRow(detail, 1, QStringLiteral("端口:"), eProxyPort);
-    AddRow(detail, 2, QStringLiteral("用户名:"), eProxyUser);
-    AddRow(detail, 3, QStringLiteral("密码:"), eProxyPass);
+    const TProxyDetailBoxes boxes = BuildProxyDetail(pProxy);
+    pProxyDetil = boxes.Panel;
+    eProxyHost = boxes.Host;
+    eProxyPort = boxes.Port;
+    eProxyUser = boxes.User;
+    eProxyPass = boxes.Password;
     proxy->addWidget(pProxyDetil, 1, 0, 1, 2);
     proxyPage->addWidget(ckUseDefault);
     proxyPage->addWidget(pProxy);

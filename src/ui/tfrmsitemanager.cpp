@@ -62,12 +62,6 @@ protected:
     }
 };
 
-template <typename T>
-T *Named(T *object, const char *name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
 
 void CopyTransferStats(TFtpSiteInfo &to, const TFtpSiteInfo &from)
 {
@@ -443,6 +437,12 @@ void TfrmSiteManager::bSaveClick()
     if (CheckHost() || !CheckProxy())
         return;
     StoreShown();
+    SaveAndClose(mrSaved);
+}
+
+// Writes the tree back into the store and the site file; the window closes only once the file is written.
+void TfrmSiteManager::SaveAndClose(int result)
+{
     StoreTree();
     try {
         m_sites.SaveSites();
@@ -450,7 +450,7 @@ void TfrmSiteManager::bSaveClick()
         QMessageBox::critical(this, windowTitle(), e.Message());
         return;
     }
-    done(mrSaved);
+    done(result);
 }
 
 void TfrmSiteManager::bConnectClick()
@@ -459,14 +459,7 @@ void TfrmSiteManager::bConnectClick()
         return;
     StoreShown();
     m_chosenSiteId = Record(m_shownNode)->Site.Tag.SiteId;
-    StoreTree();
-    try {
-        m_sites.SaveSites();
-    } catch (const EFCreateError &e) {
-        QMessageBox::critical(this, windowTitle(), e.Message());
-        return;
-    }
-    done(mrConnect);
+    SaveAndClose(mrConnect);
 }
 
 void TfrmSiteManager::ResetStatistics(bool transfer)

@@ -36,6 +36,7 @@ public:
     void bDeleteClick();
     void bSaveClick();
     void bConnectClick();
+    void SaveAndClose(int result);
     void ResetStatistics(bool transfer);
     // Moves a node into `target` when that is a folder, else beside it.
     void MoveNode(QTreeWidgetItem *node, QTreeWidgetItem *target);

@@ -24,12 +24,6 @@
 #include <cmath>
 
 namespace {
-template <typename T>
-T *Named(T *object, const char *name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
 
 QString SpeedText(qint64 bytes, double seconds)
 {
@@ -177,18 +171,12 @@ QWidget *TfrmSiteManager::BuildProxyPage()
     cbProxyType = Named(new QComboBox(pProxy), "cbProxyType");
     FillProxyCombo(cbProxyType);
     AddRow(grid, 0, QStringLiteral("代理类型:"), cbProxyType);
-    pProxyDetil = Named(new QWidget(pProxy), "pProxyDetil");
-    auto *detail = new QGridLayout(pProxyDetil);
-    detail->setContentsMargins(0, 0, 0, 0);
-    eProxyHost = Named(new QLineEdit(pProxyDetil), "eProxyHost");
-    eProxyPort = Named(new TNumericEdit(1, 21, 65535, pProxyDetil), "eProxyPort");
-    eProxyUser = Named(new QLineEdit(pProxyDetil), "eProxyUser");
-    eProxyPass = Named(new QLineEdit(pProxyDetil), "eProxyPass");
-    eProxyPass->setEchoMode(QLineEdit::Password);
-    AddRow(detail, 0, QStringLiteral("主机:"), eProxyHost);
-    AddRow(detail, 1, QStringLiteral("端口:"), eProxyPort);
-    AddRow(detail, 2, QStringLiteral("用户名:"), eProxyUser);
-    AddRow(detail, 3, QStringLiteral("密码:"), eProxyPass);
+    const TProxyDetailBoxes boxes = BuildProxyDetail(pProxy);
+    pProxyDetil = boxes.Panel;
+    eProxyHost = boxes.Host;
+    eProxyPort = boxes.Port;
+    eProxyUser = boxes.User;
+    eProxyPass = boxes.Password;
     grid->addWidget(pProxyDetil, 1, 0, 1, 2);
     layout->addWidget(ckProxyDefault);
     layout->addWidget(pProxy);
