@@ -6,7 +6,7 @@ _tarnel_cli()
     local commands="ls get put rm mkdir mv chmod quote parse-listing"
     local options="-h --help -V --version -v --verbose --passive --active --parallel --retries
         --retry-delay --timeout --limit-down --limit-up --overwrite --resume --skip --ascii --binary
-        --auto --move --proxy-type --proxy --proxy-user --proxy-pass --log --site --password-file
+        --auto --move --no-reuse --proxy-type --proxy --proxy-user --proxy-pass --log --site --password-file
         -l --long --json"
     local valued=" --parallel --retries --retry-delay --timeout --limit-down --limit-up --proxy-type
         --proxy --proxy-user --proxy-pass --log --site --password-file --today "

@@ -21,7 +21,7 @@ int main(int argc, char *argv[])
         item.ItemFlags = ItemFlag(ikDownload);
         TFtpInfo &f = item.FtpInfo;
         f.Host = a[2];
-        f.PortText = a[3];
+        f.Port = a[3];
         f.UserName = a[4];
         f.Password = a[5];
         f.NoProxy = true;

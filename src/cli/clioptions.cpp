@@ -49,6 +49,7 @@ QList<QCommandLineOption> AllOptions()
         flag({QStringLiteral("binary")}, "Binary transfers."),
         flag({QStringLiteral("auto")}, "ASCII or binary by the file's extension."),
         flag({QStringLiteral("move")}, "Delete the source after a completed transfer."),
+        flag({QStringLiteral("no-reuse")}, "Log in anew for every file instead of keeping connections."),
         value("proxy-type", "Proxy log-in scheme 0..10 (0 none).", "N"),
         value("proxy", "The proxy or firewall.", "HOST:PORT"),
         value("proxy-user", "The proxy's user name.", "U"),
@@ -146,6 +147,7 @@ bool ParseCliOptions(const QStringList &args, TCliOptions &o, QStringList &posit
     o.ReplaceMode = replace == 2 ? 3 : replace;
     o.TransferType = type;
     o.Move = p.isSet(QStringLiteral("move"));
+    o.NoReuse = p.isSet(QStringLiteral("no-reuse"));
     if (p.isSet(QStringLiteral("proxy"))) {
         const QString proxy = p.value(QStringLiteral("proxy"));
         const qsizetype colon = proxy.lastIndexOf(QLatin1Char(':'));
@@ -245,6 +247,8 @@ void ApplyCliOptions(const TCliOptions &cli, TOptions &options)
         options.ReplaceMode = cli.ReplaceMode;
     if (cli.TransferType >= 0)
         options.TransferType = cli.TransferType;
+    if (cli.NoReuse)
+        options.ReuseConnections = 0;
     if (cli.ProxyType >= 0) {
         options.FtpProxyType = cli.ProxyType;
         options.FtpProxyHost = cli.ProxyHost;

@@ -17,6 +17,7 @@ struct TCliOptions {
     int ReplaceMode = -1;    // 0 skip, 1 overwrite, 3 resume
     int TransferType = -1;   // 0 by extension, 1 ASCII, 2 binary
     bool Move = false;
+    bool NoReuse = false;
     int ProxyType = -1;
     QString ProxyHost;
     QString ProxyPort;

@@ -83,7 +83,7 @@ int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TCliUrl
         t.SiteTag = site->Tag;
         t.Host = site->Detail.Host;
         t.Port = QString::number(site->Detail.Port);
-        t.User = site->Detail.UserName;
+        t.UserName = site->Detail.UserName;
         t.Passive = site->Detail.Passive;
         if (!site->Detail.AskPassword && !site->Detail.Password.isEmpty()) {
             t.Password = site->Detail.Password;
@@ -95,14 +95,8 @@ int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TCliUrl
             t.SiteDelay = site->TransDelay;
             t.SiteTimeOut = site->TransTimeout;
         }
-        if (site->Proxy.UseOwnProxy == 1) {
-            proxyOwn = true;
-            t.ProxyType = site->Proxy.ProxyType;
-            t.ProxyHost = site->Proxy.ProxyHost;
-            t.ProxyPort = QString::number(site->Proxy.ProxyPort);
-            t.ProxyUser = site->Proxy.ProxyUser;
-            t.ProxyPassword = site->Proxy.ProxyPassword;
-        }
+        proxyOwn = site->Proxy.UseOwnProxy == 1;
+        UseSiteProxy(t, *site, options);
         if (cli.Passive >= 0)
             t.Passive = cli.Passive == 1;
     }
@@ -114,18 +108,13 @@ int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TCliUrl
         Warn(QStringLiteral("no host given"));
         return ExitUsage;
     }
-    if (url.HasUser && url.User != t.User) {
-        t.User = url.User;
+    if (url.HasUser && url.User != t.UserName) {
+        t.UserName = url.User;
         havePassword = false;
         t.Password.clear();
     }
-    if (!proxyOwn || cli.ProxyType >= 0) {
-        t.ProxyType = options.FtpProxyType;
-        t.ProxyHost = options.FtpProxyHost;
-        t.ProxyPort = QString::number(options.FtpProxyPort);
-        t.ProxyUser = options.FtpProxyUsername;
-        t.ProxyPassword = options.FtpProxyPassword;
-    }
+    if (!proxyOwn || cli.ProxyType >= 0)
+        UseOptionsProxy(t, options);
     if (cli.ProxyPassGiven)
         Warn(QStringLiteral("warning: --proxy-pass shows the password to other users; "
                             "store it in a site instead"));
@@ -148,11 +137,11 @@ int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TCliUrl
     } else if (!env.isEmpty()) {
         t.Password = QString::fromUtf8(env);
     } else if (!havePassword) {
-        if (t.User.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) == 0 ||
-            t.User.compare(QLatin1String("ftp"), Qt::CaseInsensitive) == 0)
+        if (t.UserName.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) == 0 ||
+            t.UserName.compare(QLatin1String("ftp"), Qt::CaseInsensitive) == 0)
             t.Password = options.UserEmail;
         else
-            t.Password = PromptPassword(t.User, t.Host);
+            t.Password = PromptPassword(t.UserName, t.Host);
     }
     return ExitSuccess;
 }

@@ -3,23 +3,14 @@
 #include "cliurl.h"
 #include "settingsrecords.h"
 #include "sitetypes.h"
+#include "tconnection.h"
 
 #include <QtCore/QString>
 
 // The server, the log-in and the proxy of one run, from the URL, the stored site, the
 // options and the password sources.
-struct TCliTarget {
+struct TCliTarget : TConnection {
     TSiteTag SiteTag;
-    QString Host;
-    QString Port = QStringLiteral("21");
-    QString User = QStringLiteral("anonymous");
-    QString Password;
-    bool Passive = false;
-    int ProxyType = 0;
-    QString ProxyHost;
-    QString ProxyPort;
-    QString ProxyUser;
-    QString ProxyPassword;
     QByteArray SiteDir;  // the site's remote folder: relative paths start there
     // The transfer settings of a site that has its own (UseOwnTrans), else -1.
     int SiteTries = -1, SiteDelay = -1, SiteTimeOut = -1;

@@ -36,12 +36,13 @@ int RunQueue(TCliRun &run, const std::vector<TFtpInfo> &items, bool upload)
     manager.DefaultTries = run.Cli.Retries >= 0 || t.SiteTries < 0 ? o.TransRetry : t.SiteTries;
     manager.DefaultDelay = run.Cli.RetryDelay >= 0 || t.SiteDelay < 0 ? o.TransDelay : t.SiteDelay;
     manager.DefaultTimeOut = run.Cli.TimeOut > 0 || t.SiteTimeOut < 0 ? o.TransTimeout : t.SiteTimeOut;
-    manager.OnGetProxy = [&t](TProxyRecord &proxy) {
-        proxy.ProxyType = t.ProxyType;
-        proxy.ProxyHost = t.ProxyHost;
-        proxy.ProxyPortText = t.ProxyPort;
-        proxy.ProxyUser = t.ProxyUser;
-        proxy.ProxyPassword = t.ProxyPassword;
+    manager.ReuseConnections = o.ReuseConnections != 0;
+    manager.OnGetProxy = [&t](TConnection &c) {
+        c.ProxyType = t.ProxyType;
+        c.ProxyHost = t.ProxyHost;
+        c.ProxyPort = t.ProxyPort;
+        c.ProxyUser = t.ProxyUser;
+        c.ProxyPassword = t.ProxyPassword;
     };
     manager.SetDownloadLimit(o.DownloadLimitOn ? o.DownloadSpeedLimit * 1024 : -1);
     manager.SetUploadLimit(o.UploadLimitOn ? o.UploadSpeedLimit * 1024 : -1);
@@ -143,12 +144,8 @@ bool WritableFolder(const QString &folder)
 TFtpInfo NewItem(const TCliRun &run)
 {
     TFtpInfo info;
-    info.Host = run.Target.Host;
-    info.PortText = run.Target.Port;
-    info.UserName = run.Target.User;
-    info.Password = run.Target.Password;
-    info.NoProxy = run.Target.ProxyType == 0;
-    info.Passive = run.Target.Passive;
+    static_cast<TConnection &>(info) = run.Target;
+    info.NoProxy = run.Target.ProxyType == psNone;
     info.ReplaceMode = quint8(run.Options.ReplaceMode);
     info.MoveSource = run.Cli.Move;
     return info;

@@ -8,18 +8,9 @@ TCliSession::TCliSession(const TCliTarget &t, const TOptions &options, TCliLog &
     : m_log(log)
 {
     TSessionSettings &s = m_session.Settings;
-    s.Host = t.Host;
-    s.Port = t.Port;
-    s.UserName = t.User;
-    s.Password = t.Password;
+    static_cast<TConnection &>(s) = t;
     s.InitialDir = initialDir;
-    s.Passive = t.Passive;
     s.ListExtraCmd = options.ListExtraCmd.toUtf8();
-    s.ProxyType = t.ProxyType;
-    s.ProxyHost = t.ProxyHost;
-    s.ProxyPort = t.ProxyPort;
-    s.ProxyUser = t.ProxyUser;
-    s.ProxyPassword = t.ProxyPassword;
     s.NumRetry = options.NumRetry;
     s.RetryDelay = options.RetryDelay;
     m_session.SetWaitTimeoutMs(options.ConnTimeout * 1000);

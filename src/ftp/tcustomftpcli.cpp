@@ -12,7 +12,9 @@
 #include <QtCore/QSignalBlocker>
 #include <QtNetwork/QTcpSocket>
 
+#include <fcntl.h>
 #include <netdb.h>
+#include <unistd.h>
 
 using namespace enginetexts;
 
@@ -171,6 +173,51 @@ void TCustomFtpCli::LookupDone(const QHostInfo &info)
         m_ctrlOpen = false;
         FailLocally(Text("500 FtpException: ") + e.Message().toUtf8(), 500, 500);
     }
+}
+
+// ---- Handing a control connection to another engine ----
+
+qintptr TCustomFtpCli::ReleaseControl()
+{
+    if (!m_done || !IsReady() || !m_connected || !m_rbuf.isEmpty() ||
+        m_ctrl->state() != QAbstractSocket::ConnectedState || m_ctrl->bytesAvailable() > 0 ||
+        m_ctrl->bytesToWrite() > 0)
+        return -1;
+    // The copy keeps the connection open when the socket closes its own descriptor.
+    const int copy = ::fcntl(int(m_ctrl->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return -1;
+    m_ctrlOpen = false;
+    ++m_ctrlGeneration;
+    {
+        QSignalBlocker block(m_ctrl);
+        m_ctrl->abort();
+    }
+    m_connected = false;
+    CloseData();
+    SetState(esReady);
+    return copy;
+}
+
+bool TCustomFtpCli::AdoptControl(qintptr descriptor)
+{
+    if (m_connected || !m_done || !IsReady()) {
+        ::close(int(descriptor));
+        return false;
+    }
+    m_rbuf.clear();
+    m_replyLines = 0;
+    m_replyBytes = 0;
+    m_resultCode = 0;
+    if (!m_ctrl->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState)) {
+        ::close(int(descriptor));
+        return false;
+    }
+    m_ctrlOpen = true;
+    m_closingByUs = false;
+    m_connected = true;
+    SetState(esReady);
+    return true;
 }
 
 void TCustomFtpCli::CtrlConnected()

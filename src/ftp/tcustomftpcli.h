@@ -84,6 +84,14 @@ public:
     bool IsConnected() const;  // the control socket is not closed
     bool IsReady() const { return m_state == esReady || m_state == esStepReady; }
 
+    // Hands the logged-in control connection over as a socket descriptor and forgets it
+    // without closing it or reporting a close; -1 when it is not idle (a request runs, or
+    // bytes wait unread) and so cannot serve another owner. The caller owns the descriptor.
+    qintptr ReleaseControl();
+    // Takes over a control connection that ReleaseControl gave away: ready for commands,
+    // as after a log-in. False (and the descriptor closed) when the socket cannot be used.
+    bool AdoptControl(qintptr descriptor);
+
     // Requests.
     void StartOpen();
     void Cancel();

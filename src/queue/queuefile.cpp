@@ -65,9 +65,9 @@ void ReadItem(TRecordReader &r, int version, TItemInfo &item)
         f.RemoteBase = r.ReadString();
     f.UserName = r.ReadText();
     f.Password = ReadSecret(r);
-    f.PortText = r.ReadText();
+    f.Port = r.ReadText();
     f.ProxyHost = r.ReadText();
-    f.ProxyPortText = r.ReadText();
+    f.ProxyPort = r.ReadText();
     f.ProxyUser = r.ReadText();
     f.ProxyPassword = ReadSecret(r);
     f.LocalFile = r.ReadText();
@@ -126,9 +126,9 @@ void WriteItem(TRecordWriter &w, const TItemInfo &item)
     w.WriteString(f.RemoteBase);
     w.WriteText(f.UserName);
     WriteSecret(w, f.Password);
-    w.WriteText(f.PortText);
+    w.WriteText(f.Port);
     w.WriteText(f.ProxyHost);
-    w.WriteText(f.ProxyPortText);
+    w.WriteText(f.ProxyPort);
     w.WriteText(f.ProxyUser);
     WriteSecret(w, f.ProxyPassword);
     w.WriteText(f.LocalFile);

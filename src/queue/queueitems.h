@@ -1,5 +1,6 @@
 #pragma once
 #include "sitetypes.h"
+#include "tconnection.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -9,24 +10,22 @@
 
 class TThreadItem;
 
-// What to transfer and how to reach the server; every item carries a complete copy.
+// What to transfer and how to reach the server; every item carries a complete copy of its
+// connection (the passwords in clear, enciphered in the file). The item's own proxy is
+// stored, not used: the worker uses the default proxy options unless NoProxy is set.
 // Remote paths are the bytes the server listed, so a name in any encoding transfers.
-struct TFtpInfo {
-    QString Host;
+struct TFtpInfo : TConnection {
+    TFtpInfo()
+    {
+        Port.clear();
+        UserName.clear();
+        ProxyPort.clear();
+    }
     QByteArray RemoteFile;  // a folder to search ends in "/"
     QByteArray RemoteBase;  // downloads: the folder the item was queued from
-    QString UserName;
-    QString Password;  // in clear; enciphered in the file
-    QString PortText;
-    qint32 ProxyType = 0;  // stored, not used by the worker
-    QString ProxyHost;
-    QString ProxyPortText;
-    QString ProxyUser;
-    QString ProxyPassword;
     bool NoProxy = false;  // false: the worker uses the default proxy options
     QString LocalFile;     // a folder search's target folder ends in "/"
     qint64 LocalSize = 0;
-    bool Passive = false;
     bool Binary = false;  // stored, not used by the worker
     qint64 RemoteSize = 0;
     double RemoteDate = 0;  // days since 1899-12-30; 0 or below = unknown

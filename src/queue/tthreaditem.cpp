@@ -1,6 +1,8 @@
 #include "tthreaditem.h"
 
+#include "daycount.h"
 #include "listing.h"
+#include "proxylogin.h"
 #include "textlines.h"
 #include "tftpcli.h"
 
@@ -21,6 +23,7 @@ TThreadItem::TThreadItem(QObject *parent) : QThread(parent)
         return 0;
     }();
     Q_UNUSED(registered);
+    Connection.Password = PlaceholderPassword();
 }
 
 TThreadItem::~TThreadItem() = default;
@@ -35,6 +38,8 @@ void TThreadItem::AbortTransfer()
 {
     m_abort = true;
     m_throttle.Wake();
+    if (Pool)
+        Pool->WakeAll();
     QMutexLocker lock(&m_engineMutex);
     if (m_engine) {
         // The engine belongs to the worker's thread: the cancel runs there, inside the wait.
@@ -72,7 +77,7 @@ void TThreadItem::run()
     auto engine = std::make_unique<TFtpCli>();
     engine->OwnMessagePump = true;
     engine->RemoteDir = "/";
-    engine->Passive = Passive;
+    engine->Passive = Connection.Passive;
     engine->LocalFile = LocalFile;
     engine->RemoteFile = RemoteFile;
     if (TimeOutMs > 0)
@@ -104,7 +109,7 @@ void TThreadItem::run()
     }
 
     qint32 outcome = woFailed;
-    if (!m_abort && LogIn(*engine) && !m_abort) {
+    if (!m_abort && Connect(*engine) && !m_abort) {
         emit LoggedIn(ItemNo);
         if (m_kind == kUpload)
             outcome = Upload(*engine);
@@ -118,10 +123,7 @@ void TThreadItem::run()
     TItemFailure failure = TItemFailure::None;
     if (outcome == woFailed || outcome == woIncomplete)
         failure = engine->LocalFault() || m_localFailure ? TItemFailure::Local : TItemFailure::Remote;
-    if (outcome == woFailed || outcome == woSkipped)
-        engine->Cancel();
-    else if (engine->IsConnected())
-        engine->Quit();
+    EndConnection(*engine, outcome);
 
     TWorkerReport report;
     report.ItemNo = ItemNo;
@@ -143,56 +145,149 @@ void TThreadItem::run()
     emit Finished(ItemNo);
 }
 
+// Walks the log-in plan of the connection: Open, then every step; a USER answered 230
+// makes the PASS after it needless.
 bool TThreadItem::LogIn(TFtpCli &e)
 {
-    const QByteArray user = UserName.toUtf8();
-    const QByteArray pass = Password.toUtf8();
-    const QByteArray host = Host.toUtf8();
-    const QByteArray port = PortText.toUtf8();
-    const QByteArray pUser = ProxyUser.toUtf8();
-    const QByteArray pPass = ProxyPassword.toUtf8();
-    auto u = [&](const QByteArray &text) {
-        e.LoginUser = text;
-        return !m_abort && e.User();
-    };
-    auto p = [&](const QByteArray &text) {
-        e.LoginPassword = text;
-        return !m_abort && e.Pass();
-    };
-    auto c = [&](const QByteArray &text, const QList<int> &ok) { return !m_abort && e.Command(text, ok); };
-
-    if (ProxyType == 0 || ProxyType == 9 || ProxyType == 10) {
-        e.Host = Host;
-        e.Port = PortText;
-        e.LoginUser = user;
-        e.LoginPassword = pass;
-        return e.Connect();
+    const TLogInPlan plan = LogInPlan(Connection);
+    if (!plan.Known)
+        return false;
+    e.Host = plan.Host;
+    e.Port = plan.Port;
+    if (m_abort || !e.Open())
+        return false;
+    for (qsizetype i = 0; i < plan.Steps.size(); ++i) {
+        const TLogInStep &step = plan.Steps[i];
+        if (m_abort)
+            return false;
+        if (step.Verb == "USER") {
+            e.LoginUser = step.Argument;
+            if (!e.User())
+                return false;
+            if (e.ReplyCode() == 230 && i + 1 < plan.Steps.size() && plan.Steps[i + 1].Verb == "PASS")
+                ++i;
+        } else if (step.Verb == "PASS") {
+            e.LoginPassword = step.Argument;
+            if (!e.Pass())
+                return false;
+        } else if (!e.Command(step.CommandText(), step.Accepted)) {
+            return false;
+        }
     }
-    if (ProxyType < 0 || ProxyType > 10)
-        return false;
-    e.Host = ProxyHost;
-    e.Port = ProxyPortText;
-    if (!e.Open())
-        return false;
-    switch (ProxyType) {
-    case 1:
-        return u(pUser) && p(pPass) && u(user + '@' + host) && p(pass);
-    case 2:
-        return u(pUser) && p(pPass) && c("SITE " + host + ':' + port, {200, 220}) && u(user) && p(pass);
-    case 3:
-        return c("OPEN " + host + ':' + port, {200, 220}) && u(user) && p(pass);
-    case 4:
-        return u(pUser) && p(pPass) && u(user) && p(pass);
-    case 5:
-        return u(user + '@' + host) && p(pass);
-    case 6:
-        return u(pUser + '@' + host) && p(pPass) && u(user) && p(pass);
-    case 7:
-        return u(user + '@' + pUser + '@' + host) && p(pass + '@' + pPass) && p(pass);
-    case 8:
-        return u(user + '@' + host + ' ' + pUser) && p(pass) && c("ACCT " + pPass, {200, 230});
+    return true;
+}
+
+bool TThreadItem::Connect(TFtpCli &e)
+{
+    if (!Pool)
+        return LogIn(e);
+    if (const auto idle = Pool->Take(Connection); idle && Resume(e, *idle))
+        return true;
+    // Counted from the start, so that a worker refused meanwhile knows this one may succeed.
+    Pool->Opened(Connection);
+    m_live = true;
+    m_state = TIdleConnection();
+    if (LogIn(e)) {
+        ReadFeatures(e);
+        return true;
+    }
+    Pool->Closed(Connection);
+    m_live = false;
+    // A server that allows a user only so many connections refuses one more: this item
+    // waits for a connection of ours to come free.
+    while (!m_abort && Pool->Live(Connection) > 0) {
+        const auto idle = Pool->WaitForIdle(Connection, m_abort);
+        if (idle && Resume(e, *idle))
+            return true;
     }
     return false;
+}
+
+// Takes over a pooled connection; one idle for long is asked whether it still serves.
+bool TThreadItem::Resume(TFtpCli &e, const TIdleConnection &idle)
+{
+    m_live = true;
+    m_state = idle;
+    if (e.AdoptControl(idle.Descriptor) && !m_abort && (idle.IdleMs < Pool->NoopAfterMs || e.Noop()))
+        return true;
+    e.Cancel();
+    Pool->Closed(Connection);
+    m_live = false;
+    return false;
+}
+
+void TThreadItem::ReadFeatures(TFtpCli &e)
+{
+    QList<QByteArray> lines;
+    e.OnReplyLine = [&lines](TCustomFtpCli *engine) { lines << engine->LastReply().trimmed().toUpper(); };
+    const bool ok = !m_abort && e.Command("FEAT", {211});
+    e.OnReplyLine = nullptr;
+    if (!ok)
+        return;
+    for (const QByteArray &line : lines) {
+        m_state.HasSize = m_state.HasSize || line == "SIZE";
+        m_state.HasMdtm = m_state.HasMdtm || line == "MDTM";
+    }
+}
+
+// After a transfer or a skip the connection goes back to the pool; after anything else, or
+// without a pool, it ends as every run ends: QUIT, or a cancel after a failure or a skip.
+void TThreadItem::EndConnection(TFtpCli &e, qint32 outcome)
+{
+    // A file the server refuses (m_permanent) leaves the connection as sound as a transfer.
+    const bool reusable = Pool && m_live && !m_abort && m_kind != kSearch &&
+                          (outcome == woDownloaded || outcome == woUploaded || outcome == woSkipped ||
+                           (outcome == woFailed && m_permanent));
+    if (reusable) {
+        TIdleConnection idle = m_state;
+        idle.Descriptor = e.ReleaseControl();
+        if (idle.Descriptor >= 0) {
+            Pool->Put(Connection, idle);
+            m_live = false;
+            return;
+        }
+    }
+    if (outcome == woFailed || outcome == woSkipped)
+        e.Cancel();
+    else if (e.IsConnected())
+        e.Quit();
+    if (m_live)
+        Pool->Closed(Connection);
+    m_live = false;
+}
+
+// The item's transfer type; a reused connection that has it already is not asked again.
+void TThreadItem::SetType(TFtpCli &e)
+{
+    const char wanted = Binary ? 'I' : 'A';
+    if (Pool && m_state.Type == wanted)
+        return;
+    const bool ok = Binary ? e.TypeBinary() : e.TypeAscii();
+    m_state.Type = ok ? wanted : 0;
+}
+
+// SIZE (and MDTM for downloads) in place of a listing, where the server offers them. Binary
+// items only: servers refuse or bend SIZE in ASCII mode. False when the listing must decide.
+bool TThreadItem::SizeCheck(TFtpCli &e)
+{
+    if (!Pool || !m_state.HasSize || !Binary || m_abort)
+        return false;
+    SetType(e);
+    e.RemoteFile = RemoteFile;
+    m_remoteSize = -1;
+    m_remoteDate = -1.0;
+    if (!e.Size()) {
+        Note(e);
+        return e.ReplyCode() == 550;  // no such file
+    }
+    m_remoteSize = e.RemoteSize();
+    if (m_kind != kUpload && m_state.HasMdtm && e.Command("MDTM " + RemoteFile, {213})) {
+        const QDateTime utc = QDateTime::fromString(QString::fromLatin1(e.LastReply().mid(4, 14)),
+                                                    QStringLiteral("yyyyMMddHHmmss"));
+        if (utc.isValid())
+            m_remoteDate = DateTimeToDays(QDateTime(utc.date(), utc.time(), Qt::UTC).toLocalTime());
+    }
+    return true;
 }
 
 bool TThreadItem::ListTarget(TFtpCli &e)
@@ -229,15 +324,19 @@ qint32 TThreadItem::Upload(TFtpCli &e)
 {
     bool exists;
     m_remoteSize = -1;
-    if (ListTarget(e) && m_listParsed)
+    if (SizeCheck(e)) {
         exists = m_remoteSize != -1;
-    else
-        exists = !m_abort && e.Size();
-    if (exists && !m_listParsed)
-        m_remoteSize = e.RemoteSize();
+    } else {
+        if (ListTarget(e) && m_listParsed)
+            exists = m_remoteSize != -1;
+        else
+            exists = !m_abort && e.Size();
+        if (exists && !m_listParsed)
+            m_remoteSize = e.RemoteSize();
+    }
     if (m_abort)
         return woFailed;
-    Binary ? e.TypeBinary() : e.TypeAscii();
+    SetType(e);
 
     if (exists && ReplaceMode == 0)
         return woSkipped;
@@ -271,7 +370,7 @@ qint32 TThreadItem::Download(TFtpCli &e)
     m_remoteDate = -1.0;
     m_remoteSize = -1;
     // A link's own size is the length of the name it points to: the server's SIZE tells more.
-    if (!ListTarget(e) || !m_listParsed || m_listedLink) {
+    if (!SizeCheck(e) && (!ListTarget(e) || !m_listParsed || m_listedLink)) {
         m_remoteSize = -1;
         if (!m_abort && e.Size())
             m_remoteSize = e.RemoteSize();
@@ -279,7 +378,7 @@ qint32 TThreadItem::Download(TFtpCli &e)
     if (m_abort)
         return woFailed;
     emit RemoteSizeKnown(ItemNo, m_remoteSize);
-    Binary ? e.TypeBinary() : e.TypeAscii();
+    SetType(e);
 
     if (m_localSize > 0 && ReplaceMode == 0)
         return woSkipped;

@@ -1,5 +1,6 @@
 #pragma once
 #include "queueitems.h"
+#include "tconnectionpool.h"
 #include "tsmthrottle.h"
 
 #include <QtCore/QByteArray>
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class TFtpCli;
 
@@ -38,9 +40,14 @@ struct TWorkerReport {
 };
 Q_DECLARE_METATYPE(TWorkerReport)
 
-// Carries out one queue item on a connection of its own, on its own thread: log-in
-// (directly or by a proxy scheme), the size check, overwrite/resume/skip, the transfer or a
-// breadth-first folder search, and one outcome. The engine is made and used inside run().
+// Carries out one queue item on its own thread: log-in (directly or by a proxy scheme), the
+// size check, overwrite/resume/skip, the transfer or a breadth-first folder search, and one
+// outcome. The engine is made and used inside run().
+//
+// Without a Pool every run logs in on a connection of its own and quits at the end. With one,
+// a run takes a logged-in connection of the same log-in from the pool (checked by NOOP) and
+// puts it back after a transfer or skip; the size check then uses SIZE and MDTM where the
+// server offers them.
 //
 // LoggedIn, Result and Finished are meant for Qt::BlockingQueuedConnection (the worker waits
 // until the main thread has handled them); the others for queued connections, which keep
@@ -58,22 +65,14 @@ public:
 
     // Written by the main thread before the start, never while the worker runs.
     qint32 ItemNo = 0;
-    QString Host;
-    QString PortText = QStringLiteral("21");
-    QString UserName = QStringLiteral("anonymous");
-    QString Password = QStringLiteral("guest@example.com");
+    TConnection Connection;  // Passive is taken from here too
+    std::shared_ptr<TConnectionPool> Pool;
     QString LocalFile;
     QByteArray RemoteFile;
     quint8 ReplaceMode = 3;
-    bool Passive = false;
     bool Binary = false;
     qint32 TimeOut = 60;    // seconds
     qint32 TimeOutMs = 0;   // when above 0, replaces TimeOut (tests)
-    qint32 ProxyType = 0;
-    QString ProxyHost;
-    QString ProxyPortText;
-    QString ProxyUser;
-    QString ProxyPassword;
     int ProgressIntervalMs = 50;
 
     // The one value the main thread writes while the worker runs; bytes per second, -1 none.
@@ -90,6 +89,8 @@ public:
 
     // True for a listed name that may become part of a local path.
     static bool SafeName(const QByteArray &name);
+    // The password of a log-in that has none.
+    static QString PlaceholderPassword() { return QStringLiteral("guest@example.com"); }
 
 signals:
     void LoggedIn(qint32 itemNo);
@@ -106,7 +107,13 @@ protected:
 
 private:
     void StartKind(qint32 kind);
+    bool Connect(TFtpCli &engine);  // LogIn, or a connection of the pool
     bool LogIn(TFtpCli &engine);
+    bool Resume(TFtpCli &engine, const TIdleConnection &idle);
+    void ReadFeatures(TFtpCli &engine);
+    void EndConnection(TFtpCli &engine, qint32 outcome);
+    void SetType(TFtpCli &engine);
+    bool SizeCheck(TFtpCli &engine);
     qint32 Upload(TFtpCli &engine);
     qint32 Download(TFtpCli &engine);
     qint32 Search(TFtpCli &engine);
@@ -116,6 +123,8 @@ private:
     void EmitProgress(bool force);
 
     qint32 m_kind = 0;
+    bool m_live = false;       // holds a connection that the pool counts
+    TIdleConnection m_state;   // what is known of the connection in hand
     qint64 m_localSize = 0;
     qint64 m_remoteSize = -1;
     double m_remoteDate = -1.0;

@@ -37,6 +37,7 @@ TThreadManager::~TThreadManager()
     m_remoteMoves.clear();
     m_localMoves.clear();
     ShutDownWorkers();
+    m_pool->CloseIdle(0);
 }
 
 // Abort, unblock, quit, wait while handling events, delete. A worker may sit in a blocking
@@ -48,7 +49,7 @@ void TThreadManager::ShutDownWorkers()
     m_retryTimer.stop();
     for (TThreadItem *worker : m_workers) {
         worker->requestInterruption();
-        worker->AbortTransfer();
+        worker->AbortTransfer();  // also wakes a worker waiting for a connection
     }
     for (TThreadItem *worker : m_workers) {
         while (!worker->wait(QDeadlineTimer(5)))
@@ -64,7 +65,7 @@ bool TThreadManager::FindDuplicate(const TFtpInfo &info, bool upload) const
 {
     return std::any_of(m_queue.begin(), m_queue.end(), [&](const auto &item) {
         const TFtpInfo &f = item->FtpInfo;
-        return f.IsUpload == upload && f.PortText == info.PortText && f.UserName == info.UserName &&
+        return f.IsUpload == upload && f.Port == info.Port && f.UserName == info.UserName &&
                f.Password == info.Password && f.RemoteFile.compare(info.RemoteFile, Qt::CaseInsensitive) == 0 &&
                f.LocalFile.compare(info.LocalFile, Qt::CaseInsensitive) == 0 &&
                f.Host.compare(info.Host, Qt::CaseInsensitive) == 0;
@@ -167,24 +168,14 @@ void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot)
 
     const TFtpInfo &f = item->FtpInfo;
     auto *w = new TThreadItem;
-    w->Host = f.Host;
-    w->UserName = f.UserName;
-    if (!f.Password.isEmpty())
-        w->Password = f.Password;
-    w->PortText = f.PortText;
+    w->Connection = WorkerConnection(f);
     w->RemoteFile = f.RemoteFile;
     w->LocalFile = f.LocalFile;
-    w->Passive = f.Passive;
     w->ItemNo = item->ItemNo;
     w->ReplaceMode = f.ReplaceMode;
-    if (!f.NoProxy && OnGetProxy) {
-        TProxyRecord proxy;
-        OnGetProxy(proxy);
-        w->ProxyType = proxy.ProxyType;
-        w->ProxyHost = proxy.ProxyHost;
-        w->ProxyPortText = proxy.ProxyPortText;
-        w->ProxyUser = proxy.ProxyUser;
-        w->ProxyPassword = proxy.ProxyPassword;
+    if (ReuseConnections) {
+        m_pool->MakeRoom(w->Connection, MaxThread);
+        w->Pool = m_pool;
     }
     const TTransferSettings s = TransferSettings(item->SiteTag.Name);
     item->MaxTries = s.MaxTries;
@@ -238,6 +229,23 @@ void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot)
         w->StartDownloadMove();
     else
         w->StartDownload();
+}
+
+// The item's server and log-in, through the default proxy unless it connects directly; the
+// item's own stored proxy is not used.
+TConnection TThreadManager::WorkerConnection(const TFtpInfo &f) const
+{
+    TConnection c = f;
+    if (c.Password.isEmpty())
+        c.Password = TThreadItem::PlaceholderPassword();
+    c.ProxyType = psNone;
+    c.ProxyHost.clear();
+    c.ProxyPort.clear();
+    c.ProxyUser.clear();
+    c.ProxyPassword.clear();
+    if (!f.NoProxy && OnGetProxy)
+        OnGetProxy(c);
+    return c;
 }
 
 void TThreadManager::PostDispatch()

@@ -18,15 +18,6 @@ struct TOptions;
 
 Q_DECLARE_METATYPE(TTMInfo)
 
-// The default proxy a worker uses for an item that does not connect directly.
-struct TProxyRecord {
-    qint32 ProxyType = 0;
-    QString ProxyHost;
-    QString ProxyPortText;
-    QString ProxyUser;
-    QString ProxyPassword;
-};
-
 // The item lists a view may show, and what changed in one of their items.
 enum class TItemListKind { Queue, Uploaded, Downloaded };
 enum class TItemField { Size, Progress, Speed, Status };
@@ -51,7 +42,12 @@ public:
     const TSiteManager *Sites = nullptr;   // for TransferSettings; may stay unset
     const TOptions *Options = nullptr;     // TransRetry, TransDelay, TransTimeout, SetDownloadedDate
     int WorkerTimeOutMs = 0;               // when above 0, replaces every worker's time-out (tests)
-    std::function<void(TProxyRecord &)> OnGetProxy;
+    // Workers keep their logged-in connections for the next items of the same log-in, up
+    // to MaxThread connections; off, every attempt logs in on a connection of its own.
+    bool ReuseConnections = true;
+    int IdleConnectionMs = 15000;          // an unused kept connection closes after this
+    // Fills in the proxy fields of the connection of an item that does not connect directly.
+    std::function<void(TConnection &)> OnGetProxy;
     // Tick count in ms for the speed display; the steady clock unless replaced (tests).
     std::function<quint32()> TickSource;
 
@@ -88,6 +84,9 @@ public:
     // percentage, and its speed text once a whole second has passed.
     void ShowProgress(qint32 itemNo, qint64 position, qint64 bytesDone);
     bool MoveTreeEmpty(bool local) const { return (local ? m_localMoves : m_remoteMoves).empty(); }
+    // Closes the kept connections that no worker uses (the browsing session disconnected).
+    void CloseIdleConnections() { m_pool->CloseIdle(0); }
+    int IdleConnections() const { return m_pool->IdleCount(); }
 
 signals:
     void OnMessage(const QString &text);
@@ -120,6 +119,7 @@ private:
     TItemInfo *Append(std::unique_ptr<TItemInfo> item);
     bool FindDuplicate(const TFtpInfo &info, bool upload) const;
     void DispatchItem(TItemInfo *item, bool holdsSlot);
+    TConnection WorkerConnection(const TFtpInfo &info) const;
     void PostDispatch();
     void DispatchNext();
     void StartNextWaiting();
@@ -161,6 +161,7 @@ private:
     int m_uploadLimit = -1, m_downloadLimit = -1;
     std::deque<TTMInfo> m_pendingCompletions;
     TMoveList m_remoteMoves, m_localMoves;
+    std::shared_ptr<TConnectionPool> m_pool = std::make_shared<TConnectionPool>();
     QTimer m_retryTimer;
     QElapsedTimer m_clock;
     bool m_dispatchPosted = false;

@@ -305,6 +305,7 @@ void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)
 
 void TThreadManager::RetryTick()
 {
+    m_pool->CloseIdle(IdleConnectionMs);
     const std::list<TItemInfo *> items = m_retry;
     for (TItemInfo *item : items) {
         --item->RetryWait;
@@ -385,6 +386,8 @@ void TThreadManager::PauseItems(int row)
     });
     if (row >= 0)
         PostDispatch();
+    else
+        m_pool->CloseIdle(0);
 }
 
 // Stops an active item and takes it out of the queue, raising the abort line.

@@ -341,7 +341,9 @@ void TFtpMainThread::BeforeCommand(QByteArray &command)
         else
             command.insert(blank, ' ' + extra);
     }
-    const QByteArray shown = command.startsWith("PASS") ? QByteArray("PASS ********") : command;
+    QByteArray shown = command;
+    if (command.startsWith("PASS") || (m_currentCommand == fcManualCmd && m_manualSecret))
+        shown = command.left(command.indexOf(' ')) + " ********";
     if (OnCommand)
         OnCommand(this, QString::fromUtf8(shown));
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "ftptypes.h"
 #include "listing.h"
+#include "proxylogin.h"
 #include "tcommandsequence.h"
 #include "tremotetreemodel.h"
 #include "tsessionsettings.h"
@@ -153,11 +154,10 @@ private:
     void ControlConnected();
     void ControlClosed();
     void OpenFinished();
-    void OpenCommandFinished();
+    void NextLogInStep(bool post);
+    void CommandStepFinished();
     void UserFinished();
     void PassFinished();
-    void SiteFinished();
-    void AcctFinished();
     void PasswordMissing();
     void LogInFailed();
     void RetryOrGiveUp();
@@ -165,7 +165,7 @@ private:
     void LogInComplete();
     void RestFinished();
     void Disconnecting();
-    void ManualCommand(const QByteArray &text, Routine next);
+    void ManualCommand(const QByteArray &text, Routine next, bool secret = false);
 
     // Browsing (tftpmainthread_browse.cpp).
     void StartTransfer(TFtpCommand command);
@@ -235,6 +235,9 @@ private:
     QByteArray m_targetPath;
     QByteArray m_lastCreatedDir;
     QByteArray m_manualText;
+    bool m_manualSecret = false;     // the manual command carries a password
+    TLogInPlan m_plan;               // of the log-in under way
+    qsizetype m_step = 0;            // its next step
     QList<QByteArray> m_scanList;
     QList<QByteArray> m_removeList;
     QList<QByteArray> m_deleteFiles;

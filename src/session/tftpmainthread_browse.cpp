@@ -224,6 +224,7 @@ void TFtpMainThread::SendCommand(const QByteArray &text)
 {
     Defer([this, text] {
         m_manualText = text;
+        m_manualSecret = false;
         m_logReplies = true;
         m_continuation = nullptr;
         Queue({fcManualCmd});

@@ -3,20 +3,8 @@
 
 #include "tsessionengine.h"
 
-namespace {
-bool IsDefaultPort(const QString &port)
-{
-    return port.isEmpty() || port == QLatin1String("21") || port == QLatin1String("ftp");
-}
-
-QString WithPort(const QString &host, const QString &port)
-{
-    return IsDefaultPort(port) ? host : host + QLatin1Char(':') + port;
-}
-}  // namespace
-
-QString TFtpMainThread::HostForm() const { return WithPort(Settings.Host, Settings.Port); }
-QString TFtpMainThread::EngineHostForm() const { return WithPort(m_engine->Host, m_engine->Port); }
+QString TFtpMainThread::HostForm() const { return HostWithPort(Settings.Host, Settings.Port); }
+QString TFtpMainThread::EngineHostForm() const { return HostWithPort(m_engine->Host, m_engine->Port); }
 
 void TFtpMainThread::Connect()
 {
@@ -41,10 +29,6 @@ void TFtpMainThread::Connecting()
     TSessionEngine &e = *m_engine;
     e.OwnMessagePump = true;
     e.SetWaitTimeout(60);
-    e.Host = Settings.Host;
-    e.Port = Settings.Port.isEmpty() ? QStringLiteral("ftp") : Settings.Port;
-    e.LoginUser = Settings.UserName.toUtf8();
-    e.LoginPassword = Settings.Password.toUtf8();
     e.RemoteDir = Settings.InitialDir;
     e.Passive = Settings.Passive;
     e.TransferType = 'A';
@@ -59,34 +43,12 @@ void TFtpMainThread::Connecting()
     m_connectedStart = -1;
     m_connectedStop = -1;
 
-    const QByteArray user = Settings.UserName.toUtf8();
-    const QByteArray pass = Settings.Password.toUtf8();
-    const QByteArray host = Settings.Host.toUtf8();
-    const QByteArray proxyUser = Settings.ProxyUser.toUtf8();
-    const QByteArray proxyPass = Settings.ProxyPassword.toUtf8();
-    const int scheme = Settings.ProxyType;
-    if (scheme >= 1 && scheme <= 8) {
-        e.Host = Settings.ProxyHost;
-        e.Port = Settings.ProxyPort.isEmpty() ? QStringLiteral("ftp") : Settings.ProxyPort;
-    }
-    auto login = [&e](const QByteArray &u, const QByteArray &p) {
-        e.LoginUser = u;
-        e.LoginPassword = p;
-    };
-    switch (scheme) {
-    case 0: case 9: case 10: login(user, pass); break;
-    case 1: case 2: case 4: login(proxyUser, proxyPass); break;
-    case 3: break;
-    case 5: login(user + '@' + host, pass); break;
-    case 6: login(proxyUser + '@' + host, proxyPass); break;
-    case 7: login(user + '@' + proxyUser + '@' + host, pass + '@' + proxyPass); break;
-    case 8: login(user + '@' + host + ' ' + proxyUser, pass); break;
-    default: break;
-    }
-    if (scheme == 3)
+    m_plan = LogInPlan(Settings);
+    m_step = 0;
+    e.Host = m_plan.Host;
+    e.Port = m_plan.Port;
+    if (m_plan.Known)
         Queue({fcOpen}, false);
-    else if (scheme >= 0 && scheme <= 10)
-        Queue({fcOpen, fcUser, fcPass}, false);
 
     Notify(OnConnecting);
     Info(QStringLiteral("正在连接到 %1").arg(HostForm()));
@@ -104,23 +66,47 @@ void TFtpMainThread::ControlConnected()
     Info(QStringLiteral("已连接到 %1，正在等待服务器响应...").arg(EngineHostForm()));
 }
 
-void TFtpMainThread::ManualCommand(const QByteArray &text, Routine next)
+void TFtpMainThread::ManualCommand(const QByteArray &text, Routine next, bool secret)
 {
     m_manualText = text;
+    m_manualSecret = secret;
     m_logReplies = true;
     m_continuation = next;
     Queue({fcManualCmd}, false);
 }
 
+// Queues the log-in step in hand, or completes the log-in after the last one. From a
+// completion handler the queue runs on by itself; from a continuation `post` starts it.
+void TFtpMainThread::NextLogInStep(bool post)
+{
+    if (m_step >= m_plan.Steps.size()) {
+        if (post)
+            LogInComplete();
+        else
+            m_continuation = &TFtpMainThread::LogInComplete;
+        return;
+    }
+    const TLogInStep &step = m_plan.Steps[m_step];
+    TSessionEngine &e = *m_engine;
+    if (step.Verb == "USER") {
+        e.LoginUser = step.Argument;
+        Queue({fcUser}, false);
+    } else if (step.Verb == "PASS") {
+        e.LoginPassword = step.Argument;
+        Queue({fcPass}, false);
+    } else {
+        ManualCommand(step.CommandText(), &TFtpMainThread::CommandStepFinished, step.Secret);
+    }
+    if (post)
+        PostRun();
+}
+
 void TFtpMainThread::OpenFinished()
 {
     if (m_lastCode == 200 || m_lastCode == 220) {
-        if (QueueFirstIs(fcCheck))
-            return;
-        if (Settings.ProxyType != 0)
+        if (Settings.ProxyType != psNone)
             Info(QStringLiteral("正在尝试通过 FTP 代理访问 %1...").arg(HostForm()));
-        if (Settings.ProxyType == 3)
-            ManualCommand("OPEN " + HostForm().toUtf8(), &TFtpMainThread::OpenCommandFinished);
+        NextLogInStep(false);
         return;
     }
     if (!m_closedByUser) {
@@ -129,16 +115,15 @@ void TFtpMainThread::OpenFinished()
     }
 }
 
-void TFtpMainThread::OpenCommandFinished()
+void TFtpMainThread::CommandStepFinished()
 {
     m_continuation = nullptr;
-    if (m_lastCode != 200 && m_lastCode != 220) {
+    if (!m_plan.Steps[m_step].Accepted.contains(m_lastCode)) {
         LogInFailed();
         return;
     }
-    m_engine->LoginUser = Settings.UserName.toUtf8();
-    m_engine->LoginPassword = Settings.Password.toUtf8();
-    Queue({fcUser, fcPass, fcCheck});
+    ++m_step;
+    NextLogInStep(true);
 }
 
 void TFtpMainThread::UserFinished()
@@ -148,25 +133,24 @@ void TFtpMainThread::UserFinished()
         QString password;
         if (OnPasswordNeeded)
             OnPasswordNeeded(this, Settings.UserName, password);
-        if (!password.isEmpty()) {
-            m_lastError = 0;
-            Settings.Password = password;
-            m_engine->LoginPassword = password.toUtf8();
-        } else {
+        if (password.isEmpty()) {
             m_continuation = &TFtpMainThread::PasswordMissing;
+            return;
         }
+        m_lastError = 0;
+        Settings.Password = password;
+        m_plan = LogInPlan(Settings);
+    }
+    if (m_lastCode != 230 && m_lastCode != 331) {
+        if (!m_closedByUser)
+            m_continuation = &TFtpMainThread::LogInFailed;
         return;
     }
-    if (m_lastCode == 230 && QueueFirstIs(fcPass)) {
-        // Logged in without a password: a PASS now would be out of sequence (503 on many servers).
-        m_queue.Delete(0, 1);
-        PassFinished();
-        return;
-    }
-    if (m_lastCode == 230 || m_lastCode == 331)
-        return;
-    if (!m_closedByUser)
-        m_continuation = &TFtpMainThread::LogInFailed;
+    ++m_step;
+    // Logged in without a password: a PASS now would be out of sequence (503 on many servers).
+    if (m_lastCode == 230 && m_step < m_plan.Steps.size() && m_plan.Steps[m_step].Verb == "PASS")
+        ++m_step;
+    NextLogInStep(false);
 }
 
 void TFtpMainThread::PassFinished()
@@ -175,60 +159,8 @@ void TFtpMainThread::PassFinished()
         m_continuation = &TFtpMainThread::LogInFailed;
         return;
     }
-    if (QueueFirstIs(fcCheck)) {
-        m_queue.Delete(0, 1);
-        m_continuation = &TFtpMainThread::LogInComplete;
-        return;
-    }
-    TSessionEngine &e = *m_engine;
-    const QByteArray user = Settings.UserName.toUtf8();
-    const QByteArray pass = Settings.Password.toUtf8();
-    switch (Settings.ProxyType) {
-    case 1:
-        e.LoginUser = user + '@' + Settings.Host.toUtf8();
-        e.LoginPassword = pass;
-        Queue({fcUser, fcPass, fcCheck}, false);
-        break;
-    case 2:
-        ManualCommand("SITE " + HostForm().toUtf8(), &TFtpMainThread::SiteFinished);
-        break;
-    case 4: case 6:
-        e.LoginUser = user;
-        e.LoginPassword = pass;
-        Queue({fcUser, fcPass, fcCheck}, false);
-        break;
-    case 7:
-        e.LoginPassword = pass;
-        Queue({fcPass, fcCheck}, false);
-        break;
-    case 8:
-        ManualCommand("ACCT " + Settings.ProxyPassword.toUtf8(), &TFtpMainThread::AcctFinished);
-        break;
-    default:
-        m_continuation = &TFtpMainThread::LogInComplete;
-        break;
-    }
-}
-
-void TFtpMainThread::SiteFinished()
-{
-    m_continuation = nullptr;
-    if (m_lastCode != 200) {
-        LogInFailed();
-        return;
-    }
-    m_engine->LoginUser = Settings.UserName.toUtf8();
-    m_engine->LoginPassword = Settings.Password.toUtf8();
-    Queue({fcUser, fcPass, fcCheck});
-}
-
-void TFtpMainThread::AcctFinished()
-{
-    m_continuation = nullptr;
-    if (m_lastCode == 200)
-        LogInComplete();
-    else
-        LogInFailed();
+    ++m_step;
+    NextLogInStep(false);
 }
 
 void TFtpMainThread::PasswordMissing()

@@ -59,6 +59,7 @@ void OptionsHead(Io &io, TOptions &o)
     io.Int("LogError", o.LogError);
     io.Text("UserEmail", o.UserEmail);
     io.Int("SetDownloadedDate", o.SetDownloadedDate);
+    io.Int("ReuseConnections", o.ReuseConnections);
     io.Text("DefaultEditor", o.DefaultEditor);
     io.Flag("UseSound", o.UseSound);
     io.Text("AVScanner", o.AVScanner);

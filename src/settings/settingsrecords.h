@@ -46,6 +46,7 @@ struct TOptions {
     qint32 LogError = 1;
     QString UserEmail = AnonymousPlaceholder();
     qint32 SetDownloadedDate = 1;
+    qint32 ReuseConnections = 1;  // queue workers keep their connections for the next items
     QString DefaultEditor;  // empty or "*path": the built-in editor
     bool UseSound = false;
     bool UseAntiVirus = false;  // "UseAntiVirus" bit 0

@@ -13,6 +13,28 @@ TFtpSiteInfo NewSiteInfo(const TOptions &options)
     return site;
 }
 
+void UseOptionsProxy(TConnection &c, const TOptions &options)
+{
+    c.ProxyType = options.FtpProxyType;
+    c.ProxyHost = options.FtpProxyHost;
+    c.ProxyPort = QString::number(options.FtpProxyPort);
+    c.ProxyUser = options.FtpProxyUsername;
+    c.ProxyPassword = options.FtpProxyPassword;
+}
+
+void UseSiteProxy(TConnection &c, const TFtpSiteInfo &site, const TOptions &options)
+{
+    if (site.Proxy.UseOwnProxy != 1) {
+        UseOptionsProxy(c, options);
+        return;
+    }
+    c.ProxyType = site.Proxy.ProxyType;
+    c.ProxyHost = site.Proxy.ProxyHost;
+    c.ProxyPort = QString::number(site.Proxy.ProxyPort);
+    c.ProxyUser = site.Proxy.ProxyUser;
+    c.ProxyPassword = site.Proxy.ProxyPassword;
+}
+
 void ResetTransferStats(TFtpSiteInfo &site)
 {
     site.UpFiles = 0;

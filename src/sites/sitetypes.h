@@ -1,5 +1,6 @@
 #pragma once
 #include "settingsrecords.h"
+#include "tconnection.h"
 
 #include <QtCore/QString>
 
@@ -82,6 +83,11 @@ struct TFtpSiteInfo {
 
 // A new site: the defaults above, with the password and settings taken from the options.
 TFtpSiteInfo NewSiteInfo(const TOptions &options);
+
+// The proxy of the options, or, for a site with a proxy of its own (UseOwnProxy 1), that one:
+// the one place that chooses. Only the proxy fields of `connection` change.
+void UseOptionsProxy(TConnection &connection, const TOptions &options);
+void UseSiteProxy(TConnection &connection, const TFtpSiteInfo &site, const TOptions &options);
 
 void ResetTransferStats(TFtpSiteInfo &site);
 void ResetConnectStats(TFtpSiteInfo &site);

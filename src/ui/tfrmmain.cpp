@@ -405,6 +405,7 @@ void TfrmMain::ApplyOptions()
     s.Passive = m_options.PassiveMode == 1;
 
     m_manager->MaxThread = m_options.MaxThread;
+    m_manager->ReuseConnections = m_options.ReuseConnections != 0;
     m_manager->TransferType = m_options.TransferType;
     m_manager->AsciiExtensions = m_options.ASCIIType;
     m_manager->DefaultTimeOut = m_options.TransTimeout;

@@ -38,27 +38,11 @@ QString RandomWord()
 }
 }  // namespace
 
-void TfrmMain::FillGlobalProxy(TSessionSettings &c) const
-{
-    c.ProxyType = m_options.FtpProxyType;
-    c.ProxyHost = m_options.FtpProxyHost;
-    c.ProxyPort = QString::number(m_options.FtpProxyPort);
-    c.ProxyUser = m_options.FtpProxyUsername;
-    c.ProxyPassword = m_options.FtpProxyPassword;
-}
+void TfrmMain::FillGlobalProxy(TSessionSettings &c) const { UseOptionsProxy(c, m_options); }
 
-// A site with a proxy of its own uses it; every other site goes through the options' proxy.
 void TfrmMain::FillSiteProxy(const TFtpSiteInfo &site, TSessionSettings &c) const
 {
-    if (site.Proxy.UseOwnProxy != 1) {
-        FillGlobalProxy(c);
-        return;
-    }
-    c.ProxyType = site.Proxy.ProxyType;
-    c.ProxyHost = site.Proxy.ProxyHost;
-    c.ProxyPort = QString::number(site.Proxy.ProxyPort);
-    c.ProxyUser = site.Proxy.ProxyUser;
-    c.ProxyPassword = site.Proxy.ProxyPassword;
+    UseSiteProxy(c, site, m_options);
 }
 
 bool TfrmMain::EndCurrentConnection()

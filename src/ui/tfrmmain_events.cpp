@@ -74,6 +74,7 @@ void TfrmMain::HookSession()
         pRight->setEnabled(false);
         m_panels[1]->clear();
         m_sites.StatDisconnected(m_sessionSite.Name, session->ConnectedSeconds());
+        m_manager->CloseIdleConnections();
         // The session is idle only once this notification has returned.
         QMetaObject::invokeMethod(this, &TfrmMain::UpdateActions, Qt::QueuedConnection);
     };
@@ -130,13 +131,7 @@ void TfrmMain::HookManager()
         PlaySound(seTransferDone);
         m_sites.StatTransferCompleted(info.SiteTag.Name, HasItemFlag(info.InfoFlags, ikUpload), info.InfoBytes);
     });
-    m->OnGetProxy = [this](TProxyRecord &proxy) {
-        proxy.ProxyType = m_options.FtpProxyType;
-        proxy.ProxyHost = m_options.FtpProxyHost;
-        proxy.ProxyPortText = QString::number(m_options.FtpProxyPort);
-        proxy.ProxyUser = m_options.FtpProxyUsername;
-        proxy.ProxyPassword = m_options.FtpProxyPassword;
-    };
+    m->OnGetProxy = [this](TConnection &c) { UseOptionsProxy(c, m_options); };
 }
 
 quint32 TfrmMain::Tick() const

@@ -14,7 +14,7 @@ TFtpInfo Item(bool upload, qint64 size, const QByteArray &remote = "/r/file")
 {
     TFtpInfo f;
     f.Host = QStringLiteral("h.example");
-    f.PortText = QStringLiteral("21");
+    f.Port = QStringLiteral("21");
     f.UserName = QStringLiteral("u");
     f.RemoteFile = remote;
     f.LocalFile = QStringLiteral("/l/file");

@@ -27,10 +27,10 @@ TItemInfo SampleItem(const QByteArray &remoteFile, quint8 flags = ItemFlag(ikDow
     f.RemoteBase = "/pub/";
     f.UserName = QStringLiteral("bob");
     f.Password = QStringLiteral("s3cret");
-    f.PortText = QStringLiteral("21");
+    f.Port = QStringLiteral("21");
     f.ProxyType = 6;
     f.ProxyHost = QStringLiteral("proxy");
-    f.ProxyPortText = QStringLiteral("8021");
+    f.ProxyPort = QStringLiteral("8021");
     f.ProxyUser = QStringLiteral("pu");
     f.ProxyPassword = QStringLiteral("pp");
     f.NoProxy = true;
@@ -83,9 +83,9 @@ QByteArray HandMadeFile(int version, const QList<TItemInfo> &items, qint32 count
             w.WriteString(f.RemoteBase);
         w.WriteString(f.UserName.toUtf8());
         w.WriteString(Pc1Encrypt(QueueKey, f.Password.toUtf8()));
-        w.WriteString(f.PortText.toUtf8());
+        w.WriteString(f.Port.toUtf8());
         w.WriteString(f.ProxyHost.toUtf8());
-        w.WriteString(f.ProxyPortText.toUtf8());
+        w.WriteString(f.ProxyPort.toUtf8());
         w.WriteString(f.ProxyUser.toUtf8());
         w.WriteString(Pc1Encrypt(QueueKey, f.ProxyPassword.toUtf8()));
         w.WriteString(f.LocalFile.toUtf8());
@@ -211,10 +211,10 @@ private slots:
             QCOMPARE(f.RemoteBase, o.RemoteBase);
             QCOMPARE(f.UserName, o.UserName);
             QCOMPARE(f.Password, o.Password);
-            QCOMPARE(f.PortText, o.PortText);
+            QCOMPARE(f.Port, o.Port);
             QCOMPARE(f.ProxyType, o.ProxyType);
             QCOMPARE(f.ProxyHost, o.ProxyHost);
-            QCOMPARE(f.ProxyPortText, o.ProxyPortText);
+            QCOMPARE(f.ProxyPort, o.ProxyPort);
             QCOMPARE(f.ProxyUser, o.ProxyUser);
             QCOMPARE(f.ProxyPassword, o.ProxyPassword);
             QCOMPARE(f.NoProxy, o.NoProxy);

@@ -1,6 +1,7 @@
 // The thread manager end to end against pyftpdlib: slots and the waiting list, retries,
 // the queue commands, folder searches, moves, skips, the statistics events and a queue that
 // survives the server's death.
+#include "queuefiles.h"
 #include "tfakeftpserver.h"
 #include "tpyftpdserver.h"
 #include "tqueuelistmodel.h"
@@ -19,28 +20,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray Bytes(int size, quint32 seed)
-{
-    QByteArray b(size, Qt::Uninitialized);
-    QRandomGenerator gen(seed);
-    for (char &c : b)
-        c = char(gen.generate());
-    return b;
-}
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // A manager with fast retries and short time-outs, its models under the model tester.
 struct TFixture {
@@ -77,22 +56,6 @@ struct TFixture {
     }
 };
 
-TFtpInfo Info(const TPyFtpdServer &server, const QByteArray &remote, const QString &local)
-{
-    TFtpInfo f;
-    f.Host = QStringLiteral("127.0.0.1");
-    f.PortText = server.PortText();
-    f.UserName = QString::fromUtf8(TPyFtpdServer::User());
-    f.Password = QString::fromUtf8(TPyFtpdServer::Password());
-    f.RemoteFile = remote;
-    f.LocalFile = local;
-    f.Passive = true;
-    f.NoProxy = true;
-    f.ReplaceMode = 1;
-    f.RemoteSize = -1;
-    return f;
-}
-
 QStringList Names(std::initializer_list<const char *> names)
 {
     QStringList list;
@@ -127,7 +90,7 @@ private slots:
             const QByteArray name = "slot" + QByteArray::number(i);
             QVERIFY(WriteFile(m_server.Home() + QLatin1Char('/') + QString::fromUtf8(name), Bytes(40000, i)));
             fx.Manager.QueueDownload(Tag(QString::number(i)),
-                                     Info(m_server, "/" + name, dir.filePath(QString::fromUtf8(name))));
+                                     ServerItem(m_server, "/" + name, dir.filePath(QString::fromUtf8(name))));
         }
         const TItemList &q = fx.Manager.Queue();
         QCOMPARE(q[0]->State, qint32(qsDownloading));
@@ -168,7 +131,7 @@ private slots:
                                  statuses << a.data().toString();
                          });
         QSignalSpy itemErrors(&fx.Manager, &TThreadManager::OnItemError);
-        fx.Manager.QueueDownload(Tag(QStringLiteral("x")), Info(m_server, "/missing", dir.filePath(QStringLiteral("no/m"))));
+        fx.Manager.QueueDownload(Tag(QStringLiteral("x")), ServerItem(m_server, "/missing", dir.filePath(QStringLiteral("no/m"))));
         QVERIFY(fx.WaitIdle());
         QCOMPARE(fx.Starts.size(), maxTries);
         QCOMPARE(itemErrors.size(), maxTries);
@@ -187,7 +150,7 @@ private slots:
         QTemporaryDir dir;
         TFixture fx;
         fx.Manager.DefaultTries = 0;
-        fx.Manager.QueueDownload(Tag(QStringLiteral("x")), Info(m_server, "/nothing", dir.filePath(QStringLiteral("no/n"))));
+        fx.Manager.QueueDownload(Tag(QStringLiteral("x")), ServerItem(m_server, "/nothing", dir.filePath(QStringLiteral("no/n"))));
         QTRY_VERIFY_WITH_TIMEOUT(fx.Starts.size() >= 4, 20000);
         QTRY_COMPARE(fx.Manager.Queue().at(0)->State, qint32(qsRetryWait));
         fx.Manager.PauseItems(0);
@@ -220,8 +183,8 @@ private slots:
         server.Script("QUIT", TFakeReply("221 bye\r\n", true));
         TFixture fx;
         fx.Manager.DefaultTries = 2;
-        TFtpInfo f = Info(m_server, "/f", dir.filePath(QStringLiteral("f")));
-        f.PortText = server.PortText();
+        TFtpInfo f = ServerItem(m_server, "/f", dir.filePath(QStringLiteral("f")));
+        f.Port = server.PortText();
         fx.Manager.QueueDownload(Tag(QString()), f);
         QVERIFY(fx.WaitIdle());
         QCOMPARE(fx.Starts.size(), 2);
@@ -244,7 +207,7 @@ private slots:
             auto fx = std::make_unique<TFixture>();
             fx->Manager.SetDownloadLimit(500000);
             for (int i = 0; i < 6; ++i)
-                fx->Manager.QueueDownload(Tag(QString()), Info(m_server, "/sd.bin", dir.filePath(QStringLiteral("sd%1").arg(i))));
+                fx->Manager.QueueDownload(Tag(QString()), ServerItem(m_server, "/sd.bin", dir.filePath(QStringLiteral("sd%1").arg(i))));
             QTest::qWait(delayMs);
             QElapsedTimer clock;
             clock.start();
@@ -256,7 +219,7 @@ private slots:
     void duplicates()
     {
         TFixture fx;
-        TFtpInfo up = Info(m_server, "/Dup.txt", QStringLiteral("/tmp/dup.txt"));
+        TFtpInfo up = ServerItem(m_server, "/Dup.txt", QStringLiteral("/tmp/dup.txt"));
         fx.Manager.QueueUploadLater(Tag(QString()), up);
         up.RemoteFile = "/dup.TXT";
         fx.Manager.QueueUploadLater(Tag(QString()), up);
@@ -282,7 +245,7 @@ private slots:
         QVERIFY(WriteFile(m_server.Home() + QStringLiteral("/resume.bin"), whole));
         const QString local = dir.filePath(QStringLiteral("part"));
         fx.Manager.SetDownloadLimit(300000);
-        fx.Manager.QueueDownload(Tag(QString()), Info(m_server, "/resume.bin", local));
+        fx.Manager.QueueDownload(Tag(QString()), ServerItem(m_server, "/resume.bin", local));
         QTRY_VERIFY(QFileInfo(local).size() > 0);
         fx.Manager.PauseItems(0);
         QVERIFY(fx.WaitIdle());
@@ -309,7 +272,7 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             QVERIFY(WriteFile(m_server.Home() + QStringLiteral("/pw%1").arg(i), Bytes(1000, i)));
             fx.Manager.QueueDownload(Tag(QString::number(i)),
-                                     Info(m_server, "/pw" + QByteArray::number(i), dir.filePath(QStringLiteral("pw%1").arg(i))));
+                                     ServerItem(m_server, "/pw" + QByteArray::number(i), dir.filePath(QStringLiteral("pw%1").arg(i))));
         }
         QCOMPARE(fx.Manager.Queue().at(1)->State, qint32(qsWaiting));
         fx.Manager.PauseItems(1);
@@ -331,7 +294,7 @@ private slots:
         QTemporaryDir dir;
         TFixture fx;
         QVERIFY(WriteFile(m_server.Home() + QStringLiteral("/big.bin"), Bytes(4 << 20, 3)));
-        fx.Manager.QueueDownload(Tag(QString()), Info(m_server, "/big.bin", dir.filePath(QStringLiteral("big"))));
+        fx.Manager.QueueDownload(Tag(QString()), ServerItem(m_server, "/big.bin", dir.filePath(QStringLiteral("big"))));
         fx.Manager.SetDownloadLimit(100000);
         QTRY_VERIFY(fx.Manager.Queue().at(0)->Progress > 0 || fx.Manager.Queue().at(0)->Speed >= 0 ||
                     QFileInfo(dir.filePath(QStringLiteral("big"))).size() > 0);
@@ -364,7 +327,7 @@ private slots:
             QDir().mkpath(root + QStringLiteral("/a/empty"));
         TFixture fx;
         QSignalSpy moveEmpty(&fx.Manager, &TThreadManager::OnMoveListEmpty);
-        TFtpInfo f = Info(m_server, "/tree/a/", dir.path() + QStringLiteral("/L/"));
+        TFtpInfo f = ServerItem(m_server, "/tree/a/", dir.path() + QStringLiteral("/L/"));
         f.RemoteBase = "/tree/";
         f.IsDir = true;
         f.MoveSource = move;
@@ -389,7 +352,7 @@ private slots:
         QSignalSpy moveEmpty(&fx.Manager, &TThreadManager::OnMoveListEmpty);
         const QString local = dir.filePath(QStringLiteral("up.bin"));
         QVERIFY(WriteFile(local, Bytes(5000, 9)));
-        TFtpInfo f = Info(m_server, "/up.bin", local);
+        TFtpInfo f = ServerItem(m_server, "/up.bin", local);
         f.LocalSize = 5000;
         f.MoveSource = true;
         QSignalSpy done(&fx.Manager, &TThreadManager::OnTransferDone);
@@ -439,7 +402,7 @@ private slots:
                          [&](const TTMInfo &i) { order << QStringLiteral("end"); endBytes = i.InfoBytes; });
         QObject::connect(&fx.Manager, &TThreadManager::OnAfterEnd, &fx.Manager,
                          [&](const TTMInfo &i) { order << QStringLiteral("after"); afterBytes = i.InfoBytes; });
-        fx.Manager.QueueDownload(Tag(QStringLiteral("site")), Info(m_server, "/stat.bin", dir.filePath(QStringLiteral("s"))));
+        fx.Manager.QueueDownload(Tag(QStringLiteral("site")), ServerItem(m_server, "/stat.bin", dir.filePath(QStringLiteral("s"))));
         QVERIFY(fx.WaitIdle());
         QCOMPARE(order, Names({"start", "loggedin", "done", "end", "after"}));
         QCOMPARE(endBytes, qint64(12345));
@@ -454,8 +417,8 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("Tarnel.QFL"));
         {
             TFixture fx;
-            fx.Manager.QueueDownloadLater(Tag(QStringLiteral("a")), Info(m_server, "/q1", dir.filePath(QStringLiteral("q1"))));
-            fx.Manager.QueueUploadLater(Tag(QStringLiteral("b")), Info(m_server, "/q2", dir.filePath(QStringLiteral("q2"))));
+            fx.Manager.QueueDownloadLater(Tag(QStringLiteral("a")), ServerItem(m_server, "/q1", dir.filePath(QStringLiteral("q1"))));
+            fx.Manager.QueueUploadLater(Tag(QStringLiteral("b")), ServerItem(m_server, "/q2", dir.filePath(QStringLiteral("q2"))));
             QVERIFY(fx.Manager.SaveQueue(file));
         }
         TFixture fx;
@@ -479,7 +442,7 @@ private slots:
         const QString remote = m_server.Home() + QStringLiteral("/many");
         for (int i = 0; i < 1000; ++i) {
             QVERIFY(WriteFile(remote + QStringLiteral("/f%1").arg(i), Bytes(100 + i % 300, quint32(i))));
-            fx.Manager.QueueDownload(Tag(QString()), Info(m_server, "/many/f" + QByteArray::number(i),
+            fx.Manager.QueueDownload(Tag(QString()), ServerItem(m_server, "/many/f" + QByteArray::number(i),
                                                          dir.filePath(QStringLiteral("f%1").arg(i))));
         }
         QVERIFY(fx.WaitIdle(60000));
@@ -503,7 +466,7 @@ private slots:
         const int n = 12;
         for (int i = 0; i < n; ++i) {
             QVERIFY(WriteFile(server.Home() + QStringLiteral("/k%1").arg(i), Bytes(300000, quint32(i))));
-            fx.Manager.QueueDownload(Tag(QString()), Info(server, "/k" + QByteArray::number(i), dir.filePath(QStringLiteral("k%1").arg(i))));
+            fx.Manager.QueueDownload(Tag(QString()), ServerItem(server, "/k" + QByteArray::number(i), dir.filePath(QStringLiteral("k%1").arg(i))));
         }
         fx.Manager.SetDownloadLimit(3000000);
         QTRY_VERIFY_WITH_TIMEOUT(fx.Manager.Downloaded().size() >= 2, 20000);

@@ -23,16 +23,17 @@ private slots:
             QTest::newRow(name) << scheme << QString::fromLatin1(port) << (login + tail);
         };
         row("0 direct", 0, "", {"USER u", "PASS p"});
-        row("1 USER user@host", 1, "2121", {"USER pu", "PASS pp", "USER u@site.example", "PASS p"});
+        row("1 USER user@host", 1, "2121", {"USER pu", "PASS pp", "USER u@site.example:2121", "PASS p"});
         row("2 SITE host:port", 2, "2121", {"USER pu", "PASS pp", "SITE site.example:2121", "USER u", "PASS p"});
         row("2 SITE host on 21", 2, "21", {"USER pu", "PASS pp", "SITE site.example", "USER u", "PASS p"});
         row("3 OPEN host:port", 3, "2121", {"OPEN site.example:2121", "USER u", "PASS p"});
         row("3 OPEN host on 21", 3, "21", {"OPEN site.example", "USER u", "PASS p"});
         row("4 proxy then user", 4, "2121", {"USER pu", "PASS pp", "USER u", "PASS p"});
-        row("5 user@host", 5, "2121", {"USER u@site.example", "PASS p"});
-        row("6 proxyuser@host", 6, "2121", {"USER pu@site.example", "PASS pp", "USER u", "PASS p"});
-        row("7 user@proxyuser@host", 7, "2121", {"USER u@pu@site.example", "PASS p@pp", "PASS p"});
-        row("8 ACCT", 8, "2121", {"USER u@site.example pu", "PASS p", "ACCT pp"});
+        row("5 user@host", 5, "2121", {"USER u@site.example:2121", "PASS p"});
+        row("5 user@host on 21", 5, "21", {"USER u@site.example", "PASS p"});
+        row("6 proxyuser@host", 6, "2121", {"USER pu@site.example:2121", "PASS pp", "USER u", "PASS p"});
+        row("7 user@proxyuser@host", 7, "2121", {"USER u@pu@site.example:2121", "PASS p@pp", "PASS p"});
+        row("8 ACCT", 8, "2121", {"USER u@site.example:2121 pu", "PASS p", "ACCT pp"});
         row("9 direct", 9, "", {"USER u", "PASS p"});
         row("10 direct", 10, "", {"USER u", "PASS p"});
     }
@@ -80,6 +81,11 @@ private slots:
         QCOMPARE(log.Of(QStringLiteral("info:")).mid(0, infos.size()), infos);
         QCOMPARE(log.Lines.first(), QStringLiteral("connecting"));
         QVERIFY(log.Lines.indexOf(QStringLiteral("connected")) < log.Lines.indexOf(QStringLiteral("info:登录完成。")));
+        // The proxy password travels with ACCT too: the log never shows it.
+        for (const QString &line : log.Of(QStringLiteral("cmd:")))
+            QVERIFY2(!line.contains(QLatin1String("pp")), qPrintable(line));
+        if (scheme == 8)
+            QVERIFY(log.Lines.contains(QStringLiteral("cmd:ACCT ********")));
     }
 
     void secondStageRefused_data()

@@ -12,20 +12,26 @@ from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 import logging
 logging.basicConfig(level=logging.ERROR)
-home = sys.argv[1]
+home, port, max_cons, idle, login_log = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
 auth = DummyAuthorizer()
 auth.add_user('tester', 'secret', home, perm='elradfmwMT')
 auth.add_anonymous(home, perm='elr')
-FTPHandler.authorizer = auth
-FTPHandler.banner = 'pyftpdlib ready'
-port = int(sys.argv[2]) if len(sys.argv) > 2 else 0
-server = FTPServer(('127.0.0.1', port), FTPHandler)
+class Handler(FTPHandler):
+    def on_login(self, username):
+        with open(login_log, 'a') as log:
+            log.write(username + '\n')
+Handler.authorizer = auth
+Handler.banner = 'pyftpdlib ready'
+if idle > 0:
+    Handler.timeout = idle
+server = FTPServer(('127.0.0.1', port), Handler)
+server.max_cons_per_ip = max_cons
 print(server.socket.getsockname()[1], flush=True)
 server.serve_forever()
 )";
 }  // namespace
 
-TPyFtpdServer::TPyFtpdServer()
+TPyFtpdServer::TPyFtpdServer(const TPyFtpdOptions &options) : m_options(options)
 {
     QDir().mkpath(Home());
     const QString script = m_dir.path() + QStringLiteral("/server.py");
@@ -42,9 +48,8 @@ void TPyFtpdServer::Launch(quint16 port)
 {
     const QString script = m_dir.path() + QStringLiteral("/server.py");
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    QStringList args{script, Home()};
-    if (port != 0)
-        args << QString::number(port);
+    const QStringList args{script, Home(), QString::number(port), QString::number(m_options.MaxConnectionsPerAddress),
+                           QString::number(m_options.IdleTimeoutSeconds), LogInLog()};
     m_process.start(QStringLiteral("/usr/bin/python3"), args);
     QDeadlineTimer deadline(15000);
     while (!m_process.canReadLine() && !deadline.hasExpired()) {
@@ -96,3 +101,11 @@ TPyFtpdServer::~TPyFtpdServer()
 }
 
 QString TPyFtpdServer::Home() const { return m_dir.path() + QStringLiteral("/home"); }
+
+QString TPyFtpdServer::LogInLog() const { return m_dir.path() + QStringLiteral("/logins"); }
+
+int TPyFtpdServer::LogIns() const
+{
+    QFile file(LogInLog());
+    return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+}

@@ -4,6 +4,13 @@
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
 
+struct TPyFtpdOptions {
+    // Connections from one address at a time (0: any number); on loopback every client comes
+    // from the same address, so this is a per-user limit. More are greeted with 421 and closed.
+    int MaxConnectionsPerAddress = 0;
+    int IdleTimeoutSeconds = 0;  // the server drops a connection idle this long; 0: its default
+};
+
 // A real FTP server for end-to-end tests: pyftpdlib run by /usr/bin/python3 on 127.0.0.1 at
 // a free port, serving a temporary home folder. User() / Password() have every right there;
 // "anonymous" (any password) may list and download only. Stopped by the destructor.
@@ -15,7 +22,7 @@
 //   srv.Home() + "/file"   // where the server's files are
 class TPyFtpdServer {
 public:
-    TPyFtpdServer();
+    explicit TPyFtpdServer(const TPyFtpdOptions &options = {});
     ~TPyFtpdServer();
 
     TPyFtpdServer(const TPyFtpdServer &) = delete;
@@ -28,6 +35,7 @@ public:
     QString Home() const;  // no trailing "/"
     static QByteArray User() { return "tester"; }
     static QByteArray Password() { return "secret"; }
+    int LogIns() const;  // successful log-ins so far, counted by the server
 
     // The server dies at once, connections and all; Restart() serves the same home at the
     // same port again.
@@ -36,7 +44,9 @@ public:
 
 private:
     void Launch(quint16 port);
+    QString LogInLog() const;
 
+    TPyFtpdOptions m_options;
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;

@@ -56,7 +56,7 @@ TFtpInfo Item(bool upload, qint64 size)
 {
     TFtpInfo f;
     f.Host = QStringLiteral("h.example");
-    f.PortText = QStringLiteral("2121");
+    f.Port = QStringLiteral("2121");
     f.UserName = QStringLiteral("bob");
     f.RemoteFile = "/pub/file";
     f.LocalFile = QStringLiteral("/tmp/file");
@@ -141,7 +141,7 @@ private slots:
         QVERIFY(options.contains(QStringLiteral("RememberWindow")));
         QVERIFY(options.contains(QStringLiteral("DirectoryCache")));
         QVERIFY(options.contains(QStringLiteral("RemoteLastVisibleColumn")));
-        QCOMPARE(options.size(), 54);  // every value of the options record
+        QCOMPARE(options.size(), 55);  // every value of the options record
         QCOMPARE(Keys(Ini(), QStringLiteral("Options/Display")).size(), 30);
         QSettings s(Ini(), QSettings::IniFormat);
         QCOMPARE(s.value(QStringLiteral("Settings/ListViewMode")).toInt(), 3 * 256 + 3);

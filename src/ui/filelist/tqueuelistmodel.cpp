@@ -87,7 +87,7 @@ QVariant TQueueListModel::data(const QModelIndex &index, int role) const
         case dcLocal: return f.LocalFile;
         case dcSize: return SizeText(item);
         case dcRemote: return remote;
-        case dcHost: return f.Host + QLatin1Char(':') + f.PortText;
+        case dcHost: return f.Host + QLatin1Char(':') + f.Port;
         case dcStatus: return QStringLiteral("完成.");
         }
         return {};
@@ -99,7 +99,7 @@ QVariant TQueueListModel::data(const QModelIndex &index, int role) const
     case colProgress: return QString::number(qBound(0, item.Progress, 100)) + QLatin1Char('%');
     case colSpeed: return item.Speed < 0 ? QString() : QString::asprintf("%0.2f", item.Speed / 1024.0);
     case colRemote: return remote;
-    case colHost: return f.UserName + QLatin1Char('@') + f.Host + QLatin1Char(':') + f.PortText;
+    case colHost: return f.UserName + QLatin1Char('@') + f.Host + QLatin1Char(':') + f.Port;
     case colStatus: return item.StatusText;
     }
     return {};

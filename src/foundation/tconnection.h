@@ -1,0 +1,43 @@
+#pragma once
+#include <QtCore/QString>
+
+// The proxy log-in schemes by the numbers that the site file, the queue file and the options
+// store. 9 and 10 are never offered and connect directly.
+enum TProxyScheme : qint32 {
+    psNone = 0,
+    psUserAfterLogon = 1,         // proxy log-in, then USER user@host
+    psSiteHost = 2,               // proxy log-in, then SITE host
+    psProxyOpen = 3,              // OPEN host
+    psTransparent = 4,            // proxy log-in, then the server's log-in
+    psUserAtHost = 5,             // USER user@host
+    psProxyUserAtHost = 6,        // USER proxy-user@host, then the server's log-in
+    psUserAtProxyUserAtHost = 7,  // USER user@proxy-user@host
+    psUserAtHostProxyUser = 8,    // USER user@host proxy-user, then ACCT
+    psHttp = 9,
+    psCustom = 10,
+};
+
+// One server connection as every part of the program describes it: where the server is,
+// who logs in, and the proxy or firewall in between.
+struct TConnection {
+    QString Host;
+    QString Port = QStringLiteral("21");  // a number, or "ftp"
+    QString UserName = QStringLiteral("anonymous");
+    QString Password;
+    bool Passive = false;
+    qint32 ProxyType = psNone;  // a TProxyScheme
+    QString ProxyHost;
+    QString ProxyPort = QStringLiteral("21");
+    QString ProxyUser;
+    QString ProxyPassword;
+
+    bool operator==(const TConnection &) const = default;
+
+    // The same server, log-in and proxy: one logged-in control connection serves both.
+    bool SameLogIn(const TConnection &other) const;
+};
+
+// An empty port, "21" and "ftp" all mean the FTP port.
+bool IsDefaultFtpPort(const QString &port);
+// "host", or "host:port" when the port is not the FTP port.
+QString HostWithPort(const QString &host, const QString &port);

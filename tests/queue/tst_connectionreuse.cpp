@@ -1,0 +1,292 @@
+// Queue workers that keep their logged-in connections for the next items: exactly what goes
+// over a kept connection (fake server), and whole queues against pyftpdlib, whose own count
+// of log-ins shows the reuse, with idle drops and a per-user connection limit.
+#include "queuefiles.h"
+#include "tfakeftpserver.h"
+#include "tpyftpdserver.h"
+#include "tthreadmanager.h"
+#include "workerrun.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+namespace {
+
+// A fake server that offers SIZE and MDTM and serves "/f.bin" and "/g.bin" (4 bytes each).
+void ScriptServer(TFakeFtpServer &server, const TFakeReply &firstRetr)
+{
+    server.Script("USER", "331 pw\r\n");
+    server.Script("PASS", "230 in\r\n");
+    server.Script("FEAT", "211-Features:\r\n SIZE\r\n MDTM\r\n REST STREAM\r\n211 End\r\n");
+    server.Script("TYPE", "200 ok\r\n");
+    server.Script("SIZE", "213 4\r\n");
+    server.Script("MDTM", "213 20240102030405\r\n");
+    server.Script("NOOP", "200 ok\r\n");
+    server.Script("RETR", firstRetr);
+    server.Script("RETR", TFakeReply::Send("150 go\r\n", "next", "226 ok\r\n"));
+    server.Script("QUIT", TFakeReply("221 bye\r\n", true));
+}
+
+void Aim(TThreadItem &w, const TFakeFtpServer &server, const std::shared_ptr<TConnectionPool> &pool,
+         const QString &local, const QByteArray &remote)
+{
+    w.Connection.Host = QStringLiteral("127.0.0.1");
+    w.Connection.Port = server.PortText();
+    w.Connection.UserName = QStringLiteral("u");
+    w.Connection.Password = QStringLiteral("p");
+    w.Connection.Passive = true;
+    w.Pool = pool;
+    w.Binary = true;
+    w.ReplaceMode = 1;
+    w.LocalFile = local;
+    w.RemoteFile = remote;
+}
+
+TFtpInfo Item(const TPyFtpdServer &server, const QByteArray &remote, const QString &local, bool upload = false)
+{
+    TFtpInfo f = ServerItem(server, remote, local);
+    f.LocalSize = upload ? QFileInfo(local).size() : 0;
+    return f;
+}
+
+struct TQueueRun {
+    TThreadManager Manager{nullptr, 10};
+    QSignalSpy Idle{&Manager, &TThreadManager::OnQueueIdle};
+    QSignalSpy Errors{&Manager, &TThreadManager::OnError};
+
+    TQueueRun(int threads, bool reuse)
+    {
+        Manager.MaxThread = threads;
+        Manager.ReuseConnections = reuse;
+        Manager.TransferType = 2;
+        Manager.DefaultTries = 1;
+        Manager.WorkerTimeOutMs = 10000;
+    }
+    bool WaitIdle() { return QTest::qWaitFor([&] { return !Idle.isEmpty(); }, 30000); }
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(TFakeReply)
+
+class TstConnectionReuse : public QObject {
+    Q_OBJECT
+
+private slots:
+    // How the first item ends decides whether its connection serves the next: a completed
+    // transfer and a file the server refuses leave it sound, a broken transfer does not.
+    void keptConnection_data()
+    {
+        QTest::addColumn<TFakeReply>("firstRetr");
+        QTest::addColumn<qint32>("outcome");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("transferred") << TFakeReply::Send("150 go\r\n", "data", "226 ok\r\n") << qint32(woDownloaded) << true;
+        QTest::newRow("refused file") << TFakeReply("550 no such file\r\n") << qint32(woFailed) << true;
+        QTest::newRow("broken transfer") << TFakeReply::Send("150 go\r\n", "da", "426 broken\r\n") << qint32(woFailed)
+                                         << false;
+        QTest::newRow("control closed") << TFakeReply("150 go\r\n", true) << qint32(woFailed) << false;
+    }
+    void keptConnection()
+    {
+        QFETCH(TFakeReply, firstRetr);
+        QFETCH(qint32, outcome);
+        QFETCH(bool, kept);
+        QTemporaryDir dir;
+        TFakeFtpServer server;
+        ScriptServer(server, firstRetr);
+        auto pool = std::make_shared<TConnectionPool>();
+        {
+            TWorkerRun first;
+            Aim(*first.Worker, server, pool, dir.filePath(QStringLiteral("f.bin")), "/f.bin");
+            first.Worker->StartDownload();
+            QVERIFY(first.Wait());
+            QCOMPARE(first.Report.Outcome, outcome);
+            QCOMPARE(pool->Live(first.Worker->Connection), kept ? 1 : 0);
+        }
+        // SIZE and MDTM in place of LIST, the type before the size.
+        QCOMPARE(server.Commands().mid(0, 6),
+                 (QList<QByteArray>{"USER u", "PASS p", "FEAT", "TYPE I", "SIZE /f.bin", "MDTM /f.bin"}));
+        QCOMPARE(pool->IdleCount(), kept ? 1 : 0);
+
+        const int before = int(server.Commands().size());
+        TWorkerRun second;
+        Aim(*second.Worker, server, pool, dir.filePath(QStringLiteral("g.bin")), "/g.bin");
+        second.Worker->StartDownload();
+        QVERIFY(second.Wait());
+        QCOMPARE(second.Report.Outcome, qint32(woDownloaded));
+        QCOMPARE(ReadFile(dir.filePath(QStringLiteral("g.bin"))), QByteArray("next"));
+        const QList<QByteArray> sent = server.Commands().mid(before);
+        if (kept) {
+            // Neither logged in again nor asked by NOOP after so short a rest; still binary.
+            QCOMPARE(sent.mid(0, 2), (QList<QByteArray>{"SIZE /g.bin", "MDTM /g.bin"}));
+            QCOMPARE(server.ConnectionCount(), 1);
+        } else {
+            QCOMPARE(sent.first(), QByteArray("USER u"));
+            QCOMPARE(server.ConnectionCount(), 2);
+        }
+        QCOMPARE(pool->IdleCount(), 1);
+        QVERIFY(!sent.contains("QUIT"));
+    }
+
+    // A connection kept for long is asked by NOOP first; one the server has closed fails it
+    // and the worker logs in anew.
+    void closedWhileIdle()
+    {
+        QTemporaryDir dir;
+        TFakeFtpServer server;
+        server.Script("NOOP", TFakeReply("421 idle too long\r\n", true));  // answers go in order
+        ScriptServer(server, TFakeReply::Send("150 go\r\n", "data", "226 ok\r\n"));
+        auto pool = std::make_shared<TConnectionPool>();
+        pool->NoopAfterMs = 0;
+        for (const QByteArray name : {QByteArray("f.bin"), QByteArray("g.bin")}) {
+            TWorkerRun run;
+            Aim(*run.Worker, server, pool, dir.filePath(QString::fromUtf8(name)), '/' + name);
+            run.Worker->StartDownload();
+            QVERIFY(run.Wait());
+            QCOMPARE(run.Report.Outcome, qint32(woDownloaded));
+        }
+        QCOMPARE(server.Commands().count("USER u"), 2);
+        QCOMPARE(server.Commands().count("NOOP"), 1);
+        QCOMPARE(server.ConnectionCount(), 2);
+    }
+
+    // A server without SIZE in its features keeps the described LIST check.
+    void noSizeFeatureLists()
+    {
+        QTemporaryDir dir;
+        TFakeFtpServer server;
+        server.Script("FEAT", "500 what\r\n");
+        ScriptServer(server, TFakeReply::Send("150 go\r\n", "data", "226 ok\r\n"));
+        server.Script("LIST", TFakeReply::Send("150 here\r\n", "-rw-r--r-- 1 u g 4 Jan 01  2020 f.bin\r\n", "226 ok\r\n"));
+        TWorkerRun run;
+        Aim(*run.Worker, server, std::make_shared<TConnectionPool>(), dir.filePath(QStringLiteral("f.bin")), "/f.bin");
+        run.Worker->StartDownload();
+        QVERIFY(run.Wait());
+        QCOMPARE(run.Report.Outcome, qint32(woDownloaded));
+        QVERIFY(server.Commands().contains("LIST /f.bin"));
+        QVERIFY(!server.Commands().contains("SIZE /f.bin"));
+        QCOMPARE(run.RemoteSize, qint64(4));
+    }
+
+    // Many files down and up through the queue: with reuse the server sees no more log-ins
+    // than workers, without it one per file; the files arrive byte for byte either way.
+    void queueLogIns_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<bool>("reuse");
+        QTest::newRow("download, reuse") << false << true;
+        QTest::newRow("upload, reuse") << true << true;
+        QTest::newRow("download, one connection per item") << false << false;
+    }
+    void queueLogIns()
+    {
+        QFETCH(bool, upload);
+        QFETCH(bool, reuse);
+        TPyFtpdServer server;
+        QVERIFY2(server.IsRunning(), qPrintable(server.ErrorText()));
+        QTemporaryDir local;
+        const int files = 12;
+        TQueueRun run(3, reuse);
+        for (int i = 0; i < files; ++i) {
+            const QString name = QStringLiteral("f%1.bin").arg(i);
+            const QByteArray bytes = Bytes(1000 + i * 977, quint32(i));
+            QVERIFY(WriteFile((upload ? local.path() : server.Home()) + QLatin1Char('/') + name, bytes));
+            const TFtpInfo item = Item(server, '/' + name.toUtf8(), local.filePath(name), upload);
+            upload ? run.Manager.QueueUpload(TSiteTag(), item) : run.Manager.QueueDownload(TSiteTag(), item);
+        }
+        QVERIFY(run.WaitIdle());
+        QVERIFY2(run.Manager.Queue().empty(), qPrintable(run.Errors.isEmpty() ? QString() : run.Errors.first().first().toString()));
+        for (int i = 0; i < files; ++i) {
+            const QString name = QStringLiteral("f%1.bin").arg(i);
+            QCOMPARE(ReadFile(server.Home() + QLatin1Char('/') + name), ReadFile(local.filePath(name)));
+        }
+        if (reuse) {
+            QVERIFY(server.LogIns() <= 3);
+            QCOMPARE(run.Manager.IdleConnections(), server.LogIns());
+        } else {
+            QCOMPARE(server.LogIns(), files);
+            QCOMPARE(run.Manager.IdleConnections(), 0);
+        }
+        run.Manager.PauseItems(-1);  // pausing everything closes the kept connections
+        QCOMPARE(run.Manager.IdleConnections(), 0);
+    }
+
+    // A failing item and a good one after it, one worker: the good one runs on the same
+    // connection and its file is whole.
+    void failingItemThenGoodOne()
+    {
+        TPyFtpdServer server;
+        QVERIFY2(server.IsRunning(), qPrintable(server.ErrorText()));
+        QTemporaryDir local;
+        const QByteArray bytes = Bytes(70000, 7);
+        QVERIFY(WriteFile(server.Home() + QStringLiteral("/good.bin"), bytes));
+        TQueueRun run(1, true);
+        run.Manager.QueueDownload(TSiteTag(), Item(server, "/missing.bin", local.filePath(QStringLiteral("missing.bin"))));
+        run.Manager.QueueDownload(TSiteTag(), Item(server, "/good.bin", local.filePath(QStringLiteral("good.bin"))));
+        QVERIFY(run.WaitIdle());
+        QCOMPARE(run.Manager.Downloaded().size(), size_t(1));
+        QCOMPARE(run.Manager.Queue().size(), size_t(1));
+        QCOMPARE(run.Manager.Queue().at(0)->State, qint32(qsError));
+        QCOMPARE(ReadFile(local.filePath(QStringLiteral("good.bin"))), bytes);
+        QCOMPARE(server.LogIns(), 1);
+    }
+
+    // The server drops connections idle for a second; the next item finds its kept
+    // connection dead, logs in again and completes.
+    void serverDropsIdleConnections()
+    {
+        TPyFtpdOptions options;
+        options.IdleTimeoutSeconds = 1;
+        TPyFtpdServer server(options);
+        QVERIFY2(server.IsRunning(), qPrintable(server.ErrorText()));
+        QTemporaryDir local;
+        QVERIFY(WriteFile(server.Home() + QStringLiteral("/a"), "first"));
+        QVERIFY(WriteFile(server.Home() + QStringLiteral("/b"), "second"));
+        TQueueRun run(1, true);
+        run.Manager.QueueDownload(TSiteTag(), Item(server, "/a", local.filePath(QStringLiteral("a"))));
+        QVERIFY(run.WaitIdle());
+        QCOMPARE(run.Manager.IdleConnections(), 1);
+        QTest::qWait(2500);  // the server's idle limit passes
+        run.Idle.clear();
+        run.Manager.QueueDownload(TSiteTag(), Item(server, "/b", local.filePath(QStringLiteral("b"))));
+        QVERIFY(run.WaitIdle());
+        QVERIFY(run.Manager.Queue().empty());
+        QCOMPARE(ReadFile(local.filePath(QStringLiteral("b"))), QByteArray("second"));
+        QCOMPARE(server.LogIns(), 2);
+    }
+
+    // Two connections per user and four threads: the refused workers wait for a connection
+    // of their own log-in instead of failing, and every item completes on the first try.
+    void perUserConnectionLimit()
+    {
+        TPyFtpdOptions options;
+        options.MaxConnectionsPerAddress = 2;
+        TPyFtpdServer server(options);
+        QVERIFY2(server.IsRunning(), qPrintable(server.ErrorText()));
+        QTemporaryDir local;
+        const int files = 16;
+        TQueueRun run(4, true);
+        QSignalSpy starts(&run.Manager, &TThreadManager::OnWorkerStart);
+        for (int i = 0; i < files; ++i) {
+            const QString name = QStringLiteral("f%1").arg(i);
+            QVERIFY(WriteFile(server.Home() + QLatin1Char('/') + name, Bytes(5000 + i, quint32(i))));
+            run.Manager.QueueDownload(TSiteTag(), Item(server, '/' + name.toUtf8(), local.filePath(name)));
+        }
+        QVERIFY(run.WaitIdle());
+        QVERIFY2(run.Manager.Queue().empty(), qPrintable(run.Errors.isEmpty() ? QString() : run.Errors.first().first().toString()));
+        QCOMPARE(run.Manager.Downloaded().size(), size_t(files));
+        QCOMPARE(starts.size(), files);
+        for (int i = 0; i < files; ++i) {
+            const QString name = QStringLiteral("f%1").arg(i);
+            QCOMPARE(ReadFile(local.filePath(name)), ReadFile(server.Home() + QLatin1Char('/') + name));
+        }
+        QVERIFY(server.LogIns() <= 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstConnectionReuse)
+#include "tst_connectionreuse.moc"
