@@ -33,7 +33,7 @@ std::vector<TItemInfo> MakeQueue()
         item.FtpInfo.RemoteBase = "/pub/releases/";
         item.FtpInfo.UserName = QStringLiteral("user");
         item.FtpInfo.Password = QStringLiteral("password%1").arg(i % 50);
-        item.FtpInfo.PortText = QStringLiteral("21");
+        item.FtpInfo.Port = QStringLiteral("21");
         item.FtpInfo.LocalFile = QStringLiteral("/home/user/下载/package-%1.tar.gz").arg(i);
         item.FtpInfo.RemoteSize = 1'000'000 + i;
         item.ItemFlags = ItemFlag(ikDownload);
