@@ -1,7 +1,10 @@
-// Lines per second of ParseDirLine on listings as servers send them.
+// Lines per second of ParseDirLine on listings as servers send them, and a whole listing
+// parsed as it arrives with the memory its entries hold.
 #include "listparser.h"
+#include "tlistingstream.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <vector>
 
@@ -127,11 +130,36 @@ void BM_LaterForms(benchmark::State &state)
     ParseAll(state, Listing(LaterFormLine));
 }
 
+// 100,000 Unix lines arriving in 64 KiB pieces, as from a data connection. The counters give
+// the heap the parsed listing holds per entry against the text per entry.
+void BM_ListingStream(benchmark::State &state)
+{
+    QByteArray text;
+    const int entries = 100000;
+    for (int i = 0; i < entries; ++i)
+        text += UnixLine(i) + "\r\n";
+    size_t held = 0;
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
+        TListingStream stream;
+        for (qsizetype at = 0; at < text.size(); at += 65536)
+            stream.write(text.constData() + at, qMin<qsizetype>(65536, text.size() - at));
+        const std::shared_ptr<const TListing> listing = stream.Finish();
+        held = mallinfo2().uordblks - before;
+        if (listing->Entries.size() != size_t(entries))
+            state.SkipWithError("not every line was read");
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * entries);
+    state.counters["text_bytes_per_entry"] = double(text.size()) / entries;
+    state.counters["held_bytes_per_entry"] = double(held) / entries;
+}
+
 }  // namespace
 
 BENCHMARK(BM_UnixLines);
 BENCHMARK(BM_DosLines);
 BENCHMARK(BM_MixedLines);
 BENCHMARK(BM_LaterForms);
+BENCHMARK(BM_ListingStream)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

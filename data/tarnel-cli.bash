@@ -7,9 +7,9 @@ _tarnel_cli()
     local options="-h --help -V --version -v --verbose --passive --active --parallel --retries
         --retry-delay --timeout --limit-down --limit-up --overwrite --resume --skip --ascii --binary
         --auto --move --no-reuse --proxy-type --proxy --proxy-user --proxy-pass --log --site --password-file
-        -l --long --json"
+        -l --long --json --max-list-lines"
     local valued=" --parallel --retries --retry-delay --timeout --limit-down --limit-up --proxy-type
-        --proxy --proxy-user --proxy-pass --log --site --password-file --today "
+        --proxy --proxy-user --proxy-pass --log --site --password-file --today --max-list-lines "
 
     case $prev in
         --log|--password-file)

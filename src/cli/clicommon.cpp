@@ -1,5 +1,6 @@
 #include "clicommon.h"
 
+#include "escapedtext.h"
 #include "exitcodes.h"
 #include "tclisession.h"
 #include "tinterruptwatch.h"
@@ -8,7 +9,7 @@
 
 void Complain(const TCliRun &run, const QString &text)
 {
-    QTextStream(stderr) << "tarnel-cli " << run.Command << ": " << text << '\n';
+    QTextStream(stderr) << "tarnel-cli " << run.Command << ": " << EscapeControls(text) << '\n';
 }
 
 int PrepareRun(TCliRun &run, const char *command, const char *usage, const QStringList &args,
@@ -66,11 +67,14 @@ int RemoteArg(TCliRun &run, const QString &text, bool first, QByteArray &path)
 int WithSession(TCliRun &run, const QByteArray &initialDir, const std::function<int(TCliSession &)> &work)
 {
     TCliSession session(run.Target, run.Options, run.Log, initialDir);
+    if (run.Cli.MaxListLines > 0)
+        session.Session().MaxListLines = run.Cli.MaxListLines;
     TInterruptWatch watch;
     QObject::connect(&watch, &TInterruptWatch::Interrupted, &session, &TCliSession::Interrupt);
     const int login = session.LogIn();
     if (login != ExitSuccess) {
-        QString text = QStringLiteral("cannot log in to %1").arg(run.Target.Host);
+        QString text = session.LoggedIn() ? QStringLiteral("logged in to %1, then the session ended").arg(run.Target.Host)
+                                          : QStringLiteral("cannot log in to %1").arg(run.Target.Host);
         if (!session.Reason().isEmpty())
             text += QStringLiteral(": ") + session.Reason();
         Complain(run, session.Interrupted() ? QStringLiteral("interrupted") : text);

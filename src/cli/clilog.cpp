@@ -1,5 +1,6 @@
 #include "clilog.h"
 
+#include "escapedtext.h"
 #include "settingsio.h"
 #include "tsettingsstore.h"
 
@@ -19,10 +20,7 @@ bool TCliLog::Open(const QString &fileName)
 
 void TCliLog::Line(const QString &prefix, const QString &text)
 {
-    QString message = text;
-    message.remove(QLatin1Char('\r'));
-    message.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QByteArray line = (prefix + QLatin1Char(' ') + message).toUtf8() + '\n';
+    const QByteArray line = (prefix + QLatin1Char(' ') + EscapeControls(text)).toUtf8() + '\n';
     if (m_file.isOpen() && (m_file.write(line) != line.size() || !m_file.flush()))
         m_failed = true;
     if (Verbose) {

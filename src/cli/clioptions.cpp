@@ -21,6 +21,7 @@ const TNumberOption kNumbers[] = {
     {"limit-down", &TCliOptions::LimitDown, 1, 2000000},
     {"limit-up", &TCliOptions::LimitUp, 1, 2000000},
     {"proxy-type", &TCliOptions::ProxyType, 0, 10},
+    {"max-list-lines", &TCliOptions::MaxListLines, 1, 100000000},
 };
 
 QList<QCommandLineOption> AllOptions()
@@ -59,6 +60,7 @@ QList<QCommandLineOption> AllOptions()
         value("site", "Use the stored site NAME for host, user, password and proxy.", "NAME"),
         value("password-file", "Read the password from the first line of FILE.", "FILE"),
         flag({QStringLiteral("l"), QStringLiteral("long")}, "ls: long listing."),
+        value("max-list-lines", "ls: fail on a listing of more lines (default 2000000).", "N"),
         flag({QStringLiteral("json")}, "ls: one JSON object per entry."),
     };
 }

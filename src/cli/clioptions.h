@@ -30,6 +30,7 @@ struct TCliOptions {
     QString PasswordFile;
     bool Long = false;  // ls -l
     bool Json = false;  // ls --json
+    int MaxListLines = -1;  // a longer listing fails
     bool Help = false;
     bool Version = false;
 };

@@ -1,5 +1,6 @@
 #include "clitarget.h"
 
+#include "escapedtext.h"
 #include "exitcodes.h"
 #include "settingsio.h"
 #include "tsettingsstore.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-void Warn(const QString &text) { QTextStream(stderr) << "tarnel-cli: " << text << '\n'; }
+void Warn(const QString &text) { QTextStream(stderr) << "tarnel-cli: " << EscapeControls(text) << '\n'; }
 
 // Reads a password from the terminal without echo; empty when there is no terminal.
 QString PromptPassword(const QString &user, const QString &host)

@@ -1,6 +1,7 @@
 // tarnel-cli ls: the parsed listing of a remote folder.
 #include "clicommon.h"
 #include "commands.h"
+#include "escapedtext.h"
 #include "exitcodes.h"
 #include "listjson.h"
 #include "tclisession.h"
@@ -19,7 +20,7 @@ QByteArray LongLine(const TFtpDirInfo &info)
     if (when.isEmpty())
         when = "-";
     QByteArray line = attributes.leftJustified(10) + ' ' + size.rightJustified(12) + ' ' +
-                      when.leftJustified(16) + ' ' + info.Name;
+                      when.leftJustified(16) + ' ' + EscapeControls(info.Name);
     if (info.IsDir)
         line += '/';
     return line + '\n';
@@ -38,7 +39,10 @@ int RunLs(const QStringList &args)
         return code;
     return WithSession(run, path, [&](TCliSession &session) {
         if (session.InitialDirFailed() || !session.ListReceived()) {
-            Complain(run, QStringLiteral("cannot list %1").arg(QString::fromUtf8(path)));
+            QString text = QStringLiteral("cannot list %1").arg(QString::fromUtf8(path));
+            if (!session.Reason().isEmpty())
+                text += QStringLiteral(": ") + session.Reason();
+            Complain(run, text);
             return int(ExitTransfer);
         }
         QByteArray out;
@@ -48,7 +52,7 @@ int RunLs(const QStringList &args)
             else if (run.Cli.Long)
                 out += LongLine(info);
             else
-                out += info.Name + (info.IsDir ? "/\n" : "\n");
+                out += EscapeControls(info.Name) + (info.IsDir ? "/\n" : "\n");
         }
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
         return std::fflush(stdout) == 0 ? int(ExitSuccess) : int(ExitFailure);

@@ -1,6 +1,7 @@
 // tarnel-cli rm, mkdir, mv, chmod, quote: remote operations through the browsing session.
 #include "clicommon.h"
 #include "commands.h"
+#include "escapedtext.h"
 #include "exitcodes.h"
 #include "tclisession.h"
 
@@ -133,7 +134,7 @@ int RunQuote(const QStringList &args)
             const bool ok = session.Run([&](TFtpMainThread &s) { s.SendCommand(command.toUtf8()); });
             QTextStream out(stdout);
             for (const QString &line : session.Replies())
-                out << line << '\n';
+                out << EscapeControls(line) << '\n';
             out.flush();
             if (!ok)
                 return Outcome(run, session, false, QStringLiteral("'%1' failed").arg(command));

@@ -2,6 +2,7 @@
 // in the window.
 #include "clicommon.h"
 #include "commands.h"
+#include "escapedtext.h"
 #include "exitcodes.h"
 #include "helpers.h"
 #include "tclisession.h"
@@ -90,12 +91,12 @@ int RunQueue(TCliRun &run, const std::vector<TFtpInfo> &items, bool upload)
         const TFtpInfo &f = item->FtpInfo;
         bytes += item->BytesDone;
         out << (upload ? "uploaded " : "downloaded ")
-            << (upload ? f.LocalFile + QStringLiteral(" -> ") + Remote(f.RemoteFile)
-                       : Remote(f.RemoteFile) + QStringLiteral(" -> ") + f.LocalFile)
+            << EscapeControls(upload ? f.LocalFile + QStringLiteral(" -> ") + Remote(f.RemoteFile)
+                                     : Remote(f.RemoteFile) + QStringLiteral(" -> ") + f.LocalFile)
             << " (" << item->BytesDone << " bytes)\n";
     }
     for (const QString &text : skipped)
-        out << "skipped " << text << '\n';
+        out << "skipped " << EscapeControls(text) << '\n';
     const TItemList &failed = manager.Queue();
     out << done.size() << " completed, " << skipped.size() << " skipped, " << failed.size() << " failed; "
         << FormatSize(-1, bytes) << " in " << QString::number(seconds, 'f', 1) << " s\n";
@@ -182,10 +183,16 @@ int RunGet(const QStringList &args)
         info.LocalFile = IncludeTrailingChar(target, QLatin1Char('/'));
     } else {
         const QFileInfo given(local);
-        QString file = given.isDir() || local.endsWith(QLatin1Char('/'))
-                           ? IncludeTrailingChar(given.absoluteFilePath(), QLatin1Char('/')) +
-                                 QFile::decodeName(RemoteBaseName(path))
-                           : given.absoluteFilePath();
+        const bool nameFromServer = given.isDir() || local.endsWith(QLatin1Char('/'));
+        if (nameFromServer && HasControls(RemoteBaseName(path))) {
+            Complain(run, QStringLiteral("refusing %1 as a local file name: it holds control characters; "
+                                         "name the local file")
+                              .arg(QFile::decodeName(RemoteBaseName(path))));
+            return ExitUsage;
+        }
+        QString file = nameFromServer ? IncludeTrailingChar(given.absoluteFilePath(), QLatin1Char('/')) +
+                                            QFile::decodeName(RemoteBaseName(path))
+                                      : given.absoluteFilePath();
         const QFileInfo target(file);
         if (!WritableFolder(target.absolutePath()) || (target.exists() && !target.isWritable()) ||
             target.isDir()) {

@@ -11,13 +11,17 @@ void AppendJsonString(QByteArray &out, const QByteArray &bytes)
     const QByteArray text = QByteArrayView(bytes).isValidUtf8()
         ? bytes : QString::fromLatin1(bytes).toUtf8();
     out.append('"');
-    for (const char c : text) {
+    static const char kHex[] = "0123456789abcdef";
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto u = static_cast<unsigned char>(c);
+        // DEL and the C1 range (U+0080..U+009F, "\xc2\x80".."\xc2\x9f") are terminal controls too.
+        const bool c1 = u == 0xc2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xe0) == 0x80;
         if (c == '"' || c == '\\') {
             out.append('\\').append(c);
-        } else if (u < 0x20) {
-            static const char kHex[] = "0123456789abcdef";
-            out.append("\\u00").append(kHex[u >> 4]).append(kHex[u & 15]);
+        } else if (u < 0x20 || u == 0x7f || c1) {
+            const auto code = c1 ? static_cast<unsigned char>(text[++i]) : u;
+            out.append("\\u00").append(kHex[code >> 4]).append(kHex[code & 15]);
         } else {
             out.append(c);
         }

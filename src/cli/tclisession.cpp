@@ -30,8 +30,9 @@ TCliSession::TCliSession(const TCliTarget &t, const TOptions &options, TCliLog &
     m_session.OnConnected = [this](TFtpMainThread *) { m_connected = true; };
     m_session.OnDisconnected = [this](TFtpMainThread *) {
         m_ended = true;
+        // After the log-in the session ends on a failure: its reply says which.
         if (m_reason.isEmpty())
-            m_reason = QStringLiteral("disconnected");
+            m_reason = m_connected && !m_session.LastReply().isEmpty() ? LastFailure() : QStringLiteral("disconnected");
         Finish();
     };
     m_session.OnReady = [this](TFtpMainThread *) {
@@ -50,7 +51,7 @@ TCliSession::TCliSession(const TCliTarget &t, const TOptions &options, TCliLog &
             if (command == fcCwd && error != 0)
                 m_initialCwdFailed = true;
             else if (error != 0 && m_reason.isEmpty())
-                m_reason = QString::fromUtf8(m_session.LastReply());
+                m_reason = LastFailure();
             return;
         }
         if (!m_inOperation)
@@ -61,7 +62,7 @@ TCliSession::TCliSession(const TCliTarget &t, const TOptions &options, TCliLog &
             return;
         m_failed = true;
         if (m_reason.isEmpty())
-            m_reason = QString::fromUtf8(m_session.Engine()->LastReply());
+            m_reason = LastFailure();
         // SITE CHMOD ends without a ready notice when nothing changed.
         if (command == fcChMod)
             QMetaObject::invokeMethod(this, [this] { if (!m_session.Busy() && m_session.QueuedCount() == 0) Finish(); },
@@ -69,6 +70,14 @@ TCliSession::TCliSession(const TCliTarget &t, const TOptions &options, TCliLog &
     };
     // Listings after the log-in are handled by the caller; nothing waits for the window's
     // password prompt, an empty password ends the attempt.
+}
+
+// Why the last request failed: the session's reply ("426 超时" after its time-out), or the
+// engine's own text for a failure on this side (a listing past its limit).
+QString TCliSession::LastFailure()
+{
+    TFtpCli *engine = m_session.Engine();
+    return QString::fromUtf8(engine->LocalFault() ? engine->ErrorText() : m_session.LastReply());
 }
 
 void TCliSession::Finish()
@@ -90,8 +99,13 @@ int TCliSession::LogIn()
         loop.exec();
     m_loop = nullptr;
     m_loggingIn = false;
-    if (!m_connected || m_ended || m_interrupted)
-        return m_interrupted ? ExitTransfer : ExitConnection;
+    if (m_interrupted)
+        return ExitTransfer;
+    // Logged in, but the first listing did not end: the connection is not the trouble.
+    if (m_connected && m_ended)
+        return ExitTransfer;
+    if (!m_connected || m_ended)
+        return ExitConnection;
     return ExitSuccess;
 }
 

@@ -19,8 +19,10 @@ public:
     TCliSession(const TCliTarget &target, const TOptions &options, TCliLog &log,
                 const QByteArray &initialDir = QByteArray());
 
-    // Connects and logs in; ExitSuccess or ExitConnection.
+    // Connects and logs in; ExitSuccess, ExitConnection, or ExitTransfer when the session
+    // ended after the log-in (its first listing failed) or was interrupted.
     int LogIn();
+    bool LoggedIn() const { return m_connected; }
     // The folder of the log-in could not be entered (the session listed the home folder).
     bool InitialDirFailed() const { return m_initialCwdFailed; }
 
@@ -37,6 +39,7 @@ public:
 
 private:
     void Finish();
+    QString LastFailure();
 
     TFtpMainThread m_session;
     TCliLog &m_log;

@@ -1,5 +1,6 @@
 #include "tprogressprinter.h"
 
+#include "escapedtext.h"
 #include "tthreadmanager.h"
 
 #include <QtCore/QFileInfo>
@@ -52,7 +53,7 @@ void TProgressPrinter::Draw()
         const double speed = item->Speed;
         const double left = size > 0 ? double(size) * (100 - item->Progress) / 100.0 : -1;
         QString name = f.IsUpload ? QFileInfo(f.LocalFile).fileName() : QString::fromUtf8(f.RemoteFile);
-        name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+        name = EscapeControls(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1));
         if (name.size() > 40)
             name = name.left(37) + QStringLiteral("...");
         const QString line = QStringLiteral("%1 %2% %3 KB/s %4")

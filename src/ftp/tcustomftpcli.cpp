@@ -19,11 +19,6 @@
 using namespace enginetexts;
 
 namespace {
-constexpr qsizetype kBufferSize = 4096;  // one byte stays free, as for a terminating zero
-// One reply, its continuation lines included; far above what real servers send.
-constexpr int kReplyMaxLines = 1000;
-constexpr qsizetype kReplyMaxBytes = 1 << 20;
-
 // A command holding CR or LF would smuggle a second command onto the control connection.
 bool HasLineBreak(const QByteArray &command)
 {
@@ -58,7 +53,6 @@ int ParsePort(const QString &text)
 TCustomFtpCli::TCustomFtpCli(QObject *parent)
     : QObject(parent), m_ctrl(new QTcpSocket(this))
 {
-    m_rbuf.reserve(kBufferSize);
     Resolver = [this](const QString &host, std::function<void(const QHostInfo &)> done) {
         QHostInfo::lookupHost(host, this, [done](const QHostInfo &info) { done(info); });
     };
@@ -123,9 +117,7 @@ void TCustomFtpCli::StartOpen()
     if (!m_chainRunning)
         m_requestKind = rkOpen;
     m_done = false;
-    m_rbuf.clear();
-    m_replyLines = 0;
-    m_replyBytes = 0;
+    m_reader.Clear();
     m_resultCode = 0;
     SetState(esResolving);
     const quint64 generation = ++m_lookupGeneration;
@@ -282,9 +274,7 @@ void TCustomFtpCli::CloseControl(bool ourChoice)
         QSignalBlocker block(m_ctrl);
         m_ctrl->abort();
     }
-    m_rbuf.clear();
-    m_replyLines = 0;
-    m_replyBytes = 0;
+    m_reader.Clear();
     if (wasOpen)
         ControlClosed(0);
     m_closingByUs = false;
@@ -325,13 +315,13 @@ void TCustomFtpCli::ReadControl()
 {
     const quint64 generation = m_ctrlGeneration;
     for (;;) {
-        while (m_rbuf.contains('\n')) {
+        while (m_reader.HasLine()) {
             if (!HandleLine() || generation != m_ctrlGeneration)
                 return;
         }
         if (m_ctrl->bytesAvailable() <= 0)
             return;
-        const qsizetype room = kBufferSize - 1 - m_rbuf.size();
+        const qsizetype room = m_reader.Room();
         if (room <= 0) {
             // A line longer than the buffer can never end: give the connection up.
             CloseControl(false);
@@ -340,34 +330,24 @@ void TCustomFtpCli::ReadControl()
         const QByteArray chunk = m_ctrl->read(room);
         if (chunk.isEmpty())
             return;
-        m_rbuf += chunk;
+        m_reader.Append(chunk);
     }
 }
 
 // Takes one line off the buffer and routes it; false when the rest must not be handled.
 bool TCustomFtpCli::HandleLine()
 {
-    const qsizetype lf = m_rbuf.indexOf('\n');
-    qsizetype end = lf;
-    while (end > 0 && (m_rbuf[end - 1] == '\r' || m_rbuf[end - 1] == '\n'))
-        --end;
-    m_lastReply = m_rbuf.left(end);
-    m_rbuf.remove(0, lf + 1);
     int code = 0;
-    m_lineFinal = IsFinalReply(m_lastReply, &code);
-    ++m_replyLines;
-    m_replyBytes += lf + 1;
+    const TReplyReader::TResult read = m_reader.Next(m_lastReply, m_lineFinal, code);
     if (m_lineFinal) {
         m_replyCode = code;
-        m_replyLines = 0;
-        m_replyBytes = 0;
         // A whole reply renews the time-out; its continuation lines alone do not.
         DataActivity();
-    } else if (m_replyLines > kReplyMaxLines || m_replyBytes > kReplyMaxBytes) {
+    } else if (read == TReplyReader::rrTooLong) {
         // A reply without end: where the next one would start is unknowable, so the
         // connection goes with the request.
-        m_lastReply = Text("500 服务器应答超过 ") + QByteArray::number(kReplyMaxLines) + Text(" 行或 ") +
-                      QByteArray::number(kReplyMaxBytes >> 20) + Text(" MB, 连接已关闭");
+        m_lastReply = Text("500 服务器应答超过 ") + QByteArray::number(TReplyReader::MaxLines) + Text(" 行或 ") +
+                      QByteArray::number(TReplyReader::MaxBytes >> 20) + Text(" MB, 连接已关闭");
         Display("! " + m_lastReply);
         m_replyCode = m_resultCode = 500;
         SetErrorText();

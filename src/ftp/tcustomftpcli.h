@@ -1,5 +1,6 @@
 #pragma once
 #include "ftptypes.h"
+#include "replyreader.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
@@ -220,10 +221,8 @@ protected:
 private:
 
     QTcpSocket *m_ctrl = nullptr;
-    QByteArray m_rbuf;          // held bytes of the control connection, at most 4095
+    TReplyReader m_reader;      // held bytes of the control connection
     bool m_lineFinal = false;   // the line being routed is a final one
-    int m_replyLines = 0;       // lines and bytes of the reply read so far
-    qsizetype m_replyBytes = 0;
     bool m_ctrlOpen = false;    // the control connection has not been reported closed yet
     bool m_closingByUs = false;
     quint64 m_ctrlGeneration = 0;  // bumped by every close; lines of an old connection are dropped

@@ -406,8 +406,10 @@ void TCustomFtpCli::DataReadyRead()
             return;
         m_bytesDone += count;
         if (!m_stream || m_stream->write(block.constData(), count) != count) {
-            Display(Text("! 写入本地文件错误"));
-            SetFault(550, Text("550 写入本地文件错误"), true);
+            // The stream says why: the file system's reason, or a listing past its limit.
+            const QByteArray why = m_stream ? Text(": ") + m_stream->errorString().toUtf8() : QByteArray();
+            Display(Text("! 写入本地文件错误") + why);
+            SetFault(550, Text("550 写入本地文件错误") + why, true);
             ShutDownData(0);
             return;
         }

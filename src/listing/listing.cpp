@@ -1,25 +1,78 @@
 #include "listing.h"
 
-#include "textlines.h"
+#include <cstring>
+
+TListingParser::TListingParser(QDate today) : m_today(today.isValid() ? today : ListToday()) {}
+
+void TListingParser::Add(QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const auto *lf = static_cast<const char *>(std::memchr(bytes.data(), '\n', size_t(bytes.size())));
+        if (!lf) {
+            m_pending.append(bytes);
+            return;
+        }
+        const qsizetype length = lf - bytes.data();
+        if (m_pending.isEmpty()) {
+            TakeLine(bytes.first(length), true);
+        } else {
+            m_pending.append(bytes.first(length));
+            const QByteArray line = std::move(m_pending);
+            m_pending.clear();
+            TakeLine(line, true);
+        }
+        bytes = bytes.sliced(length + 1);
+    }
+}
+
+TListing TListingParser::Finish()
+{
+    if (!m_pending.isEmpty())
+        TakeLine(m_pending, false);
+    m_pending.clear();
+    if (!m_vmsName.isEmpty())
+        Parse(m_vmsName);
+    m_vmsName.clear();
+    return std::move(m_listing);
+}
+
+void TListingParser::TakeLine(QByteArrayView line, bool ended)
+{
+    if (!m_vmsName.isEmpty()) {
+        const QByteArray name = std::move(m_vmsName);
+        m_vmsName.clear();
+        if (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t')) {
+            QByteArrayView kept = name;
+            while (!kept.isEmpty() && (kept.back() == '\r' || kept.back() == ' ' || kept.back() == '\t'))
+                kept.chop(1);
+            Parse(kept.toByteArray() + ' ' + line.toByteArray());
+            return;
+        }
+        Parse(name);
+    }
+    if (ended && IsVmsNameOnlyLine(line)) {
+        m_vmsName = line.toByteArray();
+        return;
+    }
+    Parse(line);
+}
+
+void TListingParser::Parse(QByteArrayView line)
+{
+    while (!line.isEmpty() && line.back() == '\r')
+        line.chop(1);
+    if (line.isEmpty())
+        return;
+    TFtpDirInfo info;
+    if (ParseDirLine(line.data(), line.size(), info, m_today))
+        m_listing.Entries.push_back(std::move(info));
+    else if (!info.Name.startsWith('.'))
+        m_listing.Unreadable.append(line.toByteArray());
+}
 
 TListing ParseListing(QByteArrayView text, QDate today)
 {
-    if (!today.isValid())
-        today = ListToday();
-    // VMS servers wrap a long entry onto a second line; joined first, every entry is one line.
-    const QByteArray joined = text.indexOf(';') >= 0 ? JoinVmsContinuations(text.toByteArray()) : QByteArray();
-    if (!joined.isNull())
-        text = joined;
-    TListing listing;
-    TFtpDirInfo info;
-    ForEachLine(text, [&](QByteArrayView line) {
-        if (line.isEmpty())
-            return true;
-        if (ParseDirLine(line.data(), line.size(), info, today))
-            listing.Entries.push_back(std::move(info));
-        else if (!info.Name.startsWith('.'))
-            listing.Unreadable.append(line.toByteArray());
-        return true;
-    });
-    return listing;
+    TListingParser parser(today);
+    parser.Add(text);
+    return parser.Finish();
 }

@@ -13,5 +13,27 @@ struct TListing {
     QList<QByteArray> Unreadable;  // neither an entry nor a total, header, "." or ".."
 };
 
+// Parses a listing piece by piece as it arrives: only the line not yet ended (and a VMS name
+// waiting for the indented rest of its entry) is held, never the whole text.
+class TListingParser {
+public:
+    explicit TListingParser(QDate today = {});
+    void Add(QByteArrayView bytes);
+    // Parses what is held, the last line even without its line end, and hands the result over.
+    TListing Finish();
+    // Entries and unreadable lines so far, and the bytes of the line not yet ended.
+    qsizetype LineCount() const { return qsizetype(m_listing.Entries.size()) + m_listing.Unreadable.size(); }
+    qsizetype PendingBytes() const { return m_pending.size(); }
+
+private:
+    void TakeLine(QByteArrayView line, bool ended);
+    void Parse(QByteArrayView line);
+
+    QDate m_today;
+    QByteArray m_pending;  // after the last line end
+    QByteArray m_vmsName;  // a VMS name alone on its line, joined if the next line is indented
+    TListing m_listing;
+};
+
 // `today` as for ParseDirLine.
 TListing ParseListing(QByteArrayView text, QDate today = {});

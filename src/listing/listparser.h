@@ -2,6 +2,7 @@
 #include "listdates.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QByteArrayView>
 
 // One listing line as a layout reader understood it.
 struct TFtpDirEntry {
@@ -47,3 +48,6 @@ bool ParseVmsLine(const char *line, qsizetype len, TFtpDirEntry &entry);
 // line. Returns the listing with each such pair joined into one line (the listing itself when
 // there is none); use it on the whole listing text before splitting it into lines.
 QByteArray JoinVmsContinuations(const QByteArray &listing);
+// True for a VMS path alone on its line ("NAME.EXT;1"), whose entry goes on on the next,
+// indented line.
+bool IsVmsNameOnlyLine(QByteArrayView line);

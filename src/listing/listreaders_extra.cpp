@@ -398,18 +398,21 @@ bool ParseOtherForms(const char *line, qsizetype len, TFtpDirEntry &entry, QDate
     return false;
 }
 
+bool IsVmsNameOnlyLine(QByteArrayView line)
+{
+    TListSlice l(line.data(), std::size_t(line.size()));
+    while (!l.empty() && (l.back() == ' ' || l.back() == '\t' || l.back() == '\r'))
+        l.remove_suffix(1);
+    if (l.empty() || l.find_first_of(" \t"sv) != TListSlice::npos)
+        return false;
+    const TListSlice file = VmsFileName(l);
+    const std::size_t semi = file.find(';');
+    return semi != TListSlice::npos && semi > 0 && semi + 1 < file.size() && IsAllDigits(file.substr(semi + 1));
+}
+
 QByteArray JoinVmsContinuations(const QByteArray &listing)
 {
-    // A VMS path alone on its line ("NAME.EXT;1"), the rest of the entry on the next, indented.
-    const auto isSpecOnly = [](TListSlice l) {
-        while (!l.empty() && (l.back() == ' ' || l.back() == '\t' || l.back() == '\r'))
-            l.remove_suffix(1);
-        if (l.empty() || l.find_first_of(" \t"sv) != TListSlice::npos)
-            return false;
-        const TListSlice file = VmsFileName(l);
-        const std::size_t semi = file.find(';');
-        return semi != TListSlice::npos && semi > 0 && semi + 1 < file.size() && IsAllDigits(file.substr(semi + 1));
-    };
+    const auto isSpecOnly = [](TListSlice l) { return IsVmsNameOnlyLine(QByteArrayView(l.data(), qsizetype(l.size()))); };
     if (!listing.contains(';'))
         return listing;
     QByteArray out;

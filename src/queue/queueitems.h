@@ -87,7 +87,6 @@ struct TItemInfo {
 
     // Not stored.
     TThreadItem *Worker = nullptr;
-    std::vector<TItemInfo> FoundFiles;
     qint32 MaxTries = 0;
     qint32 RetryWait = 0;
     qint32 TimeOut = 0;

@@ -1,8 +1,10 @@
 #include "tthreaditem.h"
 
 #include "daycount.h"
+#include "escapedtext.h"
 #include "listing.h"
 #include "proxylogin.h"
+#include "tlistingstream.h"
 #include "textlines.h"
 #include "tftpcli.h"
 
@@ -11,7 +13,9 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryFile>
 #include <QtCore/QMutexLocker>
+#include <QtCore/QSet>
 
+#include <climits>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -52,15 +56,12 @@ void TThreadItem::AbortTransfer()
 bool TThreadItem::SafeName(const QByteArray &name)
 {
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
-           !name.contains('\\') && !name.contains('\0');
+           !name.contains('\\') && !HasControls(name);
 }
 
 void TThreadItem::Note(TFtpCli &engine)
 {
-    // After a time-out the last line read says nothing of why the request ended.
-    m_lastError = engine.TimedOut() ? QString() : QString::fromUtf8(engine.LastReply());
-    if (m_lastError.isEmpty())
-        m_lastError = QString::fromUtf8(engine.ErrorText());
+    m_lastError = QString::fromUtf8(engine.FailureText());
 }
 
 void TThreadItem::EmitProgress(bool force)
@@ -365,8 +366,21 @@ bool TThreadItem::Transfer(TFtpCli &e, bool upload, bool resume, qint64 from)
     return ok && !m_abort && e.ReplyCode() == 226;
 }
 
+// A local name the file system can never take; retrying changes nothing.
+static bool LocalNameTooLong(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    return name.size() > NAME_MAX || encoded.size() >= PATH_MAX;
+}
+
 qint32 TThreadItem::Download(TFtpCli &e)
 {
+    if (LocalNameTooLong(LocalFile)) {
+        m_lastError = QStringLiteral("本地文件名过长: %1").arg(LocalFile);
+        m_localFailure = m_permanent = true;
+        return woFailed;
+    }
     m_remoteDate = -1.0;
     m_remoteSize = -1;
     // A link's own size is the length of the name it points to: the server's SIZE tells more.
@@ -417,46 +431,76 @@ qint32 TThreadItem::Download(TFtpCli &e)
     return woDownloaded;
 }
 
+// Breadth-first, in the order the server lists. A folder that cannot be entered or listed
+// is reported and the walk goes on; only the start folder failing, or the connection going,
+// fails the search. Links are never entered: one the server sizes is a file, others are
+// skipped. Names are listed once per path and no deeper than MaxSearchDepth.
 qint32 TThreadItem::Search(TFtpCli &e)
 {
-    std::deque<QByteArray> folders{RemoteFile};
+    struct TFolder {
+        QByteArray Path;
+        int Depth;
+    };
+    std::deque<TFolder> folders{{RemoteFile, 0}};
     e.RemoteFile.clear();
     e.LocalFile.clear();
     QByteArray start = RemoteFile;
     if (!start.endsWith('/'))
         start += '/';
+    QSet<QByteArray> seen{start};
     emit FolderFound(ItemNo, start);
     e.Pwd();
     e.TypeAscii();
+    bool binary = false;
     while (!folders.empty()) {
         if (m_abort)
             return woFailed;
-        const QByteArray folder = folders.front();
+        const TFolder folder = folders.front();
         folders.pop_front();
-        QByteArray prefix = folder;
+        QByteArray prefix = folder.Path;
         if (!prefix.endsWith('/'))
             prefix += '/';
-        QBuffer listing;
-        listing.open(QIODevice::ReadWrite);
+        TListingStream listing;
         e.LocalStream = &listing;
-        e.RemoteDir = folder;
-        const bool ok = e.Cwd() && e.Dir();
+        e.RemoteDir = folder.Path;
+        const bool ok = e.Cwd() && e.Dir() && e.ReplyCode() / 100 == 2;
         Note(e);
         e.LocalStream = nullptr;
-        if (!ok || m_abort)
+        if (m_abort)
             return woFailed;
-        if (e.ReplyCode() != 226)
+        if (!ok) {
+            // 421: the server is closing the connection.
+            if (folder.Depth == 0 || e.TimedOut() || !e.IsConnected() || e.ReplyCode() == 421)
+                return woFailed;
+            emit FolderFailed(ItemNo, prefix, m_lastError);
             continue;
-        const TListing parsed = ParseListing(listing.data());
-        for (const TFtpDirInfo &info : parsed.Entries) {
-            // A name that is not a plain file name would place a file outside its folder.
-            if (!SafeName(info.Name))
+        }
+        const std::shared_ptr<const TListing> parsed = listing.Finish();
+        for (const TFtpDirInfo &info : parsed->Entries) {
+            if (info.Name == "." || info.Name == "..")
                 continue;
-            if (info.IsDir) {
-                folders.push_back(prefix + info.Name);
-                emit FolderFound(ItemNo, prefix + info.Name + '/');
-            } else {
-                emit FileFound(ItemNo, prefix + info.Name, info.Size);
+            const QByteArray path = prefix + info.Name;
+            // A name that is not a plain file name would place a file outside its folder.
+            if (!SafeName(info.Name)) {
+                emit NameSkipped(ItemNo, path, QStringLiteral("不能用作本地文件名"));
+            } else if (info.IsLink) {
+                if (!binary)
+                    binary = e.TypeBinary();
+                e.RemoteFile = path;
+                const bool sized = !m_abort && e.Size();
+                e.RemoteFile.clear();  // the next LIST lists the folder
+                if (sized)
+                    emit FileFound(ItemNo, path, e.RemoteSize());
+                else
+                    emit NameSkipped(ItemNo, path, QStringLiteral("链接不指向文件"));
+            } else if (!info.IsDir) {
+                emit FileFound(ItemNo, path, info.Size);
+            } else if (folder.Depth + 1 > MaxSearchDepth) {
+                emit FolderFailed(ItemNo, path + '/', QStringLiteral("目录层次超过 %1 层").arg(MaxSearchDepth));
+            } else if (!seen.contains(path + '/')) {
+                seen.insert(path + '/');
+                folders.push_back({path, folder.Depth + 1});
+                emit FolderFound(ItemNo, path + '/');
             }
         }
     }

@@ -74,6 +74,8 @@ public:
     qint32 TimeOut = 60;    // seconds
     qint32 TimeOutMs = 0;   // when above 0, replaces TimeOut (tests)
     int ProgressIntervalMs = 50;
+    // A folder search goes no deeper below its start folder.
+    int MaxSearchDepth = 64;
 
     // The one value the main thread writes while the worker runs; bytes per second, -1 none.
     std::atomic<int32_t> SpeedLimit{-1};
@@ -87,7 +89,8 @@ public:
     // the speed limiter ends, and the run ends without starting anything new.
     void AbortTransfer();
 
-    // True for a listed name that may become part of a local path.
+    // True for a listed name that may become part of a local path: not "." or "..", no
+    // separator and no control character.
     static bool SafeName(const QByteArray &name);
     // The password of a log-in that has none.
     static QString PlaceholderPassword() { return QStringLiteral("guest@example.com"); }
@@ -101,6 +104,10 @@ signals:
     void RemoteSizeKnown(qint32 itemNo, qint64 size);
     void FolderFound(qint32 itemNo, const QByteArray &path);
     void FileFound(qint32 itemNo, const QByteArray &path, qint64 size);
+    // A search left out a listed name (not a plain file name, or a link to no file).
+    void NameSkipped(qint32 itemNo, const QByteArray &path, const QString &reason);
+    // A search could not enter or list a folder below its start (path ends in "/").
+    void FolderFailed(qint32 itemNo, const QByteArray &path, const QString &reason);
 
 protected:
     void run() override;

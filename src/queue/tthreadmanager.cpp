@@ -213,6 +213,8 @@ void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot)
     m_kindsRun |= 2;
     connect(w, &TThreadItem::FolderFound, this, &TThreadManager::WorkerFolderFound, Qt::QueuedConnection);
     connect(w, &TThreadItem::FileFound, this, &TThreadManager::WorkerFileFound, Qt::QueuedConnection);
+    connect(w, &TThreadItem::NameSkipped, this, &TThreadManager::WorkerNameSkipped, Qt::QueuedConnection);
+    connect(w, &TThreadItem::FolderFailed, this, &TThreadManager::WorkerFolderFailed, Qt::QueuedConnection);
     connect(w, &TThreadItem::RemoteSizeKnown, this, &TThreadManager::WorkerRemoteSize, Qt::QueuedConnection);
     ++item->Tries;
     ++item->StartCount;

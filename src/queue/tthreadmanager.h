@@ -129,6 +129,7 @@ private:
     void RetryTick();
     void LeaveRetry(TItemInfo *item);
     void LeaveWaiting(TItemInfo *item);
+    bool Searching() const;  // a folder search of the queue is running
     void AbortItem(TItemInfo *item);
     std::unique_ptr<TItemInfo> TakeFromQueue(TItemInfo *item);
     int RowOf(const TItemInfo *item) const;
@@ -150,6 +151,8 @@ private:
     void WorkerRemoteSize(qint32 itemNo, qint64 size);
     void WorkerFolderFound(qint32 itemNo, const QByteArray &path);
     void WorkerFileFound(qint32 itemNo, const QByteArray &path, qint64 size);
+    void WorkerNameSkipped(qint32 itemNo, const QByteArray &path, const QString &reason);
+    void WorkerFolderFailed(qint32 itemNo, const QByteArray &path, const QString &reason);
 
     TItemList m_queue, m_uploaded, m_downloaded;
     std::list<TItemInfo *> m_waiting;

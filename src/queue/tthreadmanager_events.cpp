@@ -9,6 +9,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
+#include <algorithm>
 
 namespace {
 
@@ -167,6 +168,7 @@ void TThreadManager::WorkerFolderFound(qint32 itemNo, const QByteArray &path)
         QDir().mkpath(local);
 }
 
+// A file a search found is queued at once, so what a search found is kept if it fails later.
 void TThreadManager::WorkerFileFound(qint32 itemNo, const QByteArray &path, qint64 size)
 {
     TItemInfo *item = m_shuttingDown ? nullptr : FindItem(itemNo);
@@ -176,17 +178,52 @@ void TThreadManager::WorkerFileFound(qint32 itemNo, const QByteArray &path, qint
     const QString local = LocalPathFor(*item, path, &ok);
     if (!ok)
         return;
-    TItemInfo found;
-    found.SiteTag = item->SiteTag;
-    found.FtpInfo = item->FtpInfo;
-    found.FtpInfo.IsDir = false;
-    found.FtpInfo.RemoteFile = path;
-    found.FtpInfo.RemoteSize = size;
-    found.FtpInfo.LocalFile = local;
-    found.FtpInfo.LocalSize = 0;
-    found.ItemFlags = item->ItemFlags;
-    found.ItemNo = m_itemCounter++;
-    item->FoundFiles.push_back(std::move(found));
+    TFtpInfo found = item->FtpInfo;
+    found.IsDir = false;
+    found.RemoteFile = path;
+    found.RemoteSize = size;
+    found.LocalFile = local;
+    found.LocalSize = 0;
+    QueueDownload(item->SiteTag, found);
+}
+
+void TThreadManager::WorkerNameSkipped(qint32 itemNo, const QByteArray &path, const QString &reason)
+{
+    TItemInfo *item = m_shuttingDown ? nullptr : FindItem(itemNo);
+    if (!item || Stale(item, sender()))
+        return;
+    TTMInfo info = MakeInfo(item);
+    info.InfoFile = QStringLiteral("%1: %2").arg(Remote(path), reason);
+    info.InfoResult = woSkipped;
+    emit OnMessage(QStringLiteral("已跳过 %1").arg(info.InfoFile));
+    emit OnItemSkipped(info);
+}
+
+// A folder a search could not list becomes a failed search item of its own (same local
+// base), which the queue commands can restart.
+void TThreadManager::WorkerFolderFailed(qint32 itemNo, const QByteArray &path, const QString &reason)
+{
+    TItemInfo *item = m_shuttingDown ? nullptr : FindItem(itemNo);
+    if (!item || Stale(item, sender()))
+        return;
+    auto failed = std::make_unique<TItemInfo>();
+    failed->SiteTag = item->SiteTag;
+    failed->FtpInfo = item->FtpInfo;
+    failed->FtpInfo.RemoteFile = path;
+    failed->ItemFlags = item->ItemFlags;
+    failed->ItemNo = m_itemCounter++;
+    failed->State = qsError;
+    failed->Tries = failed->StartCount = 1;
+    failed->MaxTries = item->MaxTries;
+    failed->RetryWait = item->RetryWait;
+    failed->TimeOut = item->TimeOut;
+    failed->LastError = reason;
+    failed->Failure = TItemFailure::Remote;
+    failed->Permanent = true;
+    TItemInfo *raw = Append(std::move(failed));
+    SetStatus(raw, QStringLiteral("错误: ") + reason);
+    emit OnItemError(MakeInfo(raw));
+    emit OnError(QStringLiteral("无法搜索 %1 在 %2 中").arg(Remote(path), raw->FtpInfo.Host));
 }
 
 void TThreadManager::SetLocalDates(const TItemInfo *item)
@@ -247,15 +284,13 @@ void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)
         return;
     }
     case woSearched: {
-        std::vector<TItemInfo> found = std::move(item->FoundFiles);
-        item->FoundFiles.clear();
         const QString text = QStringLiteral("搜索 %1 在 %2 中已完成").arg(Remote(f.RemoteFile), f.Host);
         std::unique_ptr<TItemInfo> gone = TakeFromQueue(item);
         if (gone)
             gone->State = qsSearched;
-        for (const TItemInfo &file : found)
-            QueueDownload(file.SiteTag, file.FtpInfo);
         emit OnMessage(text);
+        if (HasItemFlag(item->ItemFlags, ikMove) && m_remoteMoves.empty() && !Searching())
+            emit OnMoveListEmpty(1);
         return;
     }
     case woSkipped: {
@@ -327,6 +362,11 @@ void TThreadManager::LeaveRetry(TItemInfo *item)
         return;
     --m_runningCount;
     StatusChanged();
+}
+
+bool TThreadManager::Searching() const
+{
+    return std::any_of(m_queue.begin(), m_queue.end(), [](const auto &item) { return item->State == qsSearching; });
 }
 
 void TThreadManager::LeaveWaiting(TItemInfo *item) { m_waiting.remove(item); }
@@ -501,7 +541,8 @@ void TThreadManager::MoveDone(bool local, const QByteArray &path, bool nested)
                 QFile::remove(QFile::decodeName(path));
         }
     }
-    if (!nested && tree.empty())
+    // Files are moved while their search still runs; the folders are done only after it.
+    if (!nested && tree.empty() && (local || !Searching()))
         emit OnMoveListEmpty(local ? 2 : 1);
 }
 

@@ -52,11 +52,6 @@ TFtpMainThread::~TFtpMainThread()
 
 TFtpCli *TFtpMainThread::Engine() { return m_engine; }
 
-QByteArray TFtpMainThread::ListingText() const
-{
-    return m_listing ? m_listing->data() : QByteArray();
-}
-
 int TFtpMainThread::ConnectedSeconds() const
 {
     if (m_connectedStart < 0)
@@ -67,8 +62,7 @@ int TFtpMainThread::ConnectedSeconds() const
 
 void TFtpMainThread::NewListingStream(bool attach)
 {
-    auto stream = std::make_unique<QBuffer>();
-    stream->open(QIODevice::ReadWrite);
+    auto stream = std::make_unique<TListingStream>(MaxListLines);
     if (attach)
         m_engine->LocalStream = stream.get();
     else if (m_engine->LocalStream == m_listing.get())
@@ -439,5 +433,8 @@ void TFtpMainThread::WatchdogFired()
     if (!m_busy)
         return;
     m_timedOut = true;
+    // The connection closes before the completion arrives; whoever hears of the close first
+    // must read the time-out, not the last reply before it.
+    m_lastReply = QByteArray("426 超时");
     m_engine->TCustomFtpCli::Cancel();
 }

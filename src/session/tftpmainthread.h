@@ -2,6 +2,7 @@
 #include "ftptypes.h"
 #include "listing.h"
 #include "proxylogin.h"
+#include "tlistingstream.h"
 #include "tcommandsequence.h"
 #include "tremotetreemodel.h"
 #include "tsessionsettings.h"
@@ -37,6 +38,8 @@ public:
     ~TFtpMainThread() override;
 
     TSessionSettings Settings;
+    // A listing of more lines fails with a message saying so.
+    qsizetype MaxListLines = TListingStream::DefaultMaxLines;
 
     // Notifications; an unset one is skipped.
     std::function<void(TFtpMainThread *, const QString &text)> OnCommand;
@@ -97,8 +100,6 @@ public:
     int ResumeSupport() const { return m_resumeSupport; }
     bool ResumeSupported() const { return m_resumeSupport == 1; }
     int ConnectedSeconds() const;
-    const QBuffer *ListingStream() const { return m_listing.get(); }
-    QByteArray ListingText() const;
     // The last listing of the current folder as parsed; null before the first.
     const std::shared_ptr<const TListing> &Listing() const { return m_parsedListing; }
     TFtpCommand CurrentCommand() const { return m_currentCommand; }
@@ -193,7 +194,7 @@ private:
 
     TSessionEngine *m_engine = nullptr;
     TCommandSequence m_queue;
-    std::unique_ptr<QBuffer> m_listing;
+    std::unique_ptr<TListingStream> m_listing;
     std::shared_ptr<const TListing> m_parsedListing;
     QTimer m_ticker;
     QTimer m_watchdog;

@@ -25,7 +25,12 @@ void TFtpMainThread::StartTransfer(TFtpCommand command)
         else
             e.RequestGet();
         break;
-    case fcDir: e.RequestDir(); break;
+    case fcDir:
+        // Every LIST parses into a stream of its own, so a failed attempt leaves nothing behind.
+        if (e.LocalStream == m_listing.get())
+            NewListingStream(true);
+        e.RequestDir();
+        break;
     case fcLs: e.RequestLs(); break;
     case fcPut: e.RequestPut(); break;
     case fcAppend: e.RequestAppend(); break;
@@ -106,7 +111,7 @@ void TFtpMainThread::PwdFinished()
 void TFtpMainThread::DirFinished()
 {
     if (m_lastCode == 226 && m_lastError == 0) {
-        m_parsedListing = std::make_shared<const TListing>(ParseListing(ListingText()));
+        m_parsedListing = m_listing->Finish();
         if (m_logReplies) {
             if (OnListing)
                 OnListing(this, m_currentDir, m_parsedListing);
@@ -286,8 +291,8 @@ void TFtpMainThread::ScanListed()
     // Entries are placed under the folder that was asked for, not under whatever the server
     // last reported as current.
     const QByteArray dir = WithSlash(m_scanDir);
-    const TListing listing = ParseListing(ListingText());
-    for (const TFtpDirInfo &info : listing.Entries) {
+    const std::shared_ptr<const TListing> listing = m_listing->Finish();
+    for (const TFtpDirInfo &info : listing->Entries) {
         if (!UsableName(info.Name))
             continue;
         // A link to a folder is removed as a link; following it would empty its target.

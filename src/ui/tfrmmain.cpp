@@ -1,5 +1,6 @@
 #include "tfrmmain.h"
 
+#include "escapedtext.h"
 #include "helpers.h"
 #include "queuefile.h"
 #include "tftpmainthread.h"
@@ -457,9 +458,11 @@ void TfrmMain::Log(TLogKind kind, const QString &text, bool isError, bool toFile
     case lkResponse: prefix = &m_display.LogResponseText; fileSwitch = m_options.LogResponse; break;
     case lkError: prefix = &m_display.LogErrorText; fileSwitch = m_options.LogError; break;
     }
-    m_log->AddLogLine(*prefix + QLatin1Char(' ') + text, isError);
+    // Names from the server may hold terminal controls; the pane and the file show them escaped.
+    const QString shown = EscapeControls(text);
+    m_log->AddLogLine(*prefix + QLatin1Char(' ') + shown, isError);
     if (toFile && fileSwitch == 1)
-        m_logFile.Write(text);
+        m_logFile.Write(shown);
 }
 
 void TfrmMain::PostConnect(const TSessionSettings &connection, const TSiteTag &site, bool storable)

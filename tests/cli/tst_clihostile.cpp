@@ -2,14 +2,18 @@
 // replies, failures half-way. Each case checks the exit code, the message and that nothing
 // was lost or reported done.
 #include "tfakeftpserver.h"
+#include "tfilesizelimit.h"
 #include "ttempprofile.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+
+#include <optional>
 
 namespace {
 
@@ -39,6 +43,19 @@ void ScriptLogIn(TFakeFtpServer &server, const TFakeReply &userReply = TFakeRepl
     server.Script("TYPE", "200 ok\r\n");
     server.Script("REST", "350 ok\r\n");
     server.Script("QUIT", TFakeReply("221 bye\r\n", true));
+}
+
+TFakeReply Listing(const QByteArray &lines)
+{
+    return TFakeReply::Send("150 here\r\n", lines, "226 ok\r\n");
+}
+
+// A file a download worker fetches: sized by SIZE (its own LIST is refused), then sent.
+void ScriptFile(TFakeFtpServer &server, const QByteArray &path, const QByteArray &bytes)
+{
+    server.Script("LIST " + path, "550 no\r\n");
+    server.Script("SIZE " + path, "213 " + QByteArray::number(bytes.size()) + "\r\n");
+    server.Script("RETR " + path, TFakeReply::Send("150 go\r\n", bytes, "226 ok\r\n"));
 }
 
 }  // namespace
@@ -170,6 +187,155 @@ private slots:
         QCOMPARE(run.ExitCode, 4);
         QVERIFY2(run.Err.contains("failed: /f.bin: 550 no such file"), run.Err.constData());
         QCOMPARE(server.Commands().count("RETR /f.bin"), 1);
+    }
+
+    // A folder download walks on past what it cannot use: a link to a folder is skipped, a
+    // link to a file is fetched, a name with terminal controls is refused, a locked folder
+    // fails on its own. Each gets a line, with names escaped.
+    void folderDownloadGoesOn()
+    {
+        TFakeFtpServer server;
+        ScriptLogIn(server);
+        server.Script("CWD", "250 ok\r\n");
+        server.Script("CWD /r/a/locked", "550 Permission denied\r\n");
+        server.Script("LIST", Listing("drwxr-xr-x 2 u g 0 Jan 01 2020 a\r\n"
+                                      "lrwxrwxrwx 1 u g 1 Jan 01 2020 loop -> .\r\n"
+                                      "lrwxrwxrwx 1 u g 2 Jan 01 2020 flink -> f1\r\n" +
+                                      FileLine(3, "evil\x1b]0;x\x07") + FileLine(3, "f1")));
+        server.Script("LIST", Listing("drwxr-xr-x 2 u g 0 Jan 01 2020 locked\r\n" + FileLine(4, "f2")));
+        server.Script("SIZE /r/loop", "550 not a plain file\r\n");
+        ScriptFile(server, "/r/flink", "xyz");
+        ScriptFile(server, "/r/f1", "abc");
+        ScriptFile(server, "/r/a/f2", "wxyz");
+        const TRun run = Cli({S("get"), S("--retries"), S("2"), Url(server, "/r/"), Local("L")});
+        QCOMPARE(run.ExitCode, 4);
+        QVERIFY2(run.Err.contains("failed: /r/a/locked/: 550 Permission denied"), run.Err.constData());
+        QVERIFY2(run.Out.contains("skipped /r/loop: 链接不指向文件\n"), run.Out.constData());
+        QVERIFY2(run.Out.contains("skipped /r/evil\\033]0;x\\a: 不能用作本地文件名\n"), run.Out.constData());
+        QVERIFY2(run.Out.contains("3 completed, 2 skipped, 1 failed"), run.Out.constData());
+        QVERIFY(!run.Out.contains('\x1b') && !run.Err.contains('\x1b'));
+        QCOMPARE(ReadFile(Local("L/r/f1")), QByteArray("abc"));
+        QCOMPARE(ReadFile(Local("L/r/flink")), QByteArray("xyz"));
+        QCOMPARE(ReadFile(Local("L/r/a/f2")), QByteArray("wxyz"));
+        QVERIFY(!QFileInfo::exists(Local("L/r/loop")));
+        const QList<QByteArray> sent = server.Commands();
+        QVERIFY(!sent.contains("CWD /r/loop"));
+        QCOMPARE(sent.count("CWD /r/a/locked"), 1);  // a refused folder is not asked again
+    }
+
+    // The server goes away in the middle of a folder download: the files already listed
+    // are downloaded, the search is reported failed.
+    void searchFailureKeepsFoundFiles()
+    {
+        TFakeFtpServer server;
+        ScriptLogIn(server);
+        server.Script("CWD", "250 ok\r\n");
+        server.Script("CWD /r/a", TFakeReply("421 closing\r\n", true));
+        server.Script("LIST", Listing("drwxr-xr-x 2 u g 0 Jan 01 2020 a\r\n" + FileLine(3, "f1")));
+        ScriptFile(server, "/r/f1", "abc");
+        const TRun run = Cli({S("get"), S("--retries"), S("1"), Url(server, "/r/"), Local("L")});
+        QCOMPARE(run.ExitCode, 4);
+        QVERIFY2(run.Err.contains("failed: /r/: 421 closing"), run.Err.constData());
+        QVERIFY2(run.Out.contains("1 completed, 0 skipped, 1 failed"), run.Out.constData());
+        QCOMPARE(ReadFile(Local("L/r/f1")), QByteArray("abc"));
+    }
+
+    // Names with terminal controls are shown escaped by ls and refused as local names by get.
+    void controlCharactersInNames()
+    {
+        TFakeFtpServer server;
+        ScriptLogIn(server);
+        server.Script("PWD", "257 \"/\"\r\n");
+        server.Script("CWD", "250 ok\r\n");
+        server.Script("LIST", Listing(FileLine(1, "a\x1b[2Jb") + FileLine(1, "c\rd") + FileLine(1, "e\xc2\x9b" "f")));
+        const TRun ls = Cli({S("ls"), Url(server, "/")});
+        QCOMPARE(ls.ExitCode, 0);
+        QCOMPARE(ls.Out, QByteArray("a\\033[2Jb\nc\\rd\ne\\302\\233f\n"));
+
+        const TRun get = Cli({S("get"), Url(server, "/x%1Bname"), m_local.path() + S("/")});
+        QCOMPARE(get.ExitCode, 2);
+        QVERIFY2(get.Err.contains("refusing x\\033name as a local file name"), get.Err.constData());
+        QVERIFY(!get.Err.contains('\x1b'));
+        QCOMPARE(QDir(m_local.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
+    // Logged in, the data connection stalls: the failure is the time-out, not the log-in and
+    // not the last reply ("150"); a listing beyond the limit stops with the limit's message.
+    void stalledOrEndlessData_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("ls, stalled listing")
+            << QStringList{S("ls")} << QByteArray("LIST") << QByteArray() << 4
+            << QByteArray("logged in to 127.0.0.1, then the session ended: 426 超时");
+        QTest::newRow("get, stalled download")
+            << QStringList{S("get")} << QByteArray("RETR") << QByteArray(100, 'a') << 4
+            << QByteArray("failed: /f.bin: 426 超时");
+        QTest::newRow("ls, listing beyond the limit")
+            << QStringList{S("ls"), S("--max-list-lines"), S("3")} << QByteArray("LIST")
+            << FileLine(1, "a").repeated(5) << 4 << QByteArray("目录列表超过 3 行");
+    }
+    void stalledOrEndlessData()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, verb);
+        QFETCH(QByteArray, payload);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, message);
+        TFakeFtpServer server;
+        ScriptLogIn(server);
+        server.Script("PWD", "257 \"/\"\r\n");
+        server.Script("CWD", "250 ok\r\n");
+        server.Script("LIST /f.bin", "550 no\r\n");
+        server.Script("SIZE", "550 no\r\n");
+        const bool limit = args.contains(S("--max-list-lines"));
+        TFakeReply reply = TFakeReply::Send("150 sending\r\n", payload, "226 ok\r\n",
+                                            limit ? TFakeReply::FinalAfterClose : TFakeReply::FinalNever);
+        reply.HoldDataOpen = !limit;
+        server.Script(verb, reply);
+        const QStringList target = args.first() == S("ls") ? QStringList{Url(server, "/")}
+                                                         : QStringList{Url(server, "/f.bin"), Local("f.bin")};
+        const TRun run = Cli(args + QStringList{S("--timeout"), S("1"), S("--retries"), S("1")} + target);
+        QCOMPARE(run.ExitCode, exitCode);
+        QVERIFY2(run.Err.contains(message), run.Err.constData());
+        QVERIFY2(!run.Err.contains("cannot log in") && !run.Err.contains(": 150"), run.Err.constData());
+        QVERIFY(run.Out.isEmpty() || run.Out.contains("0 completed"));
+    }
+
+    // Failures on this side are reported as local (exit 1), never as the server's reply; one
+    // that cannot change (a name too long for the file system) is not tried again.
+    void localFailures_data()
+    {
+        QTest::addColumn<bool>("diskFull");
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<int>("retrieved");
+        QTest::newRow("disk full") << true << QByteArray("写入本地文件错误") << 2;
+        QTest::newRow("name too long") << false << QByteArray("本地文件名过长") << 0;
+    }
+    void localFailures()
+    {
+        QFETCH(bool, diskFull);
+        QFETCH(QByteArray, message);
+        QFETCH(int, retrieved);
+        TFakeFtpServer server;
+        ScriptLogIn(server);
+        ScriptFile(server, "/f.bin", QByteArray(64 * 1024, 'a'));
+        const QString local = diskFull ? Local("f.bin") : m_local.filePath(QString(300, u'n'));
+        TRun run;
+        {
+            std::optional<TFileSizeLimit> full;
+            if (diskFull)
+                full.emplace(4096);
+            run = Cli({S("get"), S("--binary"), S("--retries"), S("2"), Url(server, "/f.bin"), local});
+        }
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(run.Err.contains("failed: /f.bin: ") && run.Err.contains(message), run.Err.constData());
+        QVERIFY2(!run.Err.contains("426"), run.Err.constData());
+        QVERIFY2(run.Out.contains("0 completed, 0 skipped, 1 failed"), run.Out.constData());
+        QCOMPARE(server.Commands().count("RETR /f.bin"), retrieved);
     }
 
     // A greeting that never ends, or a log-in reply that trickles in a line at a time: the

@@ -1,3 +1,4 @@
+#include "escapedtext.h"
 #include "helpers.h"
 #include "programfolders.h"
 #include "ttempprofile.h"
@@ -29,6 +30,29 @@ private slots:
         QCOMPARE(IncludeTrailingChar(QStringLiteral("/pub/"), u'/'), QStringLiteral("/pub/"));
         QCOMPARE(ExcludeTrailingChar(QStringLiteral("/pub//"), u'/'), QStringLiteral("/pub"));
         QCOMPARE(ExcludeTrailingChar(QStringLiteral("/"), u'/'), QString());
+    }
+
+    // Terminal controls in a name are shown as `ls -b` shows them; everything else is kept.
+    void escapeControls_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("plain") << QByteArray("a b.txt") << QByteArray("a b.txt");
+        QTest::newRow("escape sequence") << QByteArray("\x1b]0;x\x07") << QByteArray("\\033]0;x\\a");
+        QTest::newRow("line ends and tab") << QByteArray("a\r\n\tb") << QByteArray("a\\r\\n\\tb");
+        QTest::newRow("nul and del") << QByteArray("a\0b\x7f", 4) << QByteArray("a\\000b\\177");
+        QTest::newRow("C1 in UTF-8") << QByteArray("a\xc2\x9b" "1m") << QByteArray("a\\302\\2331m");
+        QTest::newRow("backslash") << QByteArray("a\\b") << QByteArray("a\\\\b");
+        QTest::newRow("Chinese and other bytes") << QByteArray("\xe6\x96\x87\xc4\xfe") << QByteArray("\xe6\x96\x87\xc4\xfe");
+    }
+    void escapeControls()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, shown);
+        QCOMPARE(EscapeControls(name), shown);
+        QCOMPARE(HasControls(name), shown != name && !name.contains('\\'));
+        if (QString::fromUtf8(name).toUtf8() == name)
+            QCOMPARE(EscapeControls(QString::fromUtf8(name)), QString::fromUtf8(shown));
     }
 
     void formatSize_data()

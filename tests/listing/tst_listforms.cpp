@@ -3,6 +3,7 @@
 #include "listdates_extra.h"
 #include "listforms.h"
 #include "listing.h"
+#include "tlistingstream.h"
 #include "listrows.h"
 
 using namespace ListRows;
@@ -236,11 +237,55 @@ private slots:
         QTest::newRow("empty") << QByteArray() << QByteArray();
     }
 
+    // Joined, and fed to the listing parser in pieces of any size: the same entries either way.
     void vmsContinuationsAreJoined()
     {
         QFETCH(QByteArray, listing);
         QFETCH(QByteArray, joined);
         QCOMPARE(JoinVmsContinuations(listing), joined);
+
+        QList<QByteArray> names, unreadable;
+        for (QByteArray line : joined.split('\n')) {
+            while (line.endsWith('\r'))
+                line.chop(1);
+            TFtpDirInfo info;
+            if (!line.isEmpty() && ParseDirLine(line, info, kToday))
+                names << info.Name;
+            else if (!line.isEmpty() && !info.Name.startsWith('.'))
+                unreadable << line;
+        }
+        for (qsizetype piece : {1, 2, 3, 7, 4096}) {
+            TListingParser parser(kToday);
+            for (qsizetype at = 0; at < listing.size(); at += piece)
+                parser.Add(QByteArrayView(listing).sliced(at, qMin(piece, listing.size() - at)));
+            const TListing got = parser.Finish();
+            QList<QByteArray> gotNames;
+            for (const TFtpDirInfo &info : got.Entries)
+                gotNames << info.Name;
+            QCOMPARE(gotNames, names);
+            QCOMPARE(got.Unreadable, unreadable);
+        }
+    }
+
+    // A listing stream takes lines up to its limit and then refuses, saying why; so does a
+    // line that never ends.
+    void listingStreamLimits()
+    {
+        const QByteArray line = "-rw-r--r-- 1 u g 1 Jan 01 2020 a\r\n";
+        TListingStream stream(2, kToday);
+        QCOMPARE(stream.write(line + line), qint64(2 * line.size()));
+        QCOMPARE(stream.write(line), qint64(-1));
+        QVERIFY(stream.Exceeded());
+        QCOMPARE(stream.errorString(), QStringLiteral("目录列表超过 2 行"));
+
+        TListingStream endless(10, kToday);
+        QCOMPARE(endless.write(line.left(10)), qint64(10));
+        QCOMPARE(endless.write(QByteArray(TListingStream::MaxLineBytes, 'x')), qint64(-1));
+        QCOMPARE(endless.errorString(), QStringLiteral("目录列表中的一行超过 65536 字节"));
+
+        TListingStream whole(10, kToday);
+        QCOMPARE(whole.write(line + line.left(line.size() - 2)), qint64(2 * line.size() - 2));
+        QCOMPARE(int(whole.Finish()->Entries.size()), 2);  // the last line needs no line end
     }
 
     // A whole listing with a wrapped entry between two one-line ones: three entries.

@@ -442,8 +442,8 @@ private slots:
         }
     }
 
-    // Names that are not plain file names never reach the manager; sub-folders are
-    // searched breadth-first and every event arrives before the result.
+    // Names that are not plain file names never reach the manager but are reported; sub-folders
+    // are searched breadth-first and every event arrives before the result.
     void searchNames()
     {
         TFakeFtpServer server;
@@ -453,22 +453,57 @@ private slots:
                                "drwxr-xr-x 2 u g 0 Jan 01 2020 ..\r\n"
                                "-rw-r--r-- 1 u g 7 Jan 01 2020 ../../escape\r\n"
                                "-rw-r--r-- 1 u g 7 Jan 01 2020 back\\slash\r\n"
+                               "-rw-r--r-- 1 u g 7 Jan 01 2020 esc\x1b[2Jname\r\n"
                                "-rw-r--r-- 1 u g 7 Jan 01 2020 ok.txt\r\n";
         server.Script("LIST", TFakeReply::Send("150 here\r\n", top, "226 ok\r\n"));
         server.Script("LIST", TFakeReply::Send("150 here\r\n", FileLine(5, "inner"), "226 ok\r\n"));
         server.Script("QUIT", TFakeReply("221 bye\r\n", true));
         TWorkerRun run;
-        run.Worker->Connection.Host = QStringLiteral("127.0.0.1");
-        run.Worker->Connection.Port = server.PortText();
-        run.Worker->Connection.Passive = true;
+        run.AimAt(server);
         run.Worker->RemoteFile = "/r";
         run.Worker->StartSearch();
         QVERIFY(run.Wait());
         QCOMPARE(run.Report.Outcome, qint32(woSearched));
         QCOMPARE(run.Folders, (QList<QByteArray>{"/r/", "/r/a/"}));
         QCOMPARE(run.Files, (QList<QPair<QByteArray, qint64>>{{"/r/ok.txt", 7}, {"/r/a/inner", 5}}));
+        QCOMPARE(run.Skipped, (QList<QByteArray>{"/r/../../escape", "/r/back\\slash", "/r/esc\x1b[2Jname"}));
         QCOMPARE(run.EventsAfterResult, 0);
         QVERIFY(server.Commands().contains("CWD /r/a"));
+    }
+
+    // Links are never entered: one the server sizes is a file, the rest are skipped. A folder
+    // that cannot be entered is reported and the walk goes on; a server that shows a folder in
+    // every folder is stopped by the depth guard.
+    void searchGuards()
+    {
+        TFakeFtpServer server;
+        server.Script("USER", "230 in\r\n");
+        server.Script("CWD", "250 ok\r\n");
+        server.Script("CWD /r/locked", "550 Permission denied\r\n");
+        server.Script("SIZE /r/loop", "550 not a plain file\r\n");
+        server.Script("SIZE /r/flink", "213 9\r\n");
+        const QByteArray folder = "drwxr-xr-x 2 u g 0 Jan 01 2020 d\r\n";
+        const QByteArray top = "drwxr-xr-x 2 u g 0 Jan 01 2020 locked\r\n"
+                               "lrwxrwxrwx 1 u g 1 Jan 01 2020 loop -> .\r\n"
+                               "lrwxrwxrwx 1 u g 1 Jan 01 2020 flink -> f\r\n" +
+                               folder + FileLine(1, "f");
+        server.Script("LIST", TFakeReply::Send("150 here\r\n", top, "226 ok\r\n"));
+        server.Script("LIST", TFakeReply::Send("150 here\r\n", folder, "226 ok\r\n"));
+        server.Script("QUIT", TFakeReply("221 bye\r\n", true));
+        TWorkerRun run;
+        run.AimAt(server);
+        run.Worker->RemoteFile = "/r";
+        run.Worker->MaxSearchDepth = 2;
+        run.Worker->StartSearch();
+        QVERIFY(run.Wait());
+        QCOMPARE(run.Report.Outcome, qint32(woSearched));
+        QCOMPARE(run.Folders, (QList<QByteArray>{"/r/", "/r/locked/", "/r/d/", "/r/d/d/"}));
+        QCOMPARE(run.Files, (QList<QPair<QByteArray, qint64>>{{"/r/flink", 9}, {"/r/f", 1}}));
+        QCOMPARE(run.Skipped, QList<QByteArray>{"/r/loop"});
+        QCOMPARE(run.FailedFolders, (QList<QByteArray>{"/r/locked/", "/r/d/d/d/"}));
+        const QList<QByteArray> sent = server.Commands();
+        QVERIFY(!sent.contains("CWD /r/loop") && !sent.contains("CWD /r/flink"));
+        QVERIFY(!sent.contains("CWD /r/d/d/d"));
     }
 
     void safeNames_data()
@@ -482,6 +517,9 @@ private slots:
         QTest::newRow("slash") << QByteArray("a/b") << false;
         QTest::newRow("backslash") << QByteArray("..\\b") << false;
         QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("escape") << QByteArray("a\x1b[31m") << false;
+        QTest::newRow("carriage return") << QByteArray("a\rb") << false;
+        QTest::newRow("UTF-8") << QByteArray("\xe6\x96\x87") << true;
     }
     void safeNames()
     {

@@ -1,4 +1,5 @@
 #pragma once
+#include "tfakeftpserver.h"
 #include "tthreaditem.h"
 
 #include <QtCore/QObject>
@@ -18,6 +19,8 @@ struct TWorkerRun {
     qint64 RemoteSize = -2;
     QList<QByteArray> Folders;
     QList<QPair<QByteArray, qint64>> Files;
+    QList<QByteArray> Skipped;        // names a search left out
+    QList<QByteArray> FailedFolders;  // folders a search could not list
     int EventsAfterResult = 0;
 
     TWorkerRun()
@@ -38,12 +41,24 @@ struct TWorkerRun {
         QObject::connect(w, &TThreadItem::FileFound, &Context,
                          [this](qint32, const QByteArray &p, qint64 s) { Files.append({p, s}); EventsAfterResult += Done; },
                          Qt::QueuedConnection);
+        QObject::connect(w, &TThreadItem::NameSkipped, &Context,
+                         [this](qint32, const QByteArray &p, const QString &) { Skipped.append(p); }, Qt::QueuedConnection);
+        QObject::connect(w, &TThreadItem::FolderFailed, &Context,
+                         [this](qint32, const QByteArray &p, const QString &) { FailedFolders.append(p); },
+                         Qt::QueuedConnection);
     }
     ~TWorkerRun()
     {
         Worker->AbortTransfer();
         while (!Worker->wait(QDeadlineTimer(5)))
             QCoreApplication::processEvents();
+    }
+    // Points the worker at a scripted server, in passive mode.
+    void AimAt(const TFakeFtpServer &server)
+    {
+        Worker->Connection.Host = QStringLiteral("127.0.0.1");
+        Worker->Connection.Port = server.PortText();
+        Worker->Connection.Passive = true;
     }
     // Waits for the thread to end, handling the hand-overs meanwhile.
     bool Wait(int ms = 10000)

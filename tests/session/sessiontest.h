@@ -100,6 +100,16 @@ inline void ScriptLogIn(TFakeFtpServer &server, std::initializer_list<TReplace> 
 }
 
 // The commands from the first one that starts with `from` on.
+// The names of the session's last listing, in the server's order.
+inline QList<QByteArray> ListedNames(const TFtpMainThread &s)
+{
+    QList<QByteArray> names;
+    if (s.Listing())
+        for (const TFtpDirInfo &info : s.Listing()->Entries)
+            names << info.Name;
+    return names;
+}
+
 inline QList<QByteArray> CommandsFrom(const TFakeFtpServer &server, const QByteArray &from)
 {
     const QList<QByteArray> all = server.Commands();

@@ -59,7 +59,7 @@ private slots:
         QVERIFY(sent[3].startsWith("PORT 127,0,0,1,"));
         QCOMPARE(sent.value(4), QByteArray("LIST"));
         QCOMPARE(b.Session.CurrentDir(), QByteArray("/pub/"));
-        QCOMPARE(b.Session.ListingText(), UnixFile("a.txt"));
+        QCOMPARE(ListedNames(b.Session), QList<QByteArray>{"a.txt"});
         QTRY_COMPARE(b.Log.Lines.last(), QStringLiteral("ready"));
     }
 
@@ -389,7 +389,7 @@ private slots:
         b.Session.MakeDir("new", true);
         QTRY_VERIFY(b.Log.Lines.contains(QStringLiteral("created:/home/u/new")));
         QVERIFY(b.Log.Lines.indexOf(QStringLiteral("list")) < b.Log.Lines.indexOf(QStringLiteral("cmd:MKD /home/u/new")));
-        QCOMPARE(b.Session.ListingText(), UnixFile("a"));
+        QCOMPARE(ListedNames(b.Session), QList<QByteArray>{"a"});
     }
 
     // The tree grows with the listings; choosing a folder that was never listed lists it.

@@ -63,8 +63,8 @@ private slots:
         QVERIFY(s.LoggedIn());
         QCOMPARE(s.HomeDir(), QByteArray("/"));
         QCOMPARE(s.CurrentDir(), QByteArray("/"));
-        QVERIFY(s.ListingText().contains(" top.txt"));
-        QVERIFY(s.ListingText().contains(" tree"));
+        QVERIFY(ListedNames(s).contains("top.txt"));
+        QVERIFY(ListedNames(s).contains("tree"));
         QTRY_VERIFY(idle());
 
         log.Lines.clear();
@@ -76,8 +76,8 @@ private slots:
         s.Rename("top.txt", "renamed.txt");
         QTRY_VERIFY(log.Lines.contains(QStringLiteral("list")));
         QVERIFY(QFile::exists(home + QStringLiteral("/renamed.txt")));
-        QVERIFY(s.ListingText().contains(" renamed.txt"));
-        QVERIFY(!s.ListingText().contains(" top.txt"));
+        QVERIFY(ListedNames(s).contains("renamed.txt"));
+        QVERIFY(!ListedNames(s).contains("top.txt"));
 
         log.Lines.clear();
         s.SetAttributes({"renamed.txt"}, "600", true);
@@ -95,7 +95,7 @@ private slots:
         log.Lines.clear();
         s.ChangeDir("/", true);
         QTRY_VERIFY(log.Lines.contains(QStringLiteral("list")));
-        QVERIFY(!s.ListingText().contains(" tree"));
+        QVERIFY(!ListedNames(s).contains("tree"));
 
         // Line ends survive the round trip: the editor's transfers are binary.
         const QByteArray text = "one\ntwo\r\nthree\n";

@@ -57,7 +57,7 @@ private:
         {
             QMutexLocker lock(&m_owner->m_mutex);
             m_owner->m_commands.append(line);
-            reply = m_owner->Take(verb, &scripted);
+            reply = m_owner->Take(line, &scripted);
             refuse = m_owner->m_refuseData;
         }
         if (!scripted && verb == "PASV") {
@@ -292,10 +292,17 @@ void TFakeFtpServer::SetGreeting(const QByteArray &text, bool closeAfter)
     m_greetingClose = closeAfter;
 }
 
-void TFakeFtpServer::Script(const QByteArray &verb, const TFakeReply &reply)
+// The verb in upper case, the argument as given.
+static QByteArray ScriptKey(const QByteArray &command)
+{
+    const qsizetype space = command.indexOf(' ');
+    return space < 0 ? command.toUpper() : command.left(space).toUpper() + command.mid(space);
+}
+
+void TFakeFtpServer::Script(const QByteArray &command, const TFakeReply &reply)
 {
     QMutexLocker lock(&m_mutex);
-    m_script[verb.toUpper()].append(reply);
+    m_script[ScriptKey(command)].append(reply);
 }
 
 void TFakeFtpServer::SetRefuseData(bool refuse)
@@ -310,9 +317,11 @@ void TFakeFtpServer::SetPasvAddress(const QByteArray &commaAddress)
     m_pasvAddress = commaAddress;
 }
 
-TFakeReply TFakeFtpServer::Take(const QByteArray &verb, bool *scripted)
+TFakeReply TFakeFtpServer::Take(const QByteArray &line, bool *scripted)
 {
-    auto it = m_script.find(verb);
+    auto it = m_script.find(ScriptKey(line));
+    if (it == m_script.end() || it->isEmpty())
+        it = m_script.find(ScriptKey(line.split(' ').first()));
     *scripted = it != m_script.end() && !it->isEmpty();
     if (!*scripted)
         return {};

@@ -55,6 +55,7 @@ struct TFakeReply {
 //   srv.SetGreeting("220-hello\r\n220 ready\r\n");       // default "220 fake\r\n"
 //   srv.Script("USER", "331 password\r\n");              // answers for USER, used in order;
 //   srv.Script("USER", "230 again\r\n");                 // the last one stays for later USERs
+//   srv.Script("CWD /locked", "550 no\r\n");            // this line only; others go by the verb
 //   srv.Script("NOOP", QByteArray());                    // silence
 //   srv.Script("QUIT", {"221 bye\r\n", true});           // reply, then close
 //   srv.Script("RETR", TFakeReply::Send("150 go\r\n", bytes, "226 ok\r\n"));
@@ -75,8 +76,9 @@ public:
     QString PortText() const { return QString::number(m_port); }
 
     void SetGreeting(const QByteArray &text, bool closeAfter = false);
-    void Script(const QByteArray &verb, const TFakeReply &reply);
-    void Script(const QByteArray &verb, const QByteArray &text) { Script(verb, TFakeReply(text)); }
+    // `command` is a verb, or a whole command line ("LIST /a"), which goes before its verb.
+    void Script(const QByteArray &command, const TFakeReply &reply);
+    void Script(const QByteArray &command, const QByteArray &text) { Script(command, TFakeReply(text)); }
     // Data connections fail: a PASV listener closes right after its 227 and transfer
     // commands get no answer; PORT is never connected back, and a transfer command is
     // answered "425 no data connection".
@@ -95,7 +97,7 @@ public:
 private:
     friend class TFakeFtpCore;
     friend class TFakeFtpSession;
-    TFakeReply Take(const QByteArray &verb, bool *scripted);
+    TFakeReply Take(const QByteArray &line, bool *scripted);
 
     mutable QMutex m_mutex;
     QByteArray m_greeting = "220 fake\r\n";

@@ -6,7 +6,12 @@
 #include <QtCore/QThread>
 
 namespace {
-const char kScript[] = R"(import sys
+const char kScript[] = R"(import os, sys, threading
+# The test holds our standard input open; when it ends, however it ends, the server goes too.
+def watch_test():
+    sys.stdin.buffer.read()
+    os._exit(0)
+threading.Thread(target=watch_test, daemon=True).start()
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
