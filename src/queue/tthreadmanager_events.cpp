@@ -255,6 +255,8 @@ void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)
             gone->State = qsSearched;
         for (const TItemInfo &file : found)
             QueueDownload(file.SiteTag, file.FtpInfo);
+        if (HasItemFlag(item->ItemFlags, ikMove))
+            MoveSearchDone(f.RemoteFile);
         emit OnMessage(text);
         return;
     }
@@ -465,6 +467,9 @@ TMoveItem *FindMove(const std::vector<std::unique_ptr<TMoveItem>> &list, const Q
 
 void TThreadManager::AddMove(TMoveList &tree, const QByteArray &name, bool folder, bool local)
 {
+    // A search that is tried again reports its folders again.
+    if (FindMove(tree, name))
+        return;
     auto entry = std::make_unique<TMoveItem>();
     entry->MoveName = name;
     entry->MoveIsFolder = folder;
@@ -480,26 +485,53 @@ void TThreadManager::AddMove(TMoveList &tree, const QByteArray &name, bool folde
     }
 }
 
-void TThreadManager::MoveDone(bool local, const QByteArray &path, bool nested)
+void TThreadManager::MoveDone(bool local, const QByteArray &donePath, bool nested)
 {
     TMoveList &tree = local ? m_localMoves : m_remoteMoves;
     if (tree.empty())
         return;
+    const QByteArray path = donePath;  // may be the name of an entry removed below
     TMoveItem *entry = FindMove(tree, path);
     if (entry) {
+        const bool folder = entry->MoveIsFolder;
         if (TMoveItem *parent = entry->MoveParent) {
             auto &kids = parent->MoveChildren;
             kids.erase(std::find_if(kids.begin(), kids.end(), [&](const auto &k) { return k.get() == entry; }));
+            if (folder)
+                emit OnMoveFolderDone(path);
             if (kids.empty())
                 MoveDone(local, parent->MoveName, true);
         } else {
             tree.erase(std::find_if(tree.begin(), tree.end(), [&](const auto &k) { return k.get() == entry; }));
             if (local)
                 QFile::remove(QFile::decodeName(path));
+            else if (folder)
+                emit OnMoveFolderDone(path);
         }
     }
     if (!nested && tree.empty())
         emit OnMoveListEmpty(local ? 2 : 1);
+}
+
+// Once a search of a download move has queued its files, the folders in which it found
+// nothing to move are done already.
+void TThreadManager::MoveSearchDone(const QByteArray &folder)
+{
+    QList<QByteArray> empty;
+    const std::function<void(const TMoveList &)> collect = [&](const TMoveList &list) {
+        for (const auto &entry : list) {
+            if (entry->MoveIsFolder && entry->MoveName.startsWith(folder) && entry->MoveChildren.empty())
+                empty << entry->MoveName;
+            collect(entry->MoveChildren);
+        }
+    };
+    collect(m_remoteMoves);
+    if (empty.isEmpty())
+        return;
+    for (const QByteArray &name : empty)
+        MoveDone(false, name, true);
+    if (m_remoteMoves.empty())
+        emit OnMoveListEmpty(1);
 }
 
 // ---- Queue file ----
