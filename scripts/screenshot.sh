@@ -119,3 +119,44 @@ sleep 1
 import -window "$(timeout 20 xdotool search --sync --onlyvisible --name '^连接到$' | head -1)" "$root/docs/connectdialog.png"
 echo "wrote $root/docs/connectdialog.png"
 xdotool key Escape
+sleep 1
+
+# docs/transfer.png: a folder upload under way. A fresh profile uploads at 64 KB/s; the upload
+# is paused once (the queue falls idle, so the remote pane asks for a refresh) and started
+# again, so the rows run with their gauges beside the stale remote pane.
+kill "${pids[-1]}" 2>/dev/null || true
+sleep 2
+export TARNEL_HOME="$work/home2"
+mkdir -p "$TARNEL_HOME" "$work/local/photos/2024/夏天" "$work/local/photos/2024/empty"
+for n in a b c; do head -c $((3 * 1024 * 1024)) /dev/urandom > "$work/local/photos/2024/夏天/img_$n.jpg"; done
+head -c $((2 * 1024 * 1024)) /dev/urandom > "$work/local/photos/cover.png"
+cat > "$TARNEL_HOME/Tarnel.ini" <<INI
+[Options]
+RememberWindow=1
+UploadSpeedLimit=64
+DefaultFolder=$work/local
+[Settings]
+X=0
+Y=0
+CX=1024
+CY=720
+HST=110
+HSB=150
+INI
+QT_QPA_PLATFORM=xcb "$root/build/run/src/app/tarnel" "ftp://demo:demo@127.0.0.1:$port/" &
+pids+=($!)
+sleep 5
+# The "photos" row of the local pane, then the upload button between the panes.
+xdotool mousemove LOCALROW_X LOCALROW_Y click 1
+sleep 1
+xdotool mousemove UPLOAD_X UPLOAD_Y click 1
+sleep 6
+# 队列 > 全部暂停, then 开始队列 on the main tool bar.
+xdotool key alt+q
+sleep 1
+xdotool key Down Return
+sleep 3
+xdotool mousemove 230 48 click 1
+sleep 6
+import -window root "$root/docs/transfer.png"
+echo "wrote $root/docs/transfer.png"

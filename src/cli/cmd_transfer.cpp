@@ -8,10 +8,10 @@
 #include "tclisession.h"
 #include "tinterruptwatch.h"
 #include "tprogressprinter.h"
+#include "transferitems.h"
 #include "tthreadmanager.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFileInfo>
@@ -220,61 +220,23 @@ int RunPut(const QStringList &args)
 
     // As the window does it: the folder of the first item is the local base; every folder
     // is created on the server (parents first) before any file is queued.
-    QStringList folders;
-    QStringList files;
-    bool anyFolder = false;
     for (const QString &name : locals) {
-        const QFileInfo fi(name);
-        if (!fi.exists()) {
+        if (!QFileInfo::exists(name)) {
             Complain(run, QStringLiteral("no such file: %1").arg(name));
             return ExitFailure;
         }
-        if (fi.isDir()) {
-            anyFolder = true;
-            const QString root = fi.absoluteFilePath();
-            folders << root;
-            QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                            QDirIterator::Subdirectories);
-            QStringList found;
-            while (it.hasNext())
-                found << it.next();
-            found.sort();
-            for (const QString &path : found) {
-                const QString relative = path.mid(root.size() + 1);
-                // Folders whose name begins with "." are left out, with all they hold.
-                bool hidden = false;
-                const QStringList parts = relative.split(QLatin1Char('/'));
-                for (int i = 0; i + 1 < parts.size(); ++i)
-                    hidden = hidden || parts[i].startsWith(QLatin1Char('.'));
-                const QFileInfo entry(path);
-                if (entry.isDir() && !entry.isSymLink()) {
-                    if (!hidden && !parts.last().startsWith(QLatin1Char('.')))
-                        folders << path;
-                } else if (!hidden) {
-                    files << path;
-                }
-            }
-        } else {
-            files << fi.absoluteFilePath();
-        }
     }
-    const bool intoFolder = locals.size() > 1 || anyFolder || target.endsWith('/');
-    const QString localBase = IncludeTrailingChar(QFileInfo(locals.first()).absoluteDir().absolutePath(),
-                                                  QLatin1Char('/'));
+    const TUploadPlan plan = PlanUpload(locals);
+    const bool intoFolder = locals.size() > 1 || !plan.Folders.isEmpty() || target.endsWith('/');
     const QByteArray remoteBase = target.endsWith('/') ? target : target + '/';
-    auto relative = [&](const QString &path) {
-        return QFile::encodeName(path.startsWith(localBase) ? path.mid(localBase.size()) : QFileInfo(path).fileName());
-    };
+    auto relative = [&](const QString &path) { return RelativeRemotePath(plan, path); };
 
-    if (!folders.isEmpty()) {
+    if (!plan.Folders.isEmpty()) {
         code = WithSession(run, QByteArray(), [&](TCliSession &session) {
-            for (const QString &folder : folders) {
+            for (const QString &folder : plan.Folders) {
                 // A folder that exists already is refused by the server; the uploads into
                 // it still go ahead, and fail on their own if it is really missing.
-                session.Run([&](TFtpMainThread &s) {
-                    s.SetCurrentDir(remoteBase);
-                    s.MakeDir(relative(folder), true);
-                });
+                session.Run([&](TFtpMainThread &s) { s.MakeDir(remoteBase + relative(folder), true); });
                 if (session.Interrupted())
                     return int(ExitTransfer);
             }
@@ -285,11 +247,11 @@ int RunPut(const QStringList &args)
     }
 
     std::vector<TFtpInfo> items;
-    for (const QString &file : files) {
+    for (const TUploadFile &file : plan.Files) {
         TFtpInfo info = NewItem(run);
-        info.LocalFile = file;
-        info.LocalSize = QFileInfo(file).size();
-        info.RemoteFile = intoFolder ? remoteBase + relative(file) : target;
+        info.LocalFile = file.Path;
+        info.LocalSize = file.Size;
+        info.RemoteFile = intoFolder ? remoteBase + relative(file.Path) : target;
         items.push_back(info);
     }
     return RunQueue(run, items, true);

@@ -18,6 +18,15 @@ namespace {
 
 QString Remote(const QByteArray &path) { return QString::fromUtf8(path); }
 
+// Two items are the same transfer when these fields match, host and paths in any letter case.
+QByteArray DuplicateKey(const TFtpInfo &f, bool upload)
+{
+    const QByteArray sep(1, '\0');
+    return QByteArray(upload ? "u" : "d") + sep + f.PortText.toUtf8() + sep + f.UserName.toUtf8() + sep +
+           f.Password.toUtf8() + sep + f.Host.toCaseFolded().toUtf8() + sep + f.LocalFile.toCaseFolded().toUtf8() +
+           sep + f.RemoteFile.toLower();
+}
+
 }  // namespace
 
 TThreadManager::TThreadManager(QObject *parent, int retryTickMs)
@@ -61,20 +70,26 @@ void TThreadManager::ShutDownWorkers()
 
 // ---- Adding ----
 
+// An index, not a walk through the queue: queuing thousands of files at once stays linear.
 bool TThreadManager::FindDuplicate(const TFtpInfo &info, bool upload) const
 {
-    return std::any_of(m_queue.begin(), m_queue.end(), [&](const auto &item) {
-        const TFtpInfo &f = item->FtpInfo;
-        return f.IsUpload == upload && f.Port == info.Port && f.UserName == info.UserName &&
-               f.Password == info.Password && f.RemoteFile.compare(info.RemoteFile, Qt::CaseInsensitive) == 0 &&
-               f.LocalFile.compare(info.LocalFile, Qt::CaseInsensitive) == 0 &&
-               f.Host.compare(info.Host, Qt::CaseInsensitive) == 0;
-    });
+    return m_queuedKeys.value(DuplicateKey(info, upload)) > 0;
+}
+
+void TThreadManager::IndexItem(const TItemInfo &item, int change)
+{
+    const QByteArray key = DuplicateKey(item.FtpInfo, item.FtpInfo.IsUpload);
+    const int count = m_queuedKeys.value(key) + change;
+    if (count > 0)
+        m_queuedKeys.insert(key, count);
+    else
+        m_queuedKeys.remove(key);
 }
 
 TItemInfo *TThreadManager::Append(std::unique_ptr<TItemInfo> item)
 {
     TItemInfo *raw = item.get();
+    IndexItem(*raw, +1);
     emit RowAppending(TItemListKind::Queue, int(m_queue.size()));
     m_queue.push_back(std::move(item));
     emit RowAppended(TItemListKind::Queue);
@@ -316,6 +331,7 @@ std::unique_ptr<TItemInfo> TThreadManager::TakeFromQueue(TItemInfo *item)
     emit RowRemoving(TItemListKind::Queue, row);
     std::unique_ptr<TItemInfo> taken = std::move(m_queue[size_t(row)]);
     m_queue.erase(m_queue.begin() + row);
+    IndexItem(*taken, -1);
     emit RowRemoved(TItemListKind::Queue);
     emit OnCountChange(int(m_queue.size()));
     return taken;

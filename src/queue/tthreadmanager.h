@@ -4,6 +4,7 @@
 #include "tthreaditem.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
 
@@ -104,6 +105,9 @@ signals:
     void OnUploadDone(int kind, const QString &localFile);
     void OnDownloadDone(int kind, const QString &localFile);
     void OnMoveListEmpty(int side);  // 1 remote, 2 local
+    // Every file below a remote folder of a download move was moved: the folder's entry left
+    // the move tree. Sub-folders come before the folders that hold them.
+    void OnMoveFolderDone(const QByteArray &folder);
     // Around every change of a list, for the views that show it: connect them directly, so
     // their rows follow the list step by step.
     void RowAppending(TItemListKind list, int row);
@@ -140,6 +144,8 @@ private:
     TTMInfo MakeInfo(const TItemInfo *item, qint64 bytes = 0) const;
     void AddMove(TMoveList &tree, const QByteArray &name, bool folder, bool local);
     void MoveDone(bool local, const QByteArray &path, bool nested = false);
+    void MoveSearchDone();
+    void IndexItem(const TItemInfo &item, int change);
     void WorkerGone(TThreadItem *worker);
     void ShutDownWorkers();
 
@@ -155,6 +161,7 @@ private:
     void WorkerFolderFailed(qint32 itemNo, const QByteArray &path, const QString &reason);
 
     TItemList m_queue, m_uploaded, m_downloaded;
+    QHash<QByteArray, int> m_queuedKeys;  // duplicate keys of the queued items, with their count
     std::list<TItemInfo *> m_waiting;
     std::list<TItemInfo *> m_retry;
     std::vector<TThreadItem *> m_workers;  // every worker whose thread has not been reaped

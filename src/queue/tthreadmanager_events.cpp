@@ -289,8 +289,8 @@ void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)
         if (gone)
             gone->State = qsSearched;
         emit OnMessage(text);
-        if (HasItemFlag(item->ItemFlags, ikMove) && m_remoteMoves.empty() && !Searching())
-            emit OnMoveListEmpty(1);
+        if (HasItemFlag(item->ItemFlags, ikMove))
+            MoveSearchDone();
         return;
     }
     case woSkipped: {
@@ -508,6 +508,9 @@ TMoveItem *FindMove(const std::vector<std::unique_ptr<TMoveItem>> &list, const Q
 
 void TThreadManager::AddMove(TMoveList &tree, const QByteArray &name, bool folder, bool local)
 {
+    // A search that is tried again reports its folders again.
+    if (FindMove(tree, name))
+        return;
     auto entry = std::make_unique<TMoveItem>();
     entry->MoveName = name;
     entry->MoveIsFolder = folder;
@@ -523,27 +526,55 @@ void TThreadManager::AddMove(TMoveList &tree, const QByteArray &name, bool folde
     }
 }
 
-void TThreadManager::MoveDone(bool local, const QByteArray &path, bool nested)
+void TThreadManager::MoveDone(bool local, const QByteArray &donePath, bool nested)
 {
     TMoveList &tree = local ? m_localMoves : m_remoteMoves;
     if (tree.empty())
         return;
+    const QByteArray path = donePath;  // may be the name of an entry removed below
     TMoveItem *entry = FindMove(tree, path);
     if (entry) {
+        const bool folder = entry->MoveIsFolder;
         if (TMoveItem *parent = entry->MoveParent) {
             auto &kids = parent->MoveChildren;
             kids.erase(std::find_if(kids.begin(), kids.end(), [&](const auto &k) { return k.get() == entry; }));
-            if (kids.empty())
+            if (folder)
+                emit OnMoveFolderDone(path);
+            // A search may still find more below a remote folder whose known files are all moved.
+            if (kids.empty() && (local || !Searching()))
                 MoveDone(local, parent->MoveName, true);
         } else {
             tree.erase(std::find_if(tree.begin(), tree.end(), [&](const auto &k) { return k.get() == entry; }));
             if (local)
                 QFile::remove(QFile::decodeName(path));
+            else if (folder)
+                emit OnMoveFolderDone(path);
         }
     }
     // Files are moved while their search still runs; the folders are done only after it.
     if (!nested && tree.empty() && (local || !Searching()))
         emit OnMoveListEmpty(local ? 2 : 1);
+}
+
+// Once no search runs any more, every remote folder of a move that has nothing left to
+// wait for is done: those the searches found empty and those whose files all arrived meanwhile.
+void TThreadManager::MoveSearchDone()
+{
+    if (Searching())
+        return;
+    QList<QByteArray> done;
+    const std::function<void(const TMoveList &)> collect = [&](const TMoveList &list) {
+        for (const auto &entry : list) {
+            if (entry->MoveIsFolder && entry->MoveChildren.empty())
+                done << entry->MoveName;
+            collect(entry->MoveChildren);
+        }
+    };
+    collect(m_remoteMoves);
+    for (const QByteArray &name : done)
+        MoveDone(false, name, true);
+    if (m_remoteMoves.empty())
+        emit OnMoveListEmpty(1);
 }
 
 // ---- Queue file ----

@@ -74,9 +74,13 @@ public:
     // Browsing (remote paths and names are the server's bytes).
     void ChangeDir(const QByteArray &path, bool log);
     void SetCurrentDir(const QByteArray &path);
+    // A name starting with "/" is a path; others are in the current folder.
     void MakeDir(const QByteArray &name, bool log);
     void Rename(const QByteArray &oldName, const QByteArray &newName);
     void DeleteList(const QList<QByteArray> &paths, bool log);
+    // RMD of each folder in the order given and nothing else, so a folder that still holds
+    // anything stays (the server refuses it).
+    void RemoveFolders(const QList<QByteArray> &paths, bool log);
     // Names starting with "/" are paths; others are in the current folder.
     void SetAttributes(const QList<QByteArray> &names, const QByteArray &mode, bool log);
     void SendCommand(const QByteArray &text);
@@ -97,6 +101,8 @@ public:
     const QByteArray &HomeDir() const { return m_homeDir; }
     const QByteArray &CurrentDir() const { return m_currentDir; }
     const QByteArray &LastCreatedDir() const { return m_lastCreatedDir; }
+    // The folder of the last MakeDir, as OnDirCreated names it.
+    const QByteArray &TargetPath() const { return m_targetPath; }
     int ResumeSupport() const { return m_resumeSupport; }
     bool ResumeSupported() const { return m_resumeSupport == 1; }
     int ConnectedSeconds() const;

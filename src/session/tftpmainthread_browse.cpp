@@ -148,7 +148,7 @@ void TFtpMainThread::MakeDir(const QByteArray &name, bool log)
         m_logReplies = log;
         QByteArray n = name;
         n.replace('\\', '/');
-        m_targetPath = DirWithSlash() + n;
+        m_targetPath = n.startsWith('/') ? n : DirWithSlash() + n;
         m_engine->RemoteFile = m_targetPath;
         Queue({fcMkd});
     });
@@ -245,6 +245,16 @@ void TFtpMainThread::DeleteList(const QList<QByteArray> &paths, bool log)
         for (const QByteArray &path : paths)
             AddToDelete(path, path.endsWith('/'));
         ScanOrDelete();
+    });
+}
+
+void TFtpMainThread::RemoveFolders(const QList<QByteArray> &paths, bool log)
+{
+    Defer([this, paths, log] {
+        m_logReplies = log;
+        for (auto it = paths.rbegin(); it != paths.rend(); ++it)
+            m_removeList.append(*it);
+        PostStep(&TFtpMainThread::DeleteStep);
     });
 }
 

@@ -119,6 +119,7 @@ void TfrmMain::FormCreate()
 
     m_session = new TFtpMainThread(this);
     HookSession();
+    HookTransfers();
     m_session->Settings.NumRetry = m_options.NumRetry;
     m_session->Settings.RetryDelay = m_options.RetryDelay;
     m_session->Settings.UseNoop = m_options.UseNOOPCommand == 1;
@@ -353,6 +354,7 @@ void TfrmMain::CreateMenus()
         queue->addAction(act(n));
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
+    CreateTransferMenus(tools);
     tools->addAction(act("acSynchronize"));
     tools->addAction(act("acSendCommand"));
 
@@ -390,7 +392,7 @@ void TfrmMain::TagHints()
 
 void TfrmMain::ApplyOptions()
 {
-    // Transfer type and overwrite items come with the transfer commands.
+    ApplyTransferOptions();
     TSessionSettings &s = m_session->Settings;
     s.ListExtraCmd = m_options.ListExtraCmd.toUtf8();
     s.NumRetry = m_options.NumRetry;
@@ -440,6 +442,7 @@ void TfrmMain::UpdateActions()
             first = row.row();
     m_actions.value(QStringLiteral("acRemoteSetAttrib"))
         ->setEnabled(first >= 0 && !lvRemote->Item(first)->Attributes.isEmpty());
+    UpdateTransferActions();
 }
 
 void TfrmMain::PlaySound(int index)

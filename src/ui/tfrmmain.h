@@ -29,10 +29,12 @@ class TSiteManager;
 class TSoundPlayer;
 class TSplitterBar;
 class TThreadManager;
+class TTransferPreparation;
 class TVirtualFileListView;
 struct TListing;
 struct TScanItem;
 struct TTMInfo;
+struct TTransferOrigin;
 
 // The main window: the message log on top, the local and remote panes in the middle, the
 // queue pages below. It owns the browsing session, the thread manager and the settings in
@@ -137,6 +139,17 @@ private:
     void WorkerEvent(const TTMInfo &info, int which);
     quint32 Tick() const;
 
+    // tfrmmain_transfer.cpp: downloads and uploads, transfer type and overwrite, the queue commands.
+    void CreateTransferMenus(QMenu *tools);
+    void HookTransfers();
+    void UpdateTransferActions();
+    void ApplyTransferOptions();
+    void SetTransferType(int type);
+    TTransferOrigin TransferOrigin() const;
+    void DownloadSelected(int flags);
+    void UploadSelected(int flags);
+    void ForSelectedQueueItems(void (TThreadManager::*run)(int row));
+
     // tfrmmain_panes.cpp: every place that talks to the two file panes.
     void BuildLocalList(QWidget *pLocal);
     void BuildRemoteList(QWidget *pRemote);
@@ -185,6 +198,7 @@ private:
 
     TFtpMainThread *m_session = nullptr;
     TThreadManager *m_manager = nullptr;
+    TTransferPreparation *m_transfers = nullptr;
     TMessageLog *m_log = nullptr;
 
     QHash<QString, QAction *> m_actions;
@@ -214,6 +228,7 @@ private:
             *mnTransferQueue = nullptr, *mnLocalTreeView = nullptr, *mnRemoteTreeView = nullptr;
     QAction *m_localStyleItems[4] = {}, *m_remoteStyleItems[4] = {};
     QAction *m_localColumnItems[2] = {}, *m_remoteColumnItems[3] = {};
+    QAction *m_typeItems[3] = {}, *m_typeButtons[3] = {}, *m_replaceItems[3] = {};
 
     // The panes.
     TFileListView *lvLocal = nullptr;

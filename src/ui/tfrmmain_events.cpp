@@ -6,6 +6,7 @@
 #include "tmessagelog.h"
 #include "tsitemanager.h"
 #include "tthreadmanager.h"
+#include "ttransferpreparation.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>
@@ -75,11 +76,13 @@ void TfrmMain::HookSession()
         m_panels[1]->clear();
         m_sites.StatDisconnected(m_sessionSite.Name, session->ConnectedSeconds());
         m_manager->CloseIdleConnections();
+        m_transfers->SessionEnded();
         // The session is idle only once this notification has returned.
         QMetaObject::invokeMethod(this, &TfrmMain::UpdateActions, Qt::QueuedConnection);
     };
     s->OnDirCreated = [this](TFtpMainThread *, const QByteArray &path) {
         Log(lkInfo, QStringLiteral("文件夹“%1”已被创建。").arg(QString::fromUtf8(path)), false, false);
+        m_transfers->DirCreated(path);
     };
     s->OnReady = [this](TFtpMainThread *) {
         QApplication::restoreOverrideCursor();

@@ -1,0 +1,401 @@
+// Moving files from the main window against a real server: uploads of folder trees, downloads
+// by copy and by move, the queue commands and the virus check, driven by object names.
+#include "ftpurl.h"
+#include "programfolders.h"
+#include "settingsio.h"
+#include "tfilelistview.h"
+#include "tfrmmain.h"
+#include "tftpcli.h"
+#include "tftpmainthread.h"
+#include "tmessagelog.h"
+#include "tpyftpdserver.h"
+#include "tsettingsstore.h"
+#include "tsitemanager.h"
+#include "tsoundplayer.h"
+#include "ttempprofile.h"
+#include "tthreadmanager.h"
+#include "tvirtualfilelistview.h"
+#include "uitest.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QItemSelectionModel>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QAction>
+#include <QtWidgets/QTreeView>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString S(const char *text) { return QString::fromUtf8(text); }
+
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QByteArray RandomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+// The paths of the commands of one kind in the message log, in order.
+QStringList Sent(TfrmMain *w, const char *command)
+{
+    QStringList paths;
+    const QRegularExpression line(QStringLiteral("^>\\s+%1 (.*)$").arg(QLatin1String(command)),
+                                  QRegularExpression::MultilineOption);
+    for (const auto &match : line.globalMatch(w->MessageLog()->toPlainText()))
+        paths << match.captured(1);
+    return paths;
+}
+
+template <typename View>
+int Row(View *view, const QString &name)
+{
+    for (int i = 0; i < view->RowCount(); ++i)
+        if (view->Item(i)->Name == name)
+            return i;
+    return -1;
+}
+
+template <typename View>
+void Select(View *view, const QStringList &names)
+{
+    QItemSelectionModel *selection = view->selectionModel();
+    selection->clearSelection();
+    for (const QString &name : names)
+        selection->select(view->model()->index(Row(view, name), 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+}  // namespace
+
+class TstTransfers : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TTempProfile> m_profile;
+    std::unique_ptr<TSiteManager> m_sites;
+    std::unique_ptr<TPyFtpdServer> m_srv;
+    TRecordingSoundPlayer m_sounds;
+    QTemporaryDir m_local;
+
+    QString Home(const QString &path) const { return m_srv->Home() + path; }
+    QString Home(const char *path) const { return Home(S(path)); }
+    QString Local(const QString &path) const { return m_local.path() + path; }
+    QString Local(const char *path) const { return Local(S(path)); }
+    static TVirtualFileListView *Remote(TfrmMain *w) { return Find<TVirtualFileListView>(w, "lvRemote"); }
+    static TFileListView *LocalPane(TfrmMain *w) { return Find<TFileListView>(w, "lvLocal"); }
+    static QAction *Action(TfrmMain *w, const char *name) { return Find<QAction>(w, name); }
+
+    // The window connected to the server's `folder` (a listing row `waitFor` shown), the local
+    // pane in `localFolder`.
+    std::unique_ptr<TfrmMain> Connected(const QString &folder, const QString &waitFor, const QString &localFolder,
+                                        const QString &user = QStringLiteral("tester:secret"))
+    {
+        auto w = std::make_unique<TfrmMain>(*m_sites, m_sounds);
+        w->show();
+        TSessionSettings c;
+        if (!ParseFtpUrl(QStringLiteral("ftp://%1@127.0.0.1:%2%3").arg(user).arg(m_srv->Port()).arg(folder), QString(), c))
+            return nullptr;
+        c.Passive = true;
+        w->PostConnect(c);
+        if (!QTest::qWaitFor([&] { return Row(Remote(w.get()), waitFor) >= 0; }, 10000))
+            return nullptr;
+        LocalPane(w.get())->SetPath(localFolder + u'/');
+        if (!QTest::qWaitFor([&] { return LocalPane(w.get())->RowCount() > 0; }, 10000))
+            return nullptr;
+        return w;
+    }
+
+    static void SetOptions(const std::function<void(TOptions &)> &change)
+    {
+        TSettingsStore store;
+        TOptions options = DefaultOptions();
+        LoadOptions(store, options);
+        change(options);
+        SaveOptions(store, options);
+        store.Sync();
+    }
+
+    static int QueuedInState(TfrmMain *w, qint32 state)
+    {
+        int n = 0;
+        for (const auto &item : w->Manager()->Queue())
+            n += item->State == state;
+        return n;
+    }
+
+private slots:
+    void init()
+    {
+        m_profile = std::make_unique<TTempProfile>();
+        StartProgramFolders();
+        m_sites = std::make_unique<TSiteManager>();
+        m_srv = std::make_unique<TPyFtpdServer>();
+        QVERIFY2(m_srv->IsRunning(), qPrintable(m_srv->ErrorText()));
+        QVERIFY(m_local.isValid());
+        SetOptions([](TOptions &o) {
+            o.ReplaceMode = 1;
+            o.TransRetry = 1;
+        });
+    }
+
+    void cleanup()
+    {
+        m_srv.reset();
+        m_sites.reset();
+        m_profile.reset();
+        QDir(m_local.path()).removeRecursively();
+        QDir().mkpath(m_local.path());
+    }
+
+    // A three-level tree with empty folders, a Chinese name and a folder that exists already:
+    // every folder is made first, parents before children, and the files arrive unchanged.
+    void uploadFolderTree()
+    {
+        const QMap<QString, QByteArray> files{
+            {S("/top/root.txt"), "root\r\n"},
+            {S("/top/.dotfile"), "dot"},
+            {S("/top/a/b/中文文件.txt"), S("中文内容").toUtf8()},
+            {S("/top/a/b/c/deep.bin"), RandomBytes(300000)},
+        };
+        for (auto it = files.begin(); it != files.end(); ++it)
+            QVERIFY(WriteFile(Local(it.key()), it.value()));
+        QVERIFY(WriteFile(Local("/top/.hidden/secret.txt"), "no"));
+        QVERIFY(QDir().mkpath(Local("/top/a/empty1")));
+        QVERIFY(QDir().mkpath(Local("/top/empty2")));
+        QVERIFY(QDir().mkpath(Home("/up/top/a")));  // the server refuses to make it again
+
+        auto w = Connected(S("/up"), S("top"), m_local.path());
+        QVERIFY(w);
+        int madeBeforeQueued = -1;
+        connect(w->Manager(), &TThreadManager::RowAppended, this, [&] {
+            if (madeBeforeQueued < 0)
+                madeBeforeQueued = int(Sent(w.get(), "MKD").size());
+        });
+        QTRY_VERIFY(Row(LocalPane(w.get()), S("top")) >= 0);
+        Select(LocalPane(w.get()), {S("top")});
+        // ".txt" goes as ASCII by default, which a Unix server stores with its own line ends.
+        Action(w.get(), "tbTransferBinary")->trigger();
+        QVERIFY(Action(w.get(), "mnTransferBinary")->isChecked());
+        Action(w.get(), "acUpCopy")->trigger();
+
+        QTRY_COMPARE_WITH_TIMEOUT(w->Manager()->Uploaded().size(), size_t(files.size()), 20000);
+        for (auto it = files.begin(); it != files.end(); ++it)
+            QCOMPARE(ReadFile(Home(S("/up") + it.key())), it.value());
+        const QStringList folders{S("/up/top"), S("/up/top/a"), S("/up/top/a/b"), S("/up/top/a/b/c"),
+                                  S("/up/top/a/empty1"), S("/up/top/empty2")};
+        QCOMPARE(Sent(w.get(), "MKD"), folders);
+        QCOMPARE(madeBeforeQueued, int(folders.size()));
+        for (const QString &folder : folders)
+            QVERIFY2(QFileInfo(Home(folder)).isDir(), qPrintable(folder));
+        QVERIFY(!QFileInfo::exists(Home("/up/top/.hidden")));
+        QVERIFY(w->MessageLog()->toPlainText().contains(S("文件夹“/up/top/a”已存在。")));
+    }
+
+    // A folder the server will not make stops that upload: one clear line, nothing queued.
+    void uploadFolderRefused()
+    {
+        QVERIFY(WriteFile(Local("/tree/file.txt"), "x"));
+        QVERIFY(WriteFile(Home("/pub/readme.txt"), "r"));
+        auto w = Connected(S("/pub"), S("readme.txt"), m_local.path(), S("anonymous:guest"));
+        QVERIFY(w);
+        QTRY_VERIFY(Row(LocalPane(w.get()), S("tree")) >= 0);
+        Select(LocalPane(w.get()), {S("tree")});
+        Action(w.get(), "acUpCopy")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(w->MessageLog()->toPlainText().contains(S("无法创建文件夹“/pub/tree”")), 10000);
+        QVERIFY(w->MessageLog()->toPlainText().contains(S("1 个文件未排队")));
+        QVERIFY(w->Manager()->Queue().empty());
+        QCOMPARE(Sent(w.get(), "MKD"), QStringList{S("/pub/tree")});
+    }
+
+    // Copy leaves the server as it was; move removes the remote folders once every file is
+    // down, and keeps a folder in which one file failed.
+    void downloadCopyAndMove()
+    {
+        QVERIFY(WriteFile(Home("/d/f1.txt"), "one"));
+        const QByteArray two = RandomBytes(200000);
+        QVERIFY(WriteFile(Home("/d/sub/f2.bin"), two));
+        QVERIFY(QDir().mkpath(Home("/d/sub/deeper")));
+        QVERIFY(WriteFile(Home("/x.bin"), "x"));
+        QVERIFY(WriteFile(Home("/m/ok.txt"), "ok"));
+        QVERIFY(WriteFile(Home("/m/bad.txt"), "bad"));
+        QVERIFY(QDir().mkpath(Local("/moved/m/bad.txt")));  // in the way of the download
+        QVERIFY(QDir().mkpath(Local("/copy")));
+        QVERIFY(QDir().mkpath(Local("/moved")));
+
+        auto w = Connected(S("/"), S("x.bin"), Local("/copy"));
+        QVERIFY(w);
+        Select(Remote(w.get()), {S(".."), S("d"), S("x.bin")});
+        Action(w.get(), "acDownCopy")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(w->Manager()->Downloaded().size(), size_t(3), 20000);
+        QCOMPARE(ReadFile(Local("/copy/d/f1.txt")), QByteArray("one"));
+        QCOMPARE(ReadFile(Local("/copy/d/sub/f2.bin")), two);
+        QCOMPARE(ReadFile(Local("/copy/x.bin")), QByteArray("x"));
+        QVERIFY(QFileInfo(Local("/copy/d/sub/deeper")).isDir());
+        QVERIFY(QFileInfo::exists(Home("/d/sub/f2.bin")));
+
+        // Every folder removal, with the number of files down by then.
+        QStringList removed;
+        size_t downloadedBeforeRemoving = 0;
+        const auto chained = w->Session()->OnCommandDone;
+        w->Session()->OnCommandDone = [&, chained](TFtpMainThread *s, TFtpCommand command, int code, int error) {
+            if (command == fcRmd) {
+                if (removed.isEmpty())
+                    downloadedBeforeRemoving = w->Manager()->Downloaded().size();
+                removed << QString::fromUtf8(s->Engine()->RemoteFile);
+            }
+            chained(s, command, code, error);
+        };
+        LocalPane(w.get())->SetPath(Local("/moved/"));
+        Select(Remote(w.get()), {S("d")});
+        Action(w.get(), "acDownMove")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(Home("/d")), 20000);
+        QCOMPARE(ReadFile(Local("/moved/d/sub/f2.bin")), two);
+        QCOMPARE(ReadFile(Local("/moved/d/f1.txt")), QByteArray("one"));
+        QVERIFY(QFileInfo(Local("/moved/d/sub/deeper")).isDir());
+        QCOMPARE(removed, (QStringList{S("/d/sub/deeper"), S("/d/sub"), S("/d")}));
+        QCOMPARE(downloadedBeforeRemoving, size_t(3 + 2));
+        QTRY_VERIFY_WITH_TIMEOUT(Row(Remote(w.get()), S("d")) < 0, 10000);  // listed again
+
+        Select(Remote(w.get()), {S("m")});
+        Action(w.get(), "acDownMove")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(QueuedInState(w.get(), qsError) == 1 && w->Manager()->RunningCount() == 0, 20000);
+        QCOMPARE(ReadFile(Local("/moved/m/ok.txt")), QByteArray("ok"));
+        QVERIFY(!QFileInfo::exists(Home("/m/ok.txt")));
+        QVERIFY(QFileInfo::exists(Home("/m/bad.txt")));
+        QVERIFY(!removed.contains(S("/m")));
+    }
+
+    // Add to the queue without starting, then start it; pause, resume, abort and remove single
+    // rows, then pause and clear all.
+    void queueCommands()
+    {
+        QVERIFY(WriteFile(Home("/small.txt"), "small"));
+        for (const char *name : {"/q1.bin", "/q2.bin", "/q3.bin"})
+            QVERIFY(WriteFile(Home(S(name)), RandomBytes(2 * 1024 * 1024)));
+        auto w = Connected(S("/"), S("q3.bin"), m_local.path());
+        QVERIFY(w);
+        TThreadManager *m = w->Manager();
+        auto *queue = Find<QTreeView>(w.get(), "lvQueue");
+        auto selectQueueRow = [&](int row) {
+            queue->selectionModel()->clearSelection();
+            queue->selectionModel()->select(queue->model()->index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        };
+
+        Select(Remote(w.get()), {S("small.txt")});
+        Action(w.get(), "acRemoteAddQueue")->trigger();
+        QTRY_COMPARE(m->Queue().size(), size_t(1));
+        QCOMPARE(m->Queue()[0]->State, qint32(qsNew));
+        QCOMPARE(m->RunningCount(), 0);
+        Action(w.get(), "acQueueProcess")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(m->Downloaded().size(), size_t(1), 10000);
+        QCOMPARE(ReadFile(Local("/small.txt")), QByteArray("small"));
+
+        m->SetDownloadLimit(16 * 1024);
+        Select(Remote(w.get()), {S("q1.bin"), S("q2.bin"), S("q3.bin")});
+        Action(w.get(), "acRemoteDownload")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(QueuedInState(w.get(), qsDownloading), 3, 10000);
+
+        selectQueueRow(0);
+        const qint32 first = m->Queue()[0]->ItemNo;
+        Action(w.get(), "acQueuePause")->trigger();
+        QCOMPARE(m->Queue()[0]->State, qint32(qsStopped));
+        QCOMPARE(m->Queue()[0]->StatusText, S("已暂停."));
+        QTRY_VERIFY_WITH_TIMEOUT(m->RunningCount() == 2, 10000);
+        Action(w.get(), "acQueueResume")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(m->Queue()[0]->State, qint32(qsDownloading), 10000);
+        QCOMPARE(m->Queue()[0]->FtpInfo.ReplaceMode, quint8(3));
+
+        selectQueueRow(1);
+        const qint32 second = m->Queue()[1]->ItemNo;
+        Action(w.get(), "acQueueAbort")->trigger();
+        QCOMPARE(m->Queue().size(), size_t(2));
+        QVERIFY(std::none_of(m->Queue().begin(), m->Queue().end(), [&](const auto &i) { return i->ItemNo == second; }));
+
+        selectQueueRow(0);
+        Action(w.get(), "acQueueRemove")->trigger();
+        QCOMPARE(m->Queue().size(), size_t(1));
+        QVERIFY(m->Queue()[0]->ItemNo != first);
+
+        Action(w.get(), "acQueuePauseAll")->trigger();
+        QCOMPARE(QueuedInState(w.get(), qsStopped), 1);
+        Action(w.get(), "acQueueClear")->trigger();
+        QVERIFY(m->Queue().empty());
+        QTRY_COMPARE_WITH_TIMEOUT(m->RunningCount(), 0, 10000);
+        QCOMPARE(m->Downloaded().size(), size_t(1));
+    }
+
+    // The scanner gets the downloaded file as one argument whatever its name holds; only
+    // the listed types are scanned.
+    void virusCheck()
+    {
+        const QString record = Local("/argv");
+        const QString scanner = Local("/scanner.sh");
+        QVERIFY(WriteFile(scanner, QStringLiteral("#!/bin/sh\nprintf '%s\\0' \"$@\" >> '%1'\n").arg(record).toUtf8()));
+        QVERIFY(QFile::setPermissions(scanner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        SetOptions([&](TOptions &o) {
+            o.UseAntiVirus = true;
+            o.AVOnlyTypes = true;
+            o.AVType = S("exe;zip");
+            o.AVScanner = scanner;
+            o.AVCmdLine = S("--scan \"%filename\" --end");
+        });
+        const QString hostile = S("it's \"x\"; $(touch pwned) `touch pwned2` 名.exe");
+        QVERIFY(WriteFile(Home(S("/") + hostile), "MZ"));
+        QVERIFY(WriteFile(Home("/plain.txt"), "text"));
+        QVERIFY(QDir().mkpath(Local("/in")));
+
+        auto w = Connected(S("/"), S("plain.txt"), Local("/in"));
+        QVERIFY(w);
+        Select(Remote(w.get()), {hostile, S("plain.txt")});
+        Action(w.get(), "acRemoteDownload")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(w->Manager()->Downloaded().size(), size_t(2), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ReadFile(record).endsWith(QByteArray("--end") + '\0'), 10000);
+        const QByteArray expected = QByteArray("--scan") + '\0' + QFile::encodeName(Local("/in/") + hostile) + '\0' +
+                                    QByteArray("--end") + '\0';
+        QCOMPARE(ReadFile(record), expected);
+        QCOMPARE(ReadFile(Local("/in/") + hostile), QByteArray("MZ"));
+        QVERIFY(QDir(Local("/in")).entryList({S("pwned*")}).isEmpty());
+        QVERIFY(QDir::current().entryList({S("pwned*")}).isEmpty());
+    }
+
+    // A scanner that is not there: one line in the log, the download stays.
+    void virusScannerMissing()
+    {
+        SetOptions([&](TOptions &o) {
+            o.UseAntiVirus = true;
+            o.AVOnlyTypes = false;
+            o.AVScanner = Local("/no/such/scanner");
+            o.AVCmdLine = S("%filename");
+        });
+        QVERIFY(WriteFile(Home("/tool.exe"), "MZ"));
+        auto w = Connected(S("/"), S("tool.exe"), m_local.path());
+        QVERIFY(w);
+        Select(Remote(w.get()), {S("tool.exe")});
+        Action(w.get(), "acDownCopy")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(w->Manager()->Downloaded().size(), size_t(1), 10000);
+        QCOMPARE(w->MessageLog()->toPlainText().count(S("The scanner software is missing!")), 1);
+        QCOMPARE(ReadFile(Local("/tool.exe")), QByteArray("MZ"));
+    }
+};
+
+QTEST_MAIN(TstTransfers)
+#include "tst_transfers.moc"
