@@ -106,6 +106,9 @@ void TFtpMainThread::PwdFinished()
 void TFtpMainThread::DirFinished()
 {
     if (m_lastCode == 226 && m_lastError == 0) {
+        // A folder read for a delete is about to go: it is neither shown nor put in the tree.
+        if (m_continuation == &TFtpMainThread::ScanListed)
+            return;
         m_parsedListing = std::make_shared<const TListing>(ParseListing(ListingText()));
         if (m_logReplies) {
             if (OnListing)
@@ -143,7 +146,8 @@ void TFtpMainThread::MakeDir(const QByteArray &name, bool log)
         m_logReplies = log;
         QByteArray n = name;
         n.replace('\\', '/');
-        m_targetPath = DirWithSlash() + n;
+        // A path is taken as given: a folder above it may hold "\" in its name.
+        m_targetPath = name.startsWith('/') ? name : DirWithSlash() + n;
         m_engine->RemoteFile = m_targetPath;
         Queue({fcMkd});
     });
