@@ -79,6 +79,8 @@ void TfrmMain::HookSession()
     };
     s->OnDirCreated = [this](TFtpMainThread *, const QByteArray &path) {
         Log(lkInfo, QStringLiteral("文件夹“%1”已被创建。").arg(QString::fromUtf8(path)), false, false);
+        // Once the session has finished with the folder, the pane shows it.
+        QMetaObject::invokeMethod(this, &TfrmMain::RefreshRemote, Qt::QueuedConnection);
     };
     s->OnReady = [this](TFtpMainThread *) {
         QApplication::restoreOverrideCursor();
@@ -112,7 +114,7 @@ void TfrmMain::HookManager()
     });
     connect(m, &TThreadManager::OnCountChange, this, [this](int count) {
         m_panels[2]->setText(QStringLiteral("%1 已排队.").arg(count));
-        UpdateActions();
+        ScheduleUpdateActions();
     });
     connect(m, &TThreadManager::OnQueueIdle, this, [this](int kindsRun) {
         if (kindsRun & 4)
