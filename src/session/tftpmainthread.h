@@ -74,7 +74,8 @@ public:
     // Browsing (remote paths and names are the server's bytes).
     void ChangeDir(const QByteArray &path, bool log);
     void SetCurrentDir(const QByteArray &path);
-    // A name starting with "/" is a path; others are in the current folder.
+    // A name starting with "/" is a path, taken as given; in other names "\" becomes "/" and
+    // the folder is made in the current folder.
     void MakeDir(const QByteArray &name, bool log);
     void Rename(const QByteArray &oldName, const QByteArray &newName);
     void DeleteList(const QList<QByteArray> &paths, bool log);

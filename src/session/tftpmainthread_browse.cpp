@@ -111,6 +111,9 @@ void TFtpMainThread::PwdFinished()
 void TFtpMainThread::DirFinished()
 {
     if (m_lastCode == 226 && m_lastError == 0) {
+        // A folder read for a delete is about to go: it is neither shown nor put in the tree.
+        if (m_continuation == &TFtpMainThread::ScanListed)
+            return;
         m_parsedListing = m_listing->Finish();
         if (m_logReplies) {
             if (OnListing)
@@ -148,7 +151,8 @@ void TFtpMainThread::MakeDir(const QByteArray &name, bool log)
         m_logReplies = log;
         QByteArray n = name;
         n.replace('\\', '/');
-        m_targetPath = n.startsWith('/') ? n : DirWithSlash() + n;
+        // A path is taken as given: a folder above it may hold "\" in its name.
+        m_targetPath = name.startsWith('/') ? name : DirWithSlash() + n;
         m_engine->RemoteFile = m_targetPath;
         Queue({fcMkd});
     });

@@ -15,7 +15,6 @@
 #include "tsoundplayer.h"
 #include "tthreadmanager.h"
 
-#include <QtCore/QItemSelectionModel>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
@@ -120,6 +119,8 @@ void TfrmMain::FormCreate()
     m_session = new TFtpMainThread(this);
     HookSession();
     HookTransfers();
+    HookRemoteCommands();
+    BuildRemotePopup();
     m_session->Settings.NumRetry = m_options.NumRetry;
     m_session->Settings.RetryDelay = m_options.RetryDelay;
     m_session->Settings.UseNoop = m_options.UseNOOPCommand == 1;
@@ -147,6 +148,7 @@ void TfrmMain::FormCreate()
     BuildSiteMenu();
     LoadBookmarks(DefaultBookmarkFileName(), m_bookmarks);
     BuildBookmarkMenu();
+    HookActionUpdates();
     UpdateActions();
 }
 
@@ -261,7 +263,6 @@ void TfrmMain::CreateActions()
     connect(m_actions.value(QStringLiteral("acRemoteSetAttrib")), &QAction::triggered, this,
             &TfrmMain::acRemoteSetAttribExecute);
     QAction *refresh = m_actions.value(QStringLiteral("acRefresh"));
-    refresh->setShortcut(Qt::Key_F5);
     refresh->setEnabled(true);
     connect(refresh, &QAction::triggered, this, [this] {
         RefreshRemote();
@@ -355,6 +356,9 @@ void TfrmMain::CreateMenus()
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
     CreateTransferMenus(tools);
+    mnManualTransfer = tools->addAction(QStringLiteral("手动传输(&M)..."));
+    mnManualTransfer->setObjectName(QStringLiteral("mnManualTransfer"));
+    mnManualTransfer->setEnabled(false);  // the manual transfer window comes later
     tools->addAction(act("acSynchronize"));
     tools->addAction(act("acSendCommand"));
 
@@ -423,26 +427,6 @@ void TfrmMain::ApplySpeedLimits()
 {
     m_manager->SetUploadLimit(m_options.UploadLimitOn ? m_options.UploadSpeedLimit * 1024 : -1);
     m_manager->SetDownloadLimit(m_options.DownloadLimitOn ? m_options.DownloadSpeedLimit * 1024 : -1);
-}
-
-void TfrmMain::UpdateActions()
-{
-    if (m_destroying || !m_session)
-        return;
-    const TConnState state = m_session->ConnState();
-    m_actions.value(QStringLiteral("acConnectTo"))->setEnabled(state == csIdle || state == csConnected);
-    m_actions.value(QStringLiteral("acDisconnect"))->setEnabled(m_session->LoggedIn());
-    m_actions.value(QStringLiteral("acStop"))->setEnabled(state == csConnecting || state == csWaitingRetry);
-    m_actions.value(QStringLiteral("acQueueProcess"))->setEnabled(!m_manager->Queue().empty());
-    const QModelIndexList remote = lvRemote ? lvRemote->selectionModel()->selectedRows() : QModelIndexList();
-    int first = -1;
-    for (const QModelIndex &row : remote)
-        if (lvRemote->Item(row.row()) && lvRemote->Item(row.row())->Name != QStringLiteral("..")
-            && (first < 0 || row.row() < first))
-            first = row.row();
-    m_actions.value(QStringLiteral("acRemoteSetAttrib"))
-        ->setEnabled(first >= 0 && !lvRemote->Item(first)->Attributes.isEmpty());
-    UpdateTransferActions();
 }
 
 void TfrmMain::PlaySound(int index)

@@ -16,6 +16,7 @@
 class QAction;
 class QComboBox;
 class QFileSystemModel;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
@@ -31,6 +32,7 @@ class TSplitterBar;
 class TThreadManager;
 class TTransferPreparation;
 class TVirtualFileListView;
+struct TActionState;
 struct TListing;
 struct TScanItem;
 struct TTMInfo;
@@ -89,14 +91,14 @@ private:
     void ApplyOptions();
     void ApplySpeedLimits();
     void ApplyDisplaySettings();
-    void UpdateActions();
     void PlaySound(int index);
     void ConnectNow(const TSessionSettings &connection, const TSiteTag &site, bool storable);
 
     // tfrmmain_connect.cpp: the connect dialog, the site menu, the site manager, bookmarks.
     void acConnectToExecute();
     void acRemoteSetAttribExecute();
-    // The selected remote rows other than "..", top to bottom.
+    // The selected remote rows other than "..", top to bottom; a name that is no plain name
+    // in the folder shown (".", or one holding "/") is never part of a command.
     QList<TScanItem> SelectedRemoteItems() const;
     void acFileSiteManagerExecute();
     void ConnectToSite(qint32 siteId, const QString *remoteDir = nullptr);
@@ -108,6 +110,23 @@ private:
     void mnBookmarkDirectoryClick();
     void mnEditBookmarksClick();
     void OpenBookmark(qint32 id);
+
+    // tfrmmain_actions.cpp: the enabling of the commands, and the window's keys.
+    TActionState ActionStateNow() const;
+    void UpdateActions();
+    void ScheduleUpdateActions();
+    void HookActionUpdates();
+    bool FormKeyDown(QObject *receiver, const QKeyEvent *key);
+
+    // tfrmmain_remote.cpp: the remote pane's commands and pop-up menu.
+    void HookRemoteCommands();
+    void BuildRemotePopup();
+    // The absolute remote path of a name in the folder the pane shows.
+    QByteArray RemotePathOf(const QByteArray &name) const;
+    void acRemoteDeleteExecute();
+    void acRemoteRenameExecute();
+    void acRemoteCreateDirExecute();
+    void acSendCommandExecute();
 
     // tfrmmain_layout.cpp: the frame, layout, splitters, view toggles, tray.
     void BuildFrame();
@@ -142,7 +161,6 @@ private:
     // tfrmmain_transfer.cpp: downloads and uploads, transfer type and overwrite, the queue commands.
     void CreateTransferMenus(QMenu *tools);
     void HookTransfers();
-    void UpdateTransferActions();
     void ApplyTransferOptions();
     void SetTransferType(int type);
     TTransferOrigin TransferOrigin() const;
@@ -189,6 +207,7 @@ private:
     bool m_closeRequested = false;
     bool m_remoteStale = false;
     bool m_refreshPending = false;
+    bool m_updatePosted = false;
     int m_keepAliveExtra = -1;
     qint64 m_hintOwner = 0;
     TSiteTag m_sessionSite;
@@ -203,6 +222,7 @@ private:
 
     QHash<QString, QAction *> m_actions;
     QAction *m_stopButton = nullptr;
+    QAction *mnManualTransfer = nullptr;
     QMenu *m_trayMenu = nullptr;
     QMenu *m_siteMenu = nullptr, *m_bookmarkMenu = nullptr;
     QSystemTrayIcon *m_tray = nullptr;

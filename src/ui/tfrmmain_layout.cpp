@@ -10,6 +10,7 @@
 
 #include <QtCore/QStorageInfo>
 #include <QtGui/QAction>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
 #include <QtGui/QStatusTipEvent>
 #include <QtWidgets/QApplication>
@@ -473,6 +474,8 @@ bool TfrmMain::event(QEvent *event)
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && FormKeyDown(watched, static_cast<QKeyEvent *>(event)))
+        return true;
     if (event->type() == QEvent::StatusTip && watched != this)
         ShowHint(static_cast<QStatusTipEvent *>(event)->tip());
     else if (watched == VSplitter1 && (event->type() == QEvent::Move || event->type() == QEvent::Resize))

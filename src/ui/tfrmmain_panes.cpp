@@ -143,14 +143,12 @@ void TfrmMain::RescanLocal()
 void TfrmMain::OpenRemoteFolder(const QByteArray &path)
 {
     const QByteArray folder = path.endsWith('/') ? path : path + '/';
-    const QByteArray current = m_session->CurrentDir();
     // The session selects the folder it has just listed in its tree, which reports it here
-    // again; listing it once more would only repeat that listing.
-    if (!m_session->LoggedIn() || folder == (current.endsWith('/') ? current : current + '/'))
+    // again; listing it once more would only repeat that listing. The session's folder is no
+    // guide: it keeps a folder the server refused, which the user may well ask for again.
+    if (!m_session->LoggedIn() || folder == lvRemote->RemotePath())
         return;
     if (lvRemote->IsCached(folder)) {
-        if (folder == lvRemote->RemotePath())
-            return;
         lvRemote->ShowPath(folder);
         m_session->SetCurrentDir(folder);
         Log(lkInfo, QStringLiteral("使用 %1 的已缓存的目录列表").arg(QString::fromUtf8(folder)), false, false);
@@ -219,7 +217,8 @@ QList<TScanItem> TfrmMain::SelectedRemoteItems() const
     std::sort(rows.begin(), rows.end());
     for (const QModelIndex &row : rows) {
         TScanItem item = lvRemote->GetItem(row.row());
-        if (!item.Name.isEmpty() && item.Name != QStringLiteral(".."))
+        const QByteArray name = item.RemoteName();
+        if (!name.isEmpty() && name != "." && name != ".." && !name.contains('/'))
             items << item;
     }
     return items;
@@ -236,12 +235,9 @@ void TfrmMain::acRemoteSetAttribExecute()
     window.SetModeText(ModeFromAttributes(items.first().Attributes));
     if (window.exec() != QDialog::Accepted)
         return;
-    QByteArray folder = lvRemote->RemotePath();
-    if (!folder.endsWith('/'))
-        folder += '/';
     QList<QByteArray> paths;
     for (const TScanItem &item : items)
-        paths << folder + item.RemoteName();
+        paths << RemotePathOf(item.RemoteName());
     m_refreshPending = true;
     m_session->SetAttributes(paths, window.ModeText().toUtf8(), true);
 }

@@ -139,17 +139,6 @@ void TfrmMain::HookTransfers()
 }
 
 // Until the enabling table lands: on whenever the command has something to work on.
-void TfrmMain::UpdateTransferActions()
-{
-    const bool connected = m_session->LoggedIn();
-    const bool queued = !m_manager->Queue().empty();
-    for (const char *name : {"acRemoteDownload", "acRemoteAddQueue", "acDownCopy", "acDownMove", "acUpCopy", "acUpMove"})
-        m_actions.value(QLatin1String(name))->setEnabled(connected);
-    for (const char *name : {"acQueuePauseAll", "acQueueAbortAll", "acQueueClear", "acQueueRemove", "acQueuePause",
-                             "acQueueResume", "acQueueAbort"})
-        m_actions.value(QLatin1String(name))->setEnabled(queued);
-}
-
 void TfrmMain::ApplyTransferOptions()
 {
     const int type = qBound(0, m_options.TransferType, 2);

@@ -191,6 +191,17 @@ private slots:
         QCOMPARE(b.Log.Of(QStringLiteral("created:")).size() + b.Log.Of(QStringLiteral("error:")).size(), 1);
     }
 
+    // A path is made where it says, whatever the current folder; a "\" in it stays.
+    void makeDirAtPath()
+    {
+        TBrowse b;
+        ScriptLogIn(b.Server, {{"MKD", "257 \"/other/a\\b\" created\r\n"}});
+        QVERIFY(b.LogIn());
+        b.Session.MakeDir("/other/a\\b", true);
+        QTRY_VERIFY(b.Log.Lines.contains(QStringLiteral("created:/other/a\\b")));
+        QVERIFY(b.Server.Commands().contains("MKD /other/a\\b"));
+    }
+
     void renameLists()
     {
         TBrowse b;
@@ -302,6 +313,8 @@ private slots:
                               "DELE /home/u/dir/inner.txt", "DELE /home/u/dir/link", "DELE /home/u/dir/sub/deep.txt",
                               "RMD /home/u/dir/sub", "RMD /home/u/dir"}));
         QTRY_COMPARE(b.Log.Lines.last(), QStringLiteral("ready"));
+        // The folders read for the delete are not announced as listings: nobody is to show them.
+        QVERIFY(!b.Log.Lines.contains(QStringLiteral("list")));
     }
 
     // A folder that cannot be entered adds nothing, even right after log-in: the home

@@ -1,14 +1,18 @@
-// The remote pane's commands from the main window against a real server, driven by object
-// names.
+// The remote pane's commands (delete, rename, new folder, permissions, raw command, refresh),
+// cached navigation, the enabling of the commands and the window's keys, driven by object names:
+// against a real server for what the files become, against the scripted server for the
+// exact commands.
 #include "ftpurl.h"
 #include "programfolders.h"
+#include "sessiontest.h"
 #include "tfrmmain.h"
-#include "tfrmsetattrib.h"
 #include "tftpmainthread.h"
+#include "tfrmsetattrib.h"
 #include "tmessagelog.h"
 #include "tpyftpdserver.h"
 #include "tsitemanager.h"
 #include "tsoundplayer.h"
+#include "tthreadmanager.h"
 #include "ttempprofile.h"
 #include "tvirtualfilelistview.h"
 #include "uitest.h"
@@ -17,11 +21,76 @@
 #include <QtCore/QFile>
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSettings>
 #include <QtGui/QAction>
+#include <QtTest/QSignalSpy>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QInputDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTreeView>
 
 #include <memory>
+
+namespace {
+TVirtualFileListView *Remote(QWidget *w) { return Find<TVirtualFileListView>(w, "lvRemote"); }
+QAction *Act(QWidget *w, const char *name) { return Find<QAction>(w, name); }
+
+int Row(QWidget *w, const QString &name)
+{
+    for (int i = 0; i < Remote(w)->RowCount(); ++i)
+        if (Remote(w)->Item(i)->Name == name)
+            return i;
+    return -1;
+}
+
+void Select(QWidget *w, const QStringList &names)
+{
+    QItemSelectionModel *selection = Remote(w)->selectionModel();
+    selection->clearSelection();
+    for (const QString &name : names)
+        selection->select(Remote(w)->model()->index(Row(w, name), 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void MakeFile(const QString &path, const QByteArray &content = "x")
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+// Answers the next input box: checks its caption, finds its line edit by the prompt and its
+// preset, then enters `text` and presses OK (a null text cancels).
+void AnswerInput(const QString &caption, const QString &prompt, const QString &preset, const QString &text)
+{
+    WhenModal([=](QWidget *m) {
+        auto *box = qobject_cast<QInputDialog *>(m);
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), caption);
+        QLineEdit *edit = nullptr;
+        for (QLineEdit *e : box->findChildren<QLineEdit *>())
+            if (e->accessibleName() == prompt)
+                edit = e;
+        QVERIFY2(edit, qPrintable(prompt));
+        bool labelled = false;
+        for (const QLabel *l : box->findChildren<QLabel *>())
+            labelled |= l->text() == prompt;
+        QVERIFY(labelled);
+        QCOMPARE(edit->text(), preset);
+        if (text.isNull()) {
+            box->reject();
+            return;
+        }
+        edit->setText(text);  // keyClicks types Latin-1 only
+        box->accept();
+    });
+}
+
+int Count(QWidget *w, const QString &text) { return int(static_cast<TfrmMain *>(w)->MessageLog()->toPlainText().count(text)); }
+}  // namespace
 
 class TstRemotePane : public QObject {
     Q_OBJECT
@@ -30,27 +99,25 @@ class TstRemotePane : public QObject {
     std::unique_ptr<TSiteManager> m_sites;
     TRecordingSoundPlayer m_sounds;
 
-    static TVirtualFileListView *Remote(TfrmMain *w) { return Find<TVirtualFileListView>(w, "lvRemote"); }
-    static int Row(TfrmMain *w, const QString &name)
+    // A window connecting to `port`, its first folder `folder`.
+    std::unique_ptr<TfrmMain> Connecting(const QString &user, quint16 port, const QString &folder = QStringLiteral("/"))
     {
-        for (int i = 0; i < Remote(w)->RowCount(); ++i)
-            if (Remote(w)->Item(i)->Name == name)
-                return i;
-        return -1;
-    }
-    static void Select(TfrmMain *w, const QStringList &names)
-    {
-        QItemSelectionModel *selection = Remote(w)->selectionModel();
-        selection->clearSelection();
-        for (const QString &name : names)
-            selection->select(Remote(w)->model()->index(Row(w, name), 0),
-                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        auto w = std::make_unique<TfrmMain>(*m_sites, m_sounds);
+        w->show();
+        TSessionSettings c;
+        ParseFtpUrl(QStringLiteral("ftp://%1@127.0.0.1:%2%3").arg(user).arg(port).arg(folder), QString(), c);
+        c.Passive = true;
+        w->PostConnect(c);
+        return w;
     }
 
 private slots:
     void init()
     {
         m_profile = std::make_unique<TTempProfile>();
+        QSettings ini(m_profile->FilePath(QStringLiteral("Tarnel.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Options/DirectoryCache"), (1 << 24) | (10 << 8));  // on, ten minutes
+        ini.sync();
         StartProgramFolders();
         m_sites = std::make_unique<TSiteManager>();
     }
@@ -125,6 +192,266 @@ private slots:
         QCOMPARE(log.count(sent), 2);  // nothing for ".." nor for the cancelled window
         QVERIFY(log.contains(QStringLiteral("SITE CHMOD 764 /sub/a.txt")));
         QVERIFY(log.contains(QStringLiteral("SITE CHMOD 764 /sub/b 文件.txt")));
+    }
+
+    // Files, a folder tree and a link to a folder go after a confirmation; ".." in the
+    // selection, the link's target and what was not selected stay; "No" deletes nothing.
+    void deleteFilesAndFolders()
+    {
+        TPyFtpdServer srv;
+        QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
+        const QString home = srv.Home();
+        for (const char *name : {"a.txt", "b 文件.txt", "dir/x.txt", "dir/inner/deep.txt", "keep.txt",
+                                 "target/precious.txt"})
+            MakeFile(home + u'/' + QString::fromUtf8(name));
+        QVERIFY(QFile::link(home + QStringLiteral("/target"), home + QStringLiteral("/link")));
+        auto w = Connecting(QStringLiteral("tester:secret"), srv.Port());
+        QTRY_VERIFY_WITH_TIMEOUT(Remote(w.get())->RowCount() > 1, 10000);
+        QTRY_VERIFY(Row(w.get(), QStringLiteral("link")) >= 0);
+        QAction *del = Act(w.get(), "acRemoteDelete");
+        const QStringList chosen{QStringLiteral(".."), QStringLiteral("a.txt"), QStringLiteral("b 文件.txt"),
+                                 QStringLiteral("dir"), QStringLiteral("link")};
+        Select(w.get(), chosen);
+        QVERIFY(del->isEnabled());
+
+        QString question;
+        AnswerBox(QMessageBox::No, &question);
+        del->trigger();
+        QCOMPARE(question, QStringLiteral("您确实要删除选定的远程文件或目录吗?"));
+        QVERIFY(!w->Session()->Busy());
+        QCOMPARE(w->Session()->QueuedCount(), 0);
+
+        AnswerBox(QMessageBox::Yes);
+        del->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(home + QStringLiteral("/dir")), 10000);
+        for (const char *gone : {"a.txt", "b 文件.txt", "link"})
+            QVERIFY2(!QFileInfo(home + u'/' + QString::fromUtf8(gone)).exists()
+                         && !QFileInfo(home + u'/' + QString::fromUtf8(gone)).isSymLink(), gone);
+        QVERIFY(QFileInfo::exists(home + QStringLiteral("/keep.txt")));
+        QVERIFY(QFileInfo::exists(home + QStringLiteral("/target/precious.txt")));
+        // The pane is listed again once the session is done.
+        QTRY_VERIFY_WITH_TIMEOUT(Row(w.get(), QStringLiteral("a.txt")) < 0 && Row(w.get(), QStringLiteral("keep.txt")) >= 0,
+                                 10000);
+        QCOMPARE(Remote(w.get())->RemotePath(), QByteArray("/"));
+    }
+
+    // The exact commands: ".." and a name that points elsewhere are never part of one, the
+    // folder is emptied before it is removed, and a refused DELE says why in the log.
+    void deleteSendsOnlyTheChosenPaths()
+    {
+        TFakeFtpServer server;
+        ScriptLogIn(server, {{"LIST", TFakeReply::Send("150 here\r\n",
+                                                       "-rw-r--r-- 1 u g 5 Jan 01 2020 a.txt\r\n"
+                                                       "drwxr-xr-x 2 u g 0 Jan 01 2020 d\r\n"
+                                                       "01-01-20  10:00AM       <DIR>          up/../x\r\n",
+                                                       "226 done\r\n")}});
+        server.Script("LIST", TFakeReply::Send("150 here\r\n", QByteArray(), "226 done\r\n"));
+        server.Script("DELE", "550 file busy\r\n");
+        server.Script("RMD", "250 removed\r\n");
+        auto w = Connecting(QStringLiteral("u:p"), server.Port());
+        QTRY_VERIFY_WITH_TIMEOUT(Row(w.get(), QStringLiteral("up/../x")) >= 0, 10000);
+        Select(w.get(), {QStringLiteral(".."), QStringLiteral("a.txt"), QStringLiteral("d"), QStringLiteral("up/../x")});
+        AnswerBox(QMessageBox::Yes);
+        const qsizetype mark = server.Commands().size();
+        Act(w.get(), "acRemoteDelete")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(server.Commands().contains("RMD /home/u/d"), 10000);
+        QList<QByteArray> sent;  // up to the removal; the pane's own listing follows
+        for (const QByteArray &command : server.Commands().mid(mark))
+            if ((command.startsWith("DELE") || command.startsWith("RMD") || command.startsWith("CWD"))
+                && !sent.contains("RMD /home/u/d"))
+                sent << command;
+        QCOMPARE(sent, (QList<QByteArray>{"CWD /home/u/d/", "DELE /home/u/a.txt", "RMD /home/u/d"}));
+        QTRY_COMPARE(Count(w.get(), QStringLiteral("无法删除 /home/u/a.txt: 550 file busy")), 1);
+    }
+
+    // Folders come back from the cache through the path history and the folder tree, and a
+    // rename there names its file by its whole path: the server still stands in the folder
+    // listed last.
+    void cachedNavigationAndRename()
+    {
+        TPyFtpdServer srv;
+        QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
+        MakeFile(srv.Home() + QStringLiteral("/old.txt"), "keep me");
+        MakeFile(srv.Home() + QStringLiteral("/sub/inner.txt"));
+        auto w = Connecting(QStringLiteral("tester:secret"), srv.Port());
+        QTRY_VERIFY_WITH_TIMEOUT(Remote(w.get())->RowCount() > 1, 10000);
+        const auto listings = [&w] { return Count(w.get(), QStringLiteral("目录列表已接收。")); };
+        QCOMPARE(listings(), 1);
+        emit Remote(w.get())->OnRemotePathChange(Remote(w.get()), "/sub/");
+        QTRY_COMPARE_WITH_TIMEOUT(Remote(w.get())->GetPath(), QStringLiteral("/sub/"), 10000);
+        QCOMPARE(listings(), 2);
+
+        auto *history = Find<QComboBox>(w.get(), "cbRemotePath");
+        QTRY_COMPARE(history->itemText(0), QStringLiteral("/sub/"));
+        QCOMPARE(history->itemText(1), QStringLiteral("/"));
+        emit history->activated(1);
+        QTRY_COMPARE(Remote(w.get())->GetPath(), QStringLiteral("/"));
+        QCOMPARE(Count(w.get(), QStringLiteral("使用 / 的已缓存的目录列表")), 1);
+        QTRY_COMPARE(history->itemText(0), QStringLiteral("/"));
+        QCOMPARE(listings(), 2);
+        emit history->activated(0);  // the folder shown: nothing at all
+        QCOMPARE(Count(w.get(), QStringLiteral("使用 / 的已缓存的目录列表")), 1);
+
+        QTRY_VERIFY(Row(w.get(), QStringLiteral("old.txt")) >= 0);
+        Select(w.get(), {QStringLiteral("old.txt")});
+        AnswerInput(QStringLiteral("重命名文件或目录"), QStringLiteral("将“old.txt”重命名"), QStringLiteral("old.txt"),
+                    QStringLiteral("新 名.txt"));
+        Act(w.get(), "acRemoteRename")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(srv.Home() + QStringLiteral("/新 名.txt")), 10000);
+        QVERIFY(!QFileInfo::exists(srv.Home() + QStringLiteral("/old.txt")));
+        // The folder is read again and replaces its cached listing.
+        QTRY_VERIFY_WITH_TIMEOUT(Row(w.get(), QStringLiteral("新 名.txt")) >= 0, 10000);
+        QCOMPARE(Row(w.get(), QStringLiteral("old.txt")), -1);
+        QCOMPARE(listings(), 3);
+
+        auto *tree = Find<QTreeView>(w.get(), "tvRemote");
+        const QModelIndexList sub = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole,
+                                                          QStringLiteral("sub"), 1, Qt::MatchRecursive);
+        QCOMPARE(sub.size(), 1);
+        emit tree->clicked(sub.first());
+        QTRY_COMPARE(Remote(w.get())->GetPath(), QStringLiteral("/sub/"));
+        QCOMPARE(Count(w.get(), QStringLiteral("使用 /sub/ 的已缓存的目录列表")), 1);
+        QCOMPARE(listings(), 3);
+    }
+
+    // A new folder appears in the pane once created; a raw command's reply lands in the log,
+    // a refused one's too.
+    void newFolderAndRawCommand()
+    {
+        TPyFtpdServer srv;
+        QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
+        MakeFile(srv.Home() + QStringLiteral("/sub/inner.txt"));
+        auto w = Connecting(QStringLiteral("tester:secret"), srv.Port(), QStringLiteral("/sub"));
+        QTRY_VERIFY_WITH_TIMEOUT(Remote(w.get())->RowCount() > 1, 10000);
+        AnswerInput(QStringLiteral("新建目录"), QStringLiteral("目录名:"), QString(), QStringLiteral("新目录"));
+        Act(w.get(), "acRemoteCreateDir")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(srv.Home() + QStringLiteral("/sub/新目录")).isDir(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Row(w.get(), QStringLiteral("新目录")) >= 0, 10000);
+        QCOMPARE(Count(w.get(), QStringLiteral("文件夹“/sub/新目录”已被创建。")), 1);
+
+        AnswerInput(QStringLiteral("新建目录"), QStringLiteral("目录名:"), QString(), QString());
+        Act(w.get(), "acRemoteCreateDir")->trigger();
+        QVERIFY(!w->Session()->Busy());
+
+        AnswerInput(QStringLiteral("输入 FTP 命令"), QStringLiteral("请输入要执行的命令:"), QString(), QStringLiteral("SYST"));
+        Act(w.get(), "acSendCommand")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(Count(w.get(), QStringLiteral("215 UNIX")) == 1, 10000);
+        QCOMPARE(Count(w.get(), QStringLiteral("\t SYST")), 1);
+
+        AnswerInput(QStringLiteral("输入 FTP 命令"), QStringLiteral("请输入要执行的命令:"), QString(), QStringLiteral("XYZZY"));
+        Act(w.get(), "acSendCommand")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(w->MessageLog()->toPlainText().contains(QRegularExpression(
+                                     QStringLiteral("^\\S+\\t 500 .*XYZZY"), QRegularExpression::MultilineOption)),
+                                 10000);
+    }
+
+    // Refresh lists the folder again and takes the stale mark away; F5 does the same.
+    void refresh()
+    {
+        TPyFtpdServer srv;
+        QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
+        MakeFile(srv.Home() + QStringLiteral("/a.txt"));
+        auto w = Connecting(QStringLiteral("tester:secret"), srv.Port());
+        QTRY_VERIFY_WITH_TIMEOUT(Remote(w.get())->RowCount() > 1, 10000);
+        auto *header = Find<QLabel>(w.get(), "pRemoteHeader");
+        const QString title = header->text();
+        emit w->Manager()->OnQueueIdle(4);  // an upload ran
+        QCOMPARE(header->text(), QStringLiteral("请刷新列表!"));
+
+        MakeFile(srv.Home() + QStringLiteral("/b.txt"));
+        Act(w.get(), "acRemoteRefresh")->trigger();
+        QCOMPARE(header->text(), title);
+        QTRY_VERIFY_WITH_TIMEOUT(Row(w.get(), QStringLiteral("b.txt")) >= 0, 10000);
+
+        MakeFile(srv.Home() + QStringLiteral("/c.txt"));
+        QTest::keyClick(Remote(w.get()), Qt::Key_F5);
+        QTRY_VERIFY_WITH_TIMEOUT(Row(w.get(), QStringLiteral("c.txt")) >= 0, 10000);
+    }
+
+    // The window's commands follow the rules as selection, connection and queue change.
+    void windowFollowsTheRules()
+    {
+        TPyFtpdServer srv;
+        QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
+        MakeFile(srv.Home() + QStringLiteral("/a.txt"));
+        MakeFile(srv.Home() + QStringLiteral("/b.txt"));
+        auto enabled = [](QWidget *w, const char *names) {
+            QStringList on;
+            for (const QString &name : QString::fromLatin1(names).split(u' '))
+                if (Act(w, qPrintable(name))->isEnabled())
+                    on << name;
+            return on.join(u' ');
+        };
+        const char *const remote = "acRemoteCreateDir acSendCommand acRemoteDelete acRemoteRename acRemoteSetAttrib";
+        {
+            TfrmMain idle(*m_sites, m_sounds);
+            QCOMPARE(enabled(&idle, remote), QString());
+            QCOMPARE(enabled(&idle, "acRemoteRefresh acRemoteSortName acRefresh acQueueProcess"),
+                     QStringLiteral("acRemoteRefresh acRemoteSortName acRefresh"));
+        }
+        auto w = Connecting(QStringLiteral("tester:secret"), srv.Port());
+        QTRY_VERIFY_WITH_TIMEOUT(Remote(w.get())->RowCount() > 1, 10000);
+        QTRY_VERIFY(Row(w.get(), QStringLiteral("b.txt")) >= 0);
+        QCOMPARE(enabled(w.get(), remote), QStringLiteral("acRemoteCreateDir acSendCommand"));
+        Select(w.get(), {QStringLiteral("..")});
+        QCOMPARE(enabled(w.get(), remote), QStringLiteral("acRemoteCreateDir acSendCommand"));
+        Select(w.get(), {QStringLiteral("a.txt")});
+        QCOMPARE(enabled(w.get(), remote), QString::fromLatin1(remote));
+        Select(w.get(), {QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+        QCOMPARE(enabled(w.get(), remote),
+                 QStringLiteral("acRemoteCreateDir acSendCommand acRemoteDelete acRemoteSetAttrib"));
+
+        QVERIFY(!Act(w.get(), "acQueueProcess")->isEnabled());
+        TFtpInfo item;
+        item.Host = QStringLiteral("127.0.0.1");
+        item.RemoteFile = "/a.txt";
+        item.LocalFile = QDir::tempPath() + QStringLiteral("/never.txt");
+        w->Manager()->QueueDownloadLater(TSiteTag(), item);
+        QTRY_VERIFY(Act(w.get(), "acQueueProcess")->isEnabled());
+
+        Act(w.get(), "acRemoteSortSize")->trigger();
+        QCOMPARE(Remote(w.get())->SortColumn(), 1);
+        QVERIFY(Act(w.get(), "acRemoteSortSize")->isChecked());
+        QVERIFY(!Act(w.get(), "acRemoteSortName")->isChecked());
+
+        Act(w.get(), "acDisconnect")->trigger();
+        QTRY_VERIFY(!w->Session()->LoggedIn());
+        QTRY_COMPARE(enabled(w.get(), remote), QString());
+    }
+
+    // Delete goes to the list that has the key: the remote list asks, the queue list and the
+    // local list (whose delete comes later) do nothing; F7 and F8 need a connection.
+    void keys()
+    {
+        TPyFtpdServer srv;
+        QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
+        MakeFile(srv.Home() + QStringLiteral("/a.txt"));
+        {
+            TfrmMain idle(*m_sites, m_sounds);
+            idle.show();
+            QSignalSpy send(Act(&idle, "acSendCommand"), &QAction::triggered);
+            QSignalSpy sync(Act(&idle, "acSynchronize"), &QAction::triggered);
+            QTest::keyClick(&idle, Qt::Key_F8);
+            QTest::keyClick(Remote(&idle), Qt::Key_F7);
+            QCOMPARE(send.count() + sync.count(), 0);
+        }
+        auto w = Connecting(QStringLiteral("tester:secret"), srv.Port());
+        QTRY_VERIFY_WITH_TIMEOUT(Remote(w.get())->RowCount() > 1, 10000);
+        QTRY_VERIFY(Row(w.get(), QStringLiteral("a.txt")) >= 0);
+        Select(w.get(), {QStringLiteral("a.txt")});
+        QSignalSpy remoteDelete(Act(w.get(), "acRemoteDelete"), &QAction::triggered);
+        QTest::keyClick(Find<QWidget>(w.get(), "lvQueue"), Qt::Key_Delete);
+        QTest::keyClick(Find<QWidget>(w.get(), "lvLocal"), Qt::Key_Delete);
+        QCOMPARE(remoteDelete.count(), 0);
+        AnswerBox(QMessageBox::No);
+        QTest::keyClick(Remote(w.get()), Qt::Key_Delete);
+        QCOMPARE(remoteDelete.count(), 1);
+        QVERIFY(QFileInfo::exists(srv.Home() + QStringLiteral("/a.txt")));
+
+        QSignalSpy send(Act(w.get(), "acSendCommand"), &QAction::triggered);
+        AnswerInput(QStringLiteral("输入 FTP 命令"), QStringLiteral("请输入要执行的命令:"), QString(), QString());
+        QTest::keyClick(Find<QWidget>(w.get(), "lvQueue"), Qt::Key_F8);
+        QCOMPARE(send.count(), 1);
     }
 };
 

@@ -1,0 +1,131 @@
+// When the window's commands are enabled, and the keys the window takes before its controls.
+#include "tfrmmain.h"
+
+#include "actionrules.h"
+#include "tfilelistview.h"
+#include "tftpmainthread.h"
+#include "tthreadmanager.h"
+#include "tvirtualfilelistview.h"
+
+#include <QtCore/QItemSelectionModel>
+#include <QtGui/QAction>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QTreeView>
+
+namespace {
+// Commands whose work comes with later changes: they stay disabled whatever their rule says.
+bool HandlerToCome(const QString &name)
+{
+    static const QSet<QString> names{
+        QStringLiteral("acRemoteEdit"), QStringLiteral("acSynchronize"),
+        QStringLiteral("acLocalUpload"), QStringLiteral("acLocalAddQueue"), QStringLiteral("acLocalEdit"),
+        QStringLiteral("acLocalRename"), QStringLiteral("acLocalDelete"), QStringLiteral("acLocalCreateDir"),
+        QStringLiteral("acLocalSortName"), QStringLiteral("acLocalSortSize"), QStringLiteral("acLocalSortDate"),
+    };
+    return names.contains(name);
+}
+
+TActionState::TPaneSelection PaneSelection(const TCustomFileListView *view)
+{
+    TActionState::TPaneSelection s;
+    const QModelIndexList rows = view->selectionModel()->selectedRows();
+    s.Count = int(rows.size());
+    int first = -1;
+    for (const QModelIndex &index : rows) {
+        const TScanItem *item = view->Item(index.row());
+        if (item && item->Name == QLatin1String(".."))
+            s.OnlyParent = s.Count == 1;
+        else if (item && (first < 0 || index.row() < first))
+            first = index.row();
+    }
+    if (first >= 0) {
+        s.FirstIsDir = view->Item(first)->IsDir;
+        s.FirstHasAttributes = !view->Item(first)->Attributes.isEmpty();
+    }
+    return s;
+}
+}  // namespace
+
+TActionState TfrmMain::ActionStateNow() const
+{
+    TActionState s;
+    s.Remote = PaneSelection(lvRemote);
+    s.Local = PaneSelection(lvLocal);
+    s.RemotePaneEnabled = pRight->isEnabled();
+    s.ConnState = m_session->ConnState();
+    s.LoggedIn = m_session->LoggedIn();
+    const TItemList &queue = m_manager->Queue();
+    s.QueueRows = int(queue.size());
+    for (const QModelIndex &index : lvQueue->selectionModel()->selectedRows())
+        if (size_t(index.row()) < queue.size())
+            s.SelectedQueueStates << queue[size_t(index.row())]->State;
+    return s;
+}
+
+void TfrmMain::UpdateActions()
+{
+    if (m_destroying || !m_session || !m_manager)
+        return;
+    const QSet<QString> enabled = EnabledActions(ActionStateNow());
+    for (const QString &name : RuledActions())
+        if (QAction *action = m_actions.value(name))
+            action->setEnabled(enabled.contains(name) && !HandlerToCome(name));
+}
+
+// Changes that may come by the thousand (a folder queued) update the commands once, after.
+void TfrmMain::ScheduleUpdateActions()
+{
+    if (m_updatePosted)
+        return;
+    m_updatePosted = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_updatePosted = false;
+        UpdateActions();
+    }, Qt::QueuedConnection);
+}
+
+void TfrmMain::HookActionUpdates()
+{
+    connect(lvLocal->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::UpdateActions);
+    connect(lvLocal->FileModel(), &QAbstractItemModel::modelReset, this, &TfrmMain::ScheduleUpdateActions);
+    connect(lvQueue->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::UpdateActions);
+    connect(m_manager, &TThreadManager::RowAppended, this, &TfrmMain::ScheduleUpdateActions);
+    connect(m_manager, &TThreadManager::RowRemoved, this, &TfrmMain::ScheduleUpdateActions);
+    // An item's state changes together with its status text.
+    connect(m_manager, &TThreadManager::ItemChanged, this, [this](TItemListKind list, int, TItemField field) {
+        if (list == TItemListKind::Queue && field == TItemField::Status)
+            ScheduleUpdateActions();
+    });
+}
+
+bool TfrmMain::FormKeyDown(QObject *receiver, const QKeyEvent *key)
+{
+    auto *widget = qobject_cast<QWidget *>(receiver);
+    if (!widget || widget->window() != this || m_destroying)
+        return false;
+    auto act = [this](const char *name) { return m_actions.value(QLatin1String(name)); };
+    switch (key->key()) {
+    case Qt::Key_Delete:
+        // The list that has the focus gets the key first; the queue list deletes nothing.
+        if (receiver == lvLocal && act("acLocalDelete")->isEnabled())
+            act("acLocalDelete")->trigger();
+        else if (receiver == lvRemote && act("acRemoteDelete")->isEnabled())
+            act("acRemoteDelete")->trigger();
+        else
+            return false;
+        return true;
+    case Qt::Key_F5:
+        act("acRefresh")->trigger();
+        return true;
+    case Qt::Key_F6:
+        mnManualTransfer->trigger();
+        return true;
+    case Qt::Key_F7:
+    case Qt::Key_F8:
+        if (m_session->LoggedIn())
+            act(key->key() == Qt::Key_F7 ? "acSynchronize" : "acSendCommand")->trigger();
+        return true;
+    default:
+        return false;
+    }
+}
