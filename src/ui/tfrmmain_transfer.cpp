@@ -134,11 +134,8 @@ void TfrmMain::HookTransfers()
     lvQueue->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lvQueue, &QWidget::customContextMenuRequested, pmQueue,
             [this, pmQueue](const QPoint &at) { pmQueue->popup(lvQueue->viewport()->mapToGlobal(at)); });
-    connect(lvQueue->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::UpdateActions);
-    connect(lvLocal->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::UpdateActions);
 }
 
-// Until the enabling table lands: on whenever the command has something to work on.
 void TfrmMain::ApplyTransferOptions()
 {
     const int type = qBound(0, m_options.TransferType, 2);
