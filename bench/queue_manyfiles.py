@@ -4,10 +4,10 @@
 Uses the private vsftpd of ftp_throughput.py on 127.0.0.1 and moves --count files of --size
 KiB with --threads in parallel: the queue driver (its MaxThread), `tarnel-cli get/put
 --parallel`, `lftp mirror --parallel` and `mirror -R --parallel`. With --all also the queue
-with one connection per item (--no-reuse), Python ftplib with a connection per file, and a
-curl process per file (downloads only). Prints wall seconds, client CPU and the server's CPU
-per file for every client and direction, and the time ratio of ours to lftp measured in the
-same run; every copy is checked byte for byte.
+with one connection per item (--no-reuse), Python ftplib with a connection per file and a
+curl process per file (these two downloads only). Prints wall seconds, client CPU and the
+server's CPU per file for every client and direction, and the time ratio of ours to lftp
+measured in the same run; every copy is checked byte for byte.
 
     queue_manyfiles.py --driver build/bench/bench/tarnel-queuedl --cli build/bench/src/cli/tarnel-cli
                        [--count 1000] [--size 4] [--threads 4] [--repeat 2] [--only get|put] [--all]
@@ -50,8 +50,10 @@ def commands(client, direction, args, port, remote, local):
                  "bench@", remote, str(args.count), local, n]]
     if client == "curl":
         os.makedirs(local, exist_ok=True)
+        # curl walks the URL's folders from the log-in folder: give the path from there.
+        below_root = os.path.relpath(remote, args.root)
         return [["curl", "-s", "-S", "--disable-epsv", "-o", os.path.join(local, "f%d" % i),
-                 "ftp://127.0.0.1:%d%s/f%d" % (port, remote, i)] for i in range(args.count)]
+                 "ftp://127.0.0.1:%d/%s/f%d" % (port, below_root, i)] for i in range(args.count)]
     raise ValueError(client)
 
 
@@ -95,7 +97,7 @@ def main():
     os.environ["TARNEL_HOME"] = os.path.join(work, "profile")  # tarnel-cli's settings stay here
     vsftpd = None
     try:
-        root = os.path.join(work, "root")
+        root = args.root = os.path.join(work, "root")
         many = os.path.join(root, "pub", "many")
         source = os.path.join(work, "source", "many")
         os.makedirs(many)
@@ -115,7 +117,7 @@ def main():
             for direction in directions:
                 clients = ["queue", "cli", "lftp"]
                 if args.all:
-                    clients += ["queue1", "ftplib"] + (["curl"] if direction == "get" else [])
+                    clients += ["queue1"] + (["ftplib", "curl"] if direction == "get" else [])
                 for client in clients:  # interleaved, so drift hits every client alike
                     if direction == "get":
                         remote, local = many, os.path.join(work, "out-" + client)

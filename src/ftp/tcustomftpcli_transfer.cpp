@@ -408,7 +408,7 @@ void TCustomFtpCli::DataReadyRead()
         if (!m_stream || m_stream->write(block.constData(), count) != count) {
             // The stream says why: the file system's reason, or a listing past its limit.
             const QByteArray why = m_stream ? Text(": ") + m_stream->errorString().toUtf8() : QByteArray();
-            Display(Text("! 写入本地文件错误") + why);
+            Display(Text("! 写入本地文件错误"));
             SetFault(550, Text("550 写入本地文件错误") + why, true);
             ShutDownData(0);
             return;
