@@ -13,6 +13,7 @@ public:
     enum TResult { rrNone, rrLine, rrTooLong };
 
     void Clear();
+    bool IsEmpty() const { return m_buffer.isEmpty(); }
     bool HasLine() const { return m_buffer.contains('\n'); }
     // How many bytes Append may take now; 0 while no whole line is held: a line too long.
     qsizetype Room() const { return BufferSize - 1 - m_buffer.size(); }

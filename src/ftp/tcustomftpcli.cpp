@@ -171,7 +171,7 @@ void TCustomFtpCli::LookupDone(const QHostInfo &info)
 
 qintptr TCustomFtpCli::ReleaseControl()
 {
-    if (!m_done || !IsReady() || !m_connected || !m_rbuf.isEmpty() ||
+    if (!m_done || !IsReady() || !m_connected || !m_reader.IsEmpty() ||
         m_ctrl->state() != QAbstractSocket::ConnectedState || m_ctrl->bytesAvailable() > 0 ||
         m_ctrl->bytesToWrite() > 0)
         return -1;
@@ -197,9 +197,7 @@ bool TCustomFtpCli::AdoptControl(qintptr descriptor)
         ::close(int(descriptor));
         return false;
     }
-    m_rbuf.clear();
-    m_replyLines = 0;
-    m_replyBytes = 0;
+    m_reader.Clear();
     m_resultCode = 0;
     if (!m_ctrl->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState)) {
         ::close(int(descriptor));

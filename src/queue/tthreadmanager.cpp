@@ -22,7 +22,7 @@ QString Remote(const QByteArray &path) { return QString::fromUtf8(path); }
 QByteArray DuplicateKey(const TFtpInfo &f, bool upload)
 {
     const QByteArray sep(1, '\0');
-    return QByteArray(upload ? "u" : "d") + sep + f.PortText.toUtf8() + sep + f.UserName.toUtf8() + sep +
+    return QByteArray(upload ? "u" : "d") + sep + f.Port.toUtf8() + sep + f.UserName.toUtf8() + sep +
            f.Password.toUtf8() + sep + f.Host.toCaseFolded().toUtf8() + sep + f.LocalFile.toCaseFolded().toUtf8() +
            sep + f.RemoteFile.toLower();
 }

@@ -40,19 +40,10 @@ TFtpInfo TTransferPreparation::NewItem(int flags) const
 {
     const TSessionSettings &s = m_session.Settings;
     TFtpInfo f;
-    f.Host = s.Host;
-    f.UserName = s.UserName;
-    f.Password = s.Password;
-    f.PortText = s.Port;
+    static_cast<TConnection &>(f) = s;
     // Workers go the session's way: straight to the server when it does, else through the
     // options' proxy.
     f.NoProxy = s.ProxyType == 0;
-    f.ProxyType = s.ProxyType;
-    f.ProxyHost = s.ProxyHost;
-    f.ProxyPortText = s.ProxyPort;
-    f.ProxyUser = s.ProxyUser;
-    f.ProxyPassword = s.ProxyPassword;
-    f.Passive = s.Passive;
     f.ServerResumes = m_session.ResumeSupported();
     f.ReplaceMode = quint8(m_options.ReplaceMode);
     f.MoveSource = (flags & tfMove) != 0;

@@ -5,6 +5,7 @@
 #include "inputbox.h"
 #include "tftpcli.h"
 #include "tftpmainthread.h"
+#include "ttransferpreparation.h"
 #include "tvirtualfilelistview.h"
 
 #include <QtGui/QAction>
@@ -34,9 +35,10 @@ void TfrmMain::HookRemoteCommands()
     }
     act("acRemoteSortName")->setChecked(true);
 
-    // The delete walk logs no replies of its own; a file or folder it could not remove is
-    // named here with the server's reason.
+    // The session's one command-done hook: folder uploads wait on MKD; the delete walk logs no
+    // replies of its own, so a file or folder it could not remove is named here with the reason.
     m_session->OnCommandDone = [this](TFtpMainThread *session, TFtpCommand command, int, int error) {
+        m_transfers->CommandDone(command, error);
         if ((command == fcDele || command == fcRmd) && error != 0)
             Log(lkError, QStringLiteral("无法删除 %1: %2")
                              .arg(QString::fromUtf8(session->Engine()->RemoteFile), QString::fromUtf8(session->LastReply())));

@@ -77,9 +77,6 @@ void TfrmMain::HookTransfers()
     });
     connect(m_transfers, &TTransferPreparation::RefreshRemote, this, &TfrmMain::RefreshRemote);
     connect(m_transfers, &TTransferPreparation::RemoteChanging, this, [this] { m_refreshPending = true; });
-    m_session->OnCommandDone = [this](TFtpMainThread *, TFtpCommand command, int, int error) {
-        m_transfers->CommandDone(command, error);
-    };
     connect(m_manager, &TThreadManager::OnMoveFolderDone, m_transfers, &TTransferPreparation::MoveFolderDone);
     connect(m_manager, &TThreadManager::OnMoveListEmpty, this, [this](int side) {
         if (side == 1)

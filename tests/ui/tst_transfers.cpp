@@ -305,6 +305,7 @@ private slots:
         QTRY_COMPARE(m->Queue().size(), size_t(1));
         QCOMPARE(m->Queue()[0]->State, qint32(qsNew));
         QCOMPARE(m->RunningCount(), 0);
+        QTRY_VERIFY(Action(w.get(), "acQueueProcess")->isEnabled());  // commands follow the queue once it settles
         Action(w.get(), "acQueueProcess")->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(m->Downloaded().size(), size_t(1), 10000);
         QCOMPARE(ReadFile(Local("/small.txt")), QByteArray("small"));
