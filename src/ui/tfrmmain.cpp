@@ -423,6 +423,21 @@ void TfrmMain::ApplySpeedLimits()
     m_manager->SetDownloadLimit(m_options.DownloadLimitOn ? m_options.DownloadSpeedLimit * 1024 : -1);
 }
 
+// Once the events in hand are handled: queuing thousands of items changes the count as often.
+void TfrmMain::PostUpdateActions()
+{
+    if (m_updatePosted)
+        return;
+    m_updatePosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_updatePosted = false;
+            UpdateActions();
+        },
+        Qt::QueuedConnection);
+}
+
 void TfrmMain::UpdateActions()
 {
     if (m_destroying || !m_session)

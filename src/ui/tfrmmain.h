@@ -90,6 +90,7 @@ private:
     void ApplySpeedLimits();
     void ApplyDisplaySettings();
     void UpdateActions();
+    void PostUpdateActions();
     void PlaySound(int index);
     void ConnectNow(const TSessionSettings &connection, const TSiteTag &site, bool storable);
 
@@ -195,6 +196,7 @@ private:
     QString m_storablePassword;  // the password of the connection as a bookmark may keep it
     QRect m_restoreBounds;
     bool m_destroying = false;
+    bool m_updatePosted = false;
 
     TFtpMainThread *m_session = nullptr;
     TThreadManager *m_manager = nullptr;

@@ -115,7 +115,7 @@ void TfrmMain::HookManager()
     });
     connect(m, &TThreadManager::OnCountChange, this, [this](int count) {
         m_panels[2]->setText(QStringLiteral("%1 已排队.").arg(count));
-        UpdateActions();
+        PostUpdateActions();
     });
     connect(m, &TThreadManager::OnQueueIdle, this, [this](int kindsRun) {
         if (kindsRun & 4)

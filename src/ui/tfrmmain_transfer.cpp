@@ -134,8 +134,8 @@ void TfrmMain::HookTransfers()
     lvQueue->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lvQueue, &QWidget::customContextMenuRequested, pmQueue,
             [this, pmQueue](const QPoint &at) { pmQueue->popup(lvQueue->viewport()->mapToGlobal(at)); });
-    connect(lvQueue->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::UpdateActions);
-    connect(lvLocal->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::UpdateActions);
+    connect(lvQueue->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::PostUpdateActions);
+    connect(lvLocal->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::PostUpdateActions);
 }
 
 // Until the enabling table lands: on whenever the command has something to work on.
