@@ -2,7 +2,7 @@
 # Takes docs/screenshot.png: Tarnel under Xvfb, connected to a pyftpdlib server on
 # 127.0.0.1 with a download of a large file running slowly in the queue; then
 # docs/sitemanager.png and docs/connectdialog.png of the site manager and the connect
-# dialog over a few stored sites.
+# dialog over a few stored sites; last docs/transfer.png, a folder upload under way.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/packages.sh"
@@ -147,9 +147,9 @@ QT_QPA_PLATFORM=xcb "$root/build/run/src/app/tarnel" "ftp://demo:demo@127.0.0.1:
 pids+=($!)
 sleep 5
 # The "photos" row of the local pane, then the upload button between the panes.
-xdotool mousemove LOCALROW_X LOCALROW_Y click 1
+xdotool mousemove 45 434 click 1
 sleep 1
-xdotool mousemove UPLOAD_X UPLOAD_Y click 1
+xdotool mousemove 510 329 click 1
 sleep 6
 # 队列 > 全部暂停, then 开始队列 on the main tool bar.
 xdotool key alt+q

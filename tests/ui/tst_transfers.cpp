@@ -102,6 +102,15 @@ class TstTransfers : public QObject {
     static TVirtualFileListView *Remote(TfrmMain *w) { return Find<TVirtualFileListView>(w, "lvRemote"); }
     static TFileListView *LocalPane(TfrmMain *w) { return Find<TFileListView>(w, "lvLocal"); }
     static QAction *Action(TfrmMain *w, const char *name) { return Find<QAction>(w, name); }
+    // A command as the user gives it: once the window has enabled it.
+    static bool Press(TfrmMain *w, const char *name)
+    {
+        QAction *action = Action(w, name);
+        if (!QTest::qWaitFor([action] { return action->isEnabled(); }, 5000))
+            return false;
+        action->trigger();
+        return true;
+    }
 
     // The window connected to the server's `folder` (a listing row `waitFor` shown), the local
     // pane in `localFolder`.
@@ -305,8 +314,7 @@ private slots:
         QTRY_COMPARE(m->Queue().size(), size_t(1));
         QCOMPARE(m->Queue()[0]->State, qint32(qsNew));
         QCOMPARE(m->RunningCount(), 0);
-        QTRY_VERIFY(Action(w.get(), "acQueueProcess")->isEnabled());  // commands follow the queue once it settles
-        Action(w.get(), "acQueueProcess")->trigger();
+        QVERIFY(Press(w.get(), "acQueueProcess"));
         QTRY_COMPARE_WITH_TIMEOUT(m->Downloaded().size(), size_t(1), 10000);
         QCOMPARE(ReadFile(Local("/small.txt")), QByteArray("small"));
 
@@ -317,28 +325,28 @@ private slots:
 
         selectQueueRow(0);
         const qint32 first = m->Queue()[0]->ItemNo;
-        Action(w.get(), "acQueuePause")->trigger();
+        QVERIFY(Press(w.get(), "acQueuePause"));
         QCOMPARE(m->Queue()[0]->State, qint32(qsStopped));
         QCOMPARE(m->Queue()[0]->StatusText, S("已暂停."));
         QTRY_VERIFY_WITH_TIMEOUT(m->RunningCount() == 2, 10000);
-        Action(w.get(), "acQueueResume")->trigger();
+        QVERIFY(Press(w.get(), "acQueueResume"));
         QTRY_COMPARE_WITH_TIMEOUT(m->Queue()[0]->State, qint32(qsDownloading), 10000);
         QCOMPARE(m->Queue()[0]->FtpInfo.ReplaceMode, quint8(3));
 
         selectQueueRow(1);
         const qint32 second = m->Queue()[1]->ItemNo;
-        Action(w.get(), "acQueueAbort")->trigger();
+        QVERIFY(Press(w.get(), "acQueueAbort"));
         QCOMPARE(m->Queue().size(), size_t(2));
         QVERIFY(std::none_of(m->Queue().begin(), m->Queue().end(), [&](const auto &i) { return i->ItemNo == second; }));
 
         selectQueueRow(0);
-        Action(w.get(), "acQueueRemove")->trigger();
+        QVERIFY(Press(w.get(), "acQueueRemove"));
         QCOMPARE(m->Queue().size(), size_t(1));
         QVERIFY(m->Queue()[0]->ItemNo != first);
 
-        Action(w.get(), "acQueuePauseAll")->trigger();
+        QVERIFY(Press(w.get(), "acQueuePauseAll"));
         QCOMPARE(QueuedInState(w.get(), qsStopped), 1);
-        Action(w.get(), "acQueueClear")->trigger();
+        QVERIFY(Press(w.get(), "acQueueClear"));
         QVERIFY(m->Queue().empty());
         QTRY_COMPARE_WITH_TIMEOUT(m->RunningCount(), 0, 10000);
         QCOMPARE(m->Downloaded().size(), size_t(1));
