@@ -5,10 +5,8 @@
 #include "listing.h"
 #include "proxylogin.h"
 #include "tlistingstream.h"
-#include "textlines.h"
 #include "tftpcli.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryFile>
@@ -293,8 +291,9 @@ bool TThreadItem::SizeCheck(TFtpCli &e)
 
 bool TThreadItem::ListTarget(TFtpCli &e)
 {
-    QBuffer listing;
-    listing.open(QIODevice::ReadWrite);
+    // The listing of one name: anything much longer is a folder or a hostile server, and is
+    // never held whole.
+    TListingStream listing(OneNameListingLines);
     e.LocalStream = &listing;
     e.RemoteFile = RemoteFile;
     const bool ok = e.Dir();
@@ -307,16 +306,13 @@ bool TThreadItem::ListTarget(TFtpCli &e)
         m_listParsed = true;
         m_remoteSize = -1;
         m_remoteDate = -1.0;
-        // The listing of one file: its first line is the file.
-        ForEachLine(listing.data(), [this](QByteArrayView first) {
-            TFtpDirInfo info;
-            if (!first.isEmpty() && ParseDirLine(first.data(), first.size(), info)) {
-                m_remoteSize = info.Size;
-                m_remoteDate = info.ModTime;
-                m_listedLink = info.IsLink;
-            }
-            return false;
-        });
+        const std::shared_ptr<const TListing> parsed = listing.Finish();
+        if (!parsed->Entries.empty()) {
+            const TFtpDirInfo &info = parsed->Entries.front();
+            m_remoteSize = info.Size;
+            m_remoteDate = info.ModTime;
+            m_listedLink = info.IsLink;
+        }
     }
     return ok;
 }

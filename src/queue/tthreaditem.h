@@ -76,6 +76,7 @@ public:
     int ProgressIntervalMs = 50;
     // A folder search goes no deeper below its start folder.
     int MaxSearchDepth = 64;
+    static constexpr qsizetype OneNameListingLines = 10000;  // the listing of one file
 
     // The one value the main thread writes while the worker runs; bytes per second, -1 none.
     std::atomic<int32_t> SpeedLimit{-1};

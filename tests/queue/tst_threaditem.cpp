@@ -160,6 +160,8 @@ private slots:
         QTest::newRow("entry") << FileLine(4) << false << qint64(4);
         QTest::newRow("total line") << QByteArray("total 4\r\n") << false << qint64(-1);
         QTest::newRow("LIST fails") << QByteArray() << true << qint64(123456789012);
+        // Far too long for one name: never held whole, the size comes from SIZE.
+        QTest::newRow("endless listing") << FileLine(4).repeated(20000) << true << qint64(123456789012);
     }
     // An existing empty local file downloads from 0 whatever the replace mode.
     void downloadSizeChecks()
