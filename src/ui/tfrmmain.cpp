@@ -270,6 +270,17 @@ void TfrmMain::CreateActions()
     });
 }
 
+// A command the menu names otherwise than its buttons: a menu item of its own that follows it.
+void TfrmMain::AddMenuCaption(QMenu *menu, QAction *action, const QString &caption)
+{
+    QAction *item = menu->addAction(caption);
+    item->setObjectName(action->objectName() + QStringLiteral("Menu"));
+    item->setStatusTip(action->statusTip());
+    item->setEnabled(action->isEnabled());
+    connect(action, &QAction::changed, item, [item, action] { item->setEnabled(action->isEnabled()); });
+    connect(item, &QAction::triggered, action, &QAction::trigger);
+}
+
 void TfrmMain::CreateMenus()
 {
     auto act = [this](const char *name) { return m_actions.value(QLatin1String(name)); };
@@ -316,8 +327,12 @@ void TfrmMain::CreateMenus()
             : QStringList{QStringLiteral("acRemoteDownload"), QStringLiteral("acRemoteAddQueue"),
                           QStringLiteral("acRemoteRename"), QStringLiteral("acRemoteDelete"),
                           QStringLiteral("acRemoteCreateDir")};
-        for (const QString &n : names)
-            menu->addAction(m_actions.value(n));
+        for (const QString &n : names) {
+            if (n == names.first())
+                AddMenuCaption(menu, m_actions.value(n), local ? QStringLiteral("上传文件(&U)") : QStringLiteral("下载文件(&D)"));
+            else
+                menu->addAction(m_actions.value(n));
+        }
         menu->addSeparator();
         QMenu *list = menu->addMenu(QStringLiteral("列表查看(&L)"));
         auto *group = new QActionGroup(list);

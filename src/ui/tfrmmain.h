@@ -87,6 +87,7 @@ private:
     void CreateActions();
     QAction *AddAction(const char *name, const QString &caption, const QString &hint = {});
     void CreateMenus();
+    void AddMenuCaption(QMenu *menu, QAction *action, const QString &caption);
     void TagHints();
     void ApplyOptions();
     void ApplySpeedLimits();

@@ -395,8 +395,12 @@ private slots:
         QCOMPARE(enabled(w.get(), remote), QStringLiteral("acRemoteCreateDir acSendCommand"));
         Select(w.get(), {QStringLiteral("..")});
         QCOMPARE(enabled(w.get(), remote), QStringLiteral("acRemoteCreateDir acSendCommand"));
+        QAction *menuDownload = Act(w.get(), "acRemoteDownloadMenu");  // the menu's own caption
+        QCOMPARE(menuDownload->text(), QStringLiteral("下载文件(&D)"));
+        QVERIFY(!menuDownload->isEnabled());
         Select(w.get(), {QStringLiteral("a.txt")});
         QCOMPARE(enabled(w.get(), remote), QString::fromLatin1(remote));
+        QVERIFY(menuDownload->isEnabled());
         Select(w.get(), {QStringLiteral("a.txt"), QStringLiteral("b.txt")});
         QCOMPARE(enabled(w.get(), remote),
                  QStringLiteral("acRemoteCreateDir acSendCommand acRemoteDelete acRemoteSetAttrib"));
