@@ -129,9 +129,7 @@ private slots:
         server.Script("QUIT", TFakeReply("221 bye\r\n", true));
         TWorkerRun run;
         TThreadItem &w = *run.Worker;
-        w.Connection.Host = QStringLiteral("127.0.0.1");
-        w.Connection.Port = server.PortText();
-        w.Connection.Passive = true;
+        run.AimAt(server);
         w.LocalFile = local;
         w.RemoteFile = "/up/f.bin";
         w.ReplaceMode = quint8(replaceMode);
@@ -184,9 +182,7 @@ private slots:
         server.Script("QUIT", TFakeReply("221 bye\r\n", true));
         TWorkerRun run;
         TThreadItem &w = *run.Worker;
-        w.Connection.Host = QStringLiteral("127.0.0.1");
-        w.Connection.Port = server.PortText();
-        w.Connection.Passive = true;
+        run.AimAt(server);
         w.LocalFile = local;
         w.RemoteFile = "/f.bin";
         w.ReplaceMode = 0;
@@ -211,9 +207,7 @@ private slots:
         server.Script("SIZE", "550 no\r\n");
         server.Script("RETR", TFakeReply::Send("150 go\r\n", "part", "250 odd\r\n"));
         TWorkerRun run;
-        run.Worker->Connection.Host = QStringLiteral("127.0.0.1");
-        run.Worker->Connection.Port = server.PortText();
-        run.Worker->Connection.Passive = true;
+        run.AimAt(server);
         run.Worker->LocalFile = dir.filePath(QStringLiteral("f"));
         run.Worker->RemoteFile = "/f";
         run.Worker->StartDownload();
@@ -261,9 +255,7 @@ private slots:
         server.Script("QUIT", TFakeReply("221 bye\r\n", true));
         TWorkerRun run;
         TThreadItem &w = *run.Worker;
-        w.Connection.Host = QStringLiteral("127.0.0.1");
-        w.Connection.Port = server.PortText();
-        w.Connection.Passive = true;
+        run.AimAt(server);
         w.Binary = binary;
         w.LocalFile = dir.filePath(QStringLiteral("f.bin"));
         w.RemoteFile = "/f.bin";
@@ -306,9 +298,7 @@ private slots:
         server.Script("QUIT", TFakeReply("221 bye\r\n", true));
         TWorkerRun run;
         TThreadItem &w = *run.Worker;
-        w.Connection.Host = QStringLiteral("127.0.0.1");
-        w.Connection.Port = server.PortText();
-        w.Connection.Passive = true;
+        run.AimAt(server);
         w.Binary = true;
         w.LocalFile = local;
         w.RemoteFile = "/f.bin";
@@ -355,9 +345,7 @@ private slots:
         server.Script("SIZE", "550 no\r\n");
         server.Script("RETR", TFakeReply::Send(retrReply, "data", "226 ok\r\n"));
         TWorkerRun run;
-        run.Worker->Connection.Host = QStringLiteral("127.0.0.1");
-        run.Worker->Connection.Port = server.PortText();
-        run.Worker->Connection.Passive = true;
+        run.AimAt(server);
         run.Worker->LocalFile = dir.filePath(localName);
         run.Worker->RemoteFile = "/f";
         if (upload)
@@ -383,9 +371,7 @@ private slots:
         server.Script("RETR", TFakeReply::Send("150 go\r\n", payload, "226 ok\r\n"));
         server.Script("QUIT", TFakeReply("221 bye\r\n", true));
         TWorkerRun run;
-        run.Worker->Connection.Host = QStringLiteral("127.0.0.1");
-        run.Worker->Connection.Port = server.PortText();
-        run.Worker->Connection.Passive = true;
+        run.AimAt(server);
         run.Worker->LocalFile = dir.filePath(QStringLiteral("f"));
         run.Worker->RemoteFile = "/f";
         QElapsedTimer clock;
@@ -412,9 +398,7 @@ private slots:
         hold.HoldDataOpen = true;
         server.Script("RETR", hold);
         TWorkerRun run;
-        run.Worker->Connection.Host = QStringLiteral("127.0.0.1");
-        run.Worker->Connection.Port = server.PortText();
-        run.Worker->Connection.Passive = true;
+        run.AimAt(server);
         run.Worker->LocalFile = dir.filePath(QStringLiteral("f"));
         run.Worker->RemoteFile = "/f";
         run.Worker->StartDownload();
