@@ -275,11 +275,12 @@ private slots:
         LocalPane(w.get())->SetPath(Local("/moved/"));
         Select(Remote(w.get()), {S("d")});
         Action(w.get(), "acDownMove")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(Home("/d")), 20000);
+        // The server removes a folder before the client has read its reply: wait for the replies.
+        QTRY_COMPARE_WITH_TIMEOUT(removed, (QStringList{S("/d/sub/deeper"), S("/d/sub"), S("/d")}), 20000);
+        QVERIFY(!QFileInfo::exists(Home("/d")));
         QCOMPARE(ReadFile(Local("/moved/d/sub/f2.bin")), two);
         QCOMPARE(ReadFile(Local("/moved/d/f1.txt")), QByteArray("one"));
         QVERIFY(QFileInfo(Local("/moved/d/sub/deeper")).isDir());
-        QCOMPARE(removed, (QStringList{S("/d/sub/deeper"), S("/d/sub"), S("/d")}));
         QCOMPARE(downloadedBeforeRemoving, size_t(3 + 2));
         QTRY_VERIFY_WITH_TIMEOUT(Row(Remote(w.get()), S("d")) < 0, 10000);  // listed again
 
