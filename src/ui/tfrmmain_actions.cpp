@@ -18,7 +18,7 @@ bool HandlerToCome(const QString &name)
 {
     static const QSet<QString> names{
         QStringLiteral("acRemoteEdit"), QStringLiteral("acSynchronize"),
-        QStringLiteral("acLocalUpload"), QStringLiteral("acLocalAddQueue"), QStringLiteral("acLocalEdit"),
+        QStringLiteral("acLocalEdit"),
         QStringLiteral("acLocalRename"), QStringLiteral("acLocalDelete"), QStringLiteral("acLocalCreateDir"),
         QStringLiteral("acLocalSortName"), QStringLiteral("acLocalSortSize"), QStringLiteral("acLocalSortDate"),
     };

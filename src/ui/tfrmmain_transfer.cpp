@@ -101,6 +101,8 @@ void TfrmMain::HookTransfers()
         {"acDownMove", &TfrmMain::DownloadSelected, tfStartDownloads | tfMove},
         {"acUpCopy", &TfrmMain::UploadSelected, tfStartUploads},
         {"acUpMove", &TfrmMain::UploadSelected, tfStartUploads | tfMove},
+        {"acLocalUpload", &TfrmMain::UploadSelected, tfStartUploads},
+        {"acLocalAddQueue", &TfrmMain::UploadSelected, 0},
     };
     for (const auto &c : commands)
         connect(m_actions.value(QLatin1String(c.name)), &QAction::triggered, this,

@@ -234,6 +234,32 @@ private slots:
         QCOMPARE(Sent(w.get(), "MKD"), QStringList{S("/pub/tree")});
     }
 
+    // The local pane's own commands: add to the queue only queues; upload starts what it queued.
+    void localPaneUploadAndQueue()
+    {
+        QVERIFY(WriteFile(Local("/one.txt"), "1"));
+        QVERIFY(WriteFile(Local("/two.txt"), "2"));
+        QVERIFY(WriteFile(Home("/x.bin"), "x"));
+        auto w = Connected(S("/"), S("x.bin"), m_local.path());
+        QVERIFY(w);
+        TThreadManager *m = w->Manager();
+        QTRY_VERIFY(Row(LocalPane(w.get()), S("two.txt")) >= 0);
+        Select(LocalPane(w.get()), {S("one.txt")});
+        QVERIFY(Press(w.get(), "acLocalAddQueue"));
+        QTRY_COMPARE(m->Queue().size(), size_t(1));
+        QCOMPARE(m->Queue()[0]->State, qint32(qsNew));
+        QCOMPARE(m->RunningCount(), 0);
+        Select(LocalPane(w.get()), {S(".."), S("two.txt")});
+        QVERIFY(Press(w.get(), "acLocalUpload"));
+        QTRY_COMPARE_WITH_TIMEOUT(m->Uploaded().size(), size_t(1), 10000);
+        QCOMPARE(ReadFile(Home("/two.txt")), QByteArray("2"));
+        QVERIFY(!QFileInfo::exists(Home("/one.txt")));
+        QCOMPARE(m->Queue().size(), size_t(1));
+        QVERIFY(Press(w.get(), "acQueueProcess"));
+        QTRY_COMPARE_WITH_TIMEOUT(m->Uploaded().size(), size_t(2), 10000);
+        QCOMPARE(ReadFile(Home("/one.txt")), QByteArray("1"));
+    }
+
     // Copy leaves the server as it was; move removes the remote folders once every file is
     // down, and keeps a folder in which one file failed.
     void downloadCopyAndMove()
