@@ -1,0 +1,171 @@
+// The folder comparison of the synchronisation window and of tarnel-cli mirror.
+#include "daycount.h"
+#include "foldercompare.h"
+
+#include <QtTest/QTest>
+
+namespace {
+
+// "name size yyyy-MM-ddTHH:mm:ss [dir] [link]"; a date without seconds is a listing's minute,
+// a date alone a listing's day. Local entries (L) always know the second.
+TSyncEntry Entry(const char *text, bool local)
+{
+    const QList<QByteArray> f = QByteArray(text).split(' ');
+    TSyncEntry e;
+    e.Name = f[0];
+    e.Size = f[1] == "-" ? -1 : f[1].toLongLong();
+    const QString when = QString::fromLatin1(f[2]);
+    QDateTime t = QDateTime::fromString(when, Qt::ISODate);
+    if (!t.isValid())
+        t = QDateTime(QDate::fromString(when, Qt::ISODate), QTime(0, 0));
+    e.Date = DateTimeToDays(t);
+    e.Precision = local ? TDatePrecision::Second : ListingDatePrecision(e.Date);
+    e.IsDir = f.contains("dir");
+    e.IsLink = f.contains("link");
+    return e;
+}
+
+std::vector<TSyncEntry> Side(const QStringList &lines, bool local)
+{
+    std::vector<TSyncEntry> side;
+    for (const QString &l : lines)
+        side.push_back(Entry(l.toUtf8().constData(), local));
+    return side;
+}
+
+// One row as "source>target status action text"; "-" for a missing target.
+QString Render(const TSyncRow &r, const std::vector<TSyncEntry> &local, const std::vector<TSyncEntry> &remote,
+               TSyncMode mode)
+{
+    const bool localSource = (r.Kind & 3) == 1;
+    const auto &src = localSource ? local : remote;
+    const auto &dst = localSource ? remote : local;
+    return QStringLiteral("%1>%2 %3 %4 %5")
+        .arg(QString::fromUtf8(src[size_t(r.Source)].Name),
+             r.Target < 0 ? QStringLiteral("-") : QString::fromUtf8(dst[size_t(r.Target)].Name),
+             QString::number(r.Status, 16), QString::number(r.Action), SyncStatusText(r, r.IsFile, mode));
+}
+
+}  // namespace
+
+class TestFolderCompare : public QObject {
+    Q_OBJECT
+
+private slots:
+    void compare_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("options");  // letters of the boxes cleared: c case, d folders, s size, t date
+        QTest::addColumn<QStringList>("local");
+        QTest::addColumn<QStringList>("remote");
+        QTest::addColumn<QStringList>("rows");
+        const QString a = QStringLiteral("a.txt 10 2024-03-01T12:00:00");
+        QTest::newRow("upload: newer and larger") << int(smUpload) << QString()
+            << QStringList{QStringLiteral("a.txt 20 2024-03-02T08:00:10")} << QStringList{QStringLiteral("a.txt 10 2024-03-01T12:00")}
+            << QStringList{QStringLiteral("a.txt>a.txt a6 3 大小不同 和 日期不同")};
+        QTest::newRow("both: remote older") << int(smBoth) << QString()
+            << QStringList{QStringLiteral("a.txt 10 2024-03-02T08:00:10")} << QStringList{QStringLiteral("a.txt 10 2024-03-01T12:00")}
+            << QStringList{QStringLiteral("a.txt>a.txt 84 3 日期较新"), QStringLiteral("a.txt>a.txt 144 2 已跳过")};
+        QTest::newRow("both: other size, same date") << int(smBoth) << QString()
+            << QStringList{QStringLiteral("a.txt 11 2024-03-01T12:00:30")} << QStringList{a}
+            << QStringList{QStringLiteral("a.txt>a.txt 22 3 大小不同"), QStringLiteral("a.txt>a.txt 112 2 已跳过")};
+        QTest::newRow("both: local older and other size") << int(smBoth) << QString()
+            << QStringList{QStringLiteral("a.txt 11 2024-02-01T12:00:30")} << QStringList{a}
+            << QStringList{QStringLiteral("a.txt>a.txt 66 2 不要传输，因为源文件比较旧"),
+                           QStringLiteral("a.txt>a.txt 96 4 大小不同 和 日期较新")};
+        QTest::newRow("download: only there, folders too") << int(smDownload) << QString()
+            << QStringList{} << QStringList{a, QStringLiteral("sub - 2024-03-01T12:00 dir")}
+            << QStringList{QStringLiteral("a.txt>- 1 4 文件丢失"), QStringLiteral("sub>- 1 4 目录丢失")};
+        QTest::newRow("folders left out") << int(smUpload) << QStringLiteral("d")
+            << QStringList{QStringLiteral("sub - 2024-03-01T12:00:00 dir")} << QStringList{} << QStringList{};
+        QTest::newRow("folders meet: never sized or dated") << int(smUpload) << QString()
+            << QStringList{QStringLiteral("sub 4096 2024-03-05T12:00:00 dir")} << QStringList{QStringLiteral("sub 512 2024-03-01T12:00 dir")}
+            << QStringList{QStringLiteral("sub>sub 0 2 好的，不要传输")};
+        QTest::newRow("same name, other case") << int(smUpload) << QString()
+            << QStringList{QStringLiteral("README 10 2024-03-01T12:00:00")} << QStringList{QStringLiteral("readme 10 2024-03-01T12:00")}
+            << QStringList{QStringLiteral("README>readme 0 2 好的，不要传输")};
+        QTest::newRow("case counts") << int(smBoth) << QStringLiteral("c")
+            << QStringList{QStringLiteral("README 10 2024-03-01T12:00:00")} << QStringList{QStringLiteral("readme 10 2024-03-01T12:00")}
+            << QStringList{QStringLiteral("README>- 1 3 文件丢失"), QStringLiteral("readme>- 1 4 文件丢失")};
+        QTest::newRow("first target in its order wins") << int(smUpload) << QString()
+            << QStringList{QStringLiteral("a.TXT 10 2024-03-01T12:00:00")}
+            << QStringList{QStringLiteral("A.txt 99 2024-03-01T12:00"), a}
+            << QStringList{QStringLiteral("a.TXT>A.txt 12 3 大小不同")};
+        QTest::newRow("nothing compared") << int(smUpload) << QStringLiteral("st")
+            << QStringList{QStringLiteral("a.txt 99 2025-01-01T00:00:00")} << QStringList{a}
+            << QStringList{QStringLiteral("a.txt>a.txt 0 2 好的，不要传输")};
+        QTest::newRow("a file meets a folder") << int(smBoth) << QString()
+            << QStringList{QStringLiteral("a.txt 10 2025-01-01T00:00:00")} << QStringList{QStringLiteral("a.txt - 2024-01-01 dir")}
+            << QStringList{QStringLiteral("a.txt>a.txt 0 2 好的，不要传输"), QStringLiteral("a.txt>a.txt 0 2 好的，不要传输")};
+        // The listing shows minutes: seconds on this side are no difference; a whole minute is.
+        QTest::newRow("dates at the listing's minute") << int(smUpload) << QString()
+            << QStringList{QStringLiteral("a.txt 10 2024-03-01T12:00:59"), QStringLiteral("b 10 2024-03-01T12:01:00")}
+            << QStringList{a, QStringLiteral("b 10 2024-03-01T12:00")}
+            << QStringList{QStringLiteral("a.txt>a.txt 0 2 好的，不要传输"), QStringLiteral("b>b 84 3 日期不同")};
+        QTest::newRow("an old listing line knows the day") << int(smDownload) << QString()
+            << QStringList{QStringLiteral("old 10 2020-01-05T17:33:12"), QStringLiteral("older 10 2020-01-05T17:33:12")}
+            << QStringList{QStringLiteral("old 10 2020-01-05"), QStringLiteral("older 10 2020-01-04")}
+            << QStringList{QStringLiteral("old>old 0 2 好的，不要传输"), QStringLiteral("older>older 44 4 日期不同")};
+        QTest::newRow("unknown sizes and dates are no difference") << int(smDownload) << QString()
+            << QStringList{a} << QStringList{QStringLiteral("a.txt - 1899-12-29")}
+            << QStringList{QStringLiteral("a.txt>a.txt 0 2 好的，不要传输")};
+        QTest::newRow("links, dot folders") << int(smUpload) << QString()
+            << QStringList{QStringLiteral(".. - 2024-03-01T12:00:00 dir"), QStringLiteral(". - 2024-03-01T12:00:00 dir"),
+                           QStringLiteral("ln 10 2024-03-01T12:00:00 link"), QStringLiteral("d - 2024-03-01T12:00:00 dir"),
+                           QStringLiteral("f 10 2024-03-01T12:00:00")}
+            << QStringList{QStringLiteral("d - 2024-03-01T12:00 dir link"), QStringLiteral("f 10 2024-03-01T12:00 link")}
+            << QStringList{QStringLiteral("d>- 1 3 目录丢失"), QStringLiteral("f>f 0 2 好的，不要传输")};
+    }
+
+    void compare()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, options);
+        QFETCH(QStringList, local);
+        QFETCH(QStringList, remote);
+        QFETCH(QStringList, rows);
+        TSyncOptions o;
+        o.NoCase = !options.contains(QLatin1Char('c'));
+        o.IncludeDirs = !options.contains(QLatin1Char('d'));
+        o.CompareSize = !options.contains(QLatin1Char('s'));
+        o.CompareDate = !options.contains(QLatin1Char('t'));
+        const auto l = Side(local, true);
+        const auto r = Side(remote, false);
+        QStringList got;
+        for (const TSyncRow &row : CompareFolders(l, r, TSyncMode(mode), o))
+            got << Render(row, l, r, TSyncMode(mode));
+        QCOMPARE(got, rows);
+    }
+
+    // What a one-way mirror sends, by the row the comparison made.
+    void mirrorTransfers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("kindDiffers");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<bool>("onlyNewer");
+        QTest::newRow("missing") << int(ssMissing) << false << true << true;
+        QTest::newRow("same") << 0 << false << false << false;
+        QTest::newRow("newer") << (ssDateDiffers | ssNewer) << false << true << true;
+        QTest::newRow("older: the copy a transfer left") << (ssDateDiffers | ssOlder) << false << false << false;
+        QTest::newRow("other size, same date") << (ssSizeDiffers | ssLarger) << false << true << false;
+        QTest::newRow("other size, older") << (ssSizeDiffers | ssSmaller | ssDateDiffers | ssOlder) << false << true << false;
+        QTest::newRow("a file meets a folder") << 0 << true << false << false;
+    }
+
+    void mirrorTransfers()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, kindDiffers);
+        QFETCH(bool, all);
+        QFETCH(bool, onlyNewer);
+        TSyncRow row;
+        row.Status = status;
+        row.KindDiffers = kindDiffers;
+        QCOMPARE(MirrorTransfers(row, false), all);
+        QCOMPARE(MirrorTransfers(row, true), onlyNewer);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFolderCompare)
+#include "tst_foldercompare.moc"
