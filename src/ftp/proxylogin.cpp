@@ -59,3 +59,12 @@ TLogInPlan LogInPlan(const TConnection &c)
     }
     return plan;
 }
+
+QByteArray LoggableCommand(const QByteArray &command)
+{
+    const qsizetype blank = command.indexOf(' ');
+    const QByteArray verb = command.left(blank).toUpper();
+    if (blank < 0 || (verb != "PASS" && verb != "ACCT"))
+        return command;
+    return command.left(blank) + " ********";
+}

@@ -27,3 +27,6 @@ struct TLogInPlan {
 };
 
 TLogInPlan LogInPlan(const TConnection &connection);
+
+// A command as a log may show it: the argument of PASS and ACCT, the log-in's secrets, hidden.
+QByteArray LoggableCommand(const QByteArray &command);

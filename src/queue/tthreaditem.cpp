@@ -84,6 +84,12 @@ void TThreadItem::run()
     else
         engine->SetWaitTimeout(TimeOut);
     engine->OnControlClosed = [this](TCustomFtpCli *, int) { emit ConnectionClosed(ItemNo); };
+    if (Trace) {
+        engine->OnBeforeCommand = [this](TCustomFtpCli *, QByteArray &command) {
+            emit Traced(true, QString::fromUtf8(LoggableCommand(command)));
+        };
+        engine->OnReplyLine = [this](TCustomFtpCli *e) { emit Traced(false, QString::fromUtf8(e->LastReply())); };
+    }
     engine->OnTransferProgress = [this](TFtpCli *e, bool &abort, qint64 position) {
         if (!m_inTransfer)
             return;
@@ -218,9 +224,14 @@ bool TThreadItem::Resume(TFtpCli &e, const TIdleConnection &idle)
 void TThreadItem::ReadFeatures(TFtpCli &e)
 {
     QList<QByteArray> lines;
-    e.OnReplyLine = [&lines](TCustomFtpCli *engine) { lines << engine->LastReply().trimmed().toUpper(); };
+    const auto traced = e.OnReplyLine;
+    e.OnReplyLine = [&lines, &traced](TCustomFtpCli *engine) {
+        if (traced)
+            traced(engine);
+        lines << engine->LastReply().trimmed().toUpper();
+    };
     const bool ok = !m_abort && e.Command("FEAT", {211});
-    e.OnReplyLine = nullptr;
+    e.OnReplyLine = traced;
     if (!ok)
         return;
     for (const QByteArray &line : lines) {

@@ -74,6 +74,7 @@ public:
     qint32 TimeOut = 60;    // seconds
     qint32 TimeOutMs = 0;   // when above 0, replaces TimeOut (tests)
     int ProgressIntervalMs = 50;
+    bool Trace = false;  // hand every command and reply line over through Traced
     // A folder search goes no deeper below its start folder.
     int MaxSearchDepth = 64;
     static constexpr qsizetype OneNameListingLines = 10000;  // the listing of one file
@@ -109,6 +110,8 @@ signals:
     void NameSkipped(qint32 itemNo, const QByteArray &path, const QString &reason);
     // A search could not enter or list a folder below its start (path ends in "/").
     void FolderFailed(qint32 itemNo, const QByteArray &path, const QString &reason);
+    // A command sent (passwords hidden) or a reply line received, with Trace set.
+    void Traced(bool command, const QString &text);
 
 protected:
     void run() override;

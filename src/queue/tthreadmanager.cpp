@@ -209,6 +209,8 @@ void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot)
     connect(w, &TThreadItem::ConnectionClosed, this, [this, w](qint32 no) { WorkerClosed(no, w); },
             Qt::QueuedConnection);
     connect(w, &QThread::finished, this, [this, w] { WorkerGone(w); }, Qt::QueuedConnection);
+    if (TraceWorkers)
+        TraceWorker(w);
 
     emit OnWorkerStart(MakeInfo(item));
     item->Progress = 0;
@@ -263,6 +265,20 @@ TConnection TThreadManager::WorkerConnection(const TFtpInfo &f) const
     if (!f.NoProxy && OnGetProxy)
         OnGetProxy(c);
     return c;
+}
+
+// The worker takes the lowest number no running worker holds; it gives it back when it finishes.
+void TThreadManager::TraceWorker(TThreadItem *w)
+{
+    auto free = std::find(m_traceNumbers.begin(), m_traceNumbers.end(), nullptr);
+    if (free == m_traceNumbers.end())
+        free = m_traceNumbers.insert(free, nullptr);
+    *free = w;
+    const int number = int(free - m_traceNumbers.begin()) + 1;
+    w->Trace = true;
+    connect(w, &TThreadItem::Traced, this,
+            [this, number](bool command, const QString &text) { emit OnWorkerTrace(number, command, text); },
+            Qt::QueuedConnection);
 }
 
 void TThreadManager::PostDispatch()

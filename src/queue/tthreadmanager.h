@@ -47,6 +47,7 @@ public:
     // to MaxThread connections; off, every attempt logs in on a connection of its own.
     bool ReuseConnections = true;
     int IdleConnectionMs = 15000;          // an unused kept connection closes after this
+    bool TraceWorkers = false;             // report the workers' commands and replies (OnWorkerTrace)
     // Fills in the proxy fields of the connection of an item that does not connect directly.
     std::function<void(TConnection &)> OnGetProxy;
     // Tick count in ms for the speed display; the steady clock unless replaced (tests).
@@ -108,6 +109,8 @@ signals:
     // Every file below a remote folder of a download move was moved: the folder's entry left
     // the move tree. Sub-folders come before the folders that hold them.
     void OnMoveFolderDone(const QByteArray &folder);
+    // A command or reply line of worker `worker`, numbered from 1 among those running at once.
+    void OnWorkerTrace(int worker, bool command, const QString &text);
     // Around every change of a list, for the views that show it: connect them directly, so
     // their rows follow the list step by step.
     void RowAppending(TItemListKind list, int row);
@@ -124,6 +127,7 @@ private:
     bool FindDuplicate(const TFtpInfo &info, bool upload) const;
     void DispatchItem(TItemInfo *item, bool holdsSlot);
     TConnection WorkerConnection(const TFtpInfo &info) const;
+    void TraceWorker(TThreadItem *w);
     void PostDispatch();
     void DispatchNext();
     void StartNextWaiting();
@@ -165,6 +169,7 @@ private:
     std::list<TItemInfo *> m_waiting;
     std::list<TItemInfo *> m_retry;
     std::vector<TThreadItem *> m_workers;  // every worker whose thread has not been reaped
+    std::vector<const TThreadItem *> m_traceNumbers;  // a running worker at index number - 1
     int m_runningCount = 0;
     qint32 m_itemCounter = 0;
     int m_kindsRun = 0;

@@ -61,6 +61,8 @@ void TThreadManager::WorkerResult(const TWorkerReport &report)
 
 void TThreadManager::WorkerFinished(qint32 itemNo)
 {
+    std::replace(m_traceNumbers.begin(), m_traceNumbers.end(), static_cast<const TThreadItem *>(sender()),
+                 static_cast<const TThreadItem *>(nullptr));
     if (m_shuttingDown)
         return;
     TItemInfo *item = FindItem(itemNo);
