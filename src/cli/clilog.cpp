@@ -18,9 +18,20 @@ bool TCliLog::Open(const QString &fileName)
     return m_file.open(QIODevice::WriteOnly | QIODevice::Append);
 }
 
-void TCliLog::Line(const QString &prefix, const QString &text)
+QString TCliLog::Mark(TFrom from)
 {
-    const QByteArray line = (prefix + QLatin1Char(' ') + EscapeControls(text)).toUtf8() + '\n';
+    return from == TFrom::Session ? QStringLiteral("[session]") : QStringLiteral("[queue]");
+}
+
+void TCliLog::Worker(int worker, bool command, const QString &text)
+{
+    Line(QStringLiteral("[worker %1]").arg(worker), command ? m_display.LogCommandText : m_display.LogResponseText,
+         text);
+}
+
+void TCliLog::Line(const QString &mark, const QString &prefix, const QString &text)
+{
+    const QByteArray line = (mark + QLatin1Char(' ') + prefix + QLatin1Char(' ') + EscapeControls(text)).toUtf8() + '\n';
     if (m_file.isOpen() && (m_file.write(line) != line.size() || !m_file.flush()))
         m_failed = true;
     if (Verbose) {

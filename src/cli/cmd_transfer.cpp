@@ -1,125 +1,25 @@
 // tarnel-cli get and put: items of the transfer queue, worked off by the thread manager as
 // in the window.
 #include "clicommon.h"
+#include "cliqueue.h"
 #include "commands.h"
 #include "escapedtext.h"
 #include "exitcodes.h"
 #include "helpers.h"
 #include "tclisession.h"
-#include "tinterruptwatch.h"
-#include "tprogressprinter.h"
 #include "transferitems.h"
-#include "tthreadmanager.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QEventLoop>
 #include <QtCore/QFileInfo>
-#include <QtCore/QTextStream>
-
-#include <unistd.h>
 
 namespace {
 
-QString Remote(const QByteArray &path) { return QString::fromUtf8(path); }
-
-// Runs the items through a thread manager until the queue is idle; prints the summary and
-// the failures and returns the exit code.
-int RunQueue(TCliRun &run, const std::vector<TFtpInfo> &items, bool upload)
+int RunTransfers(TCliRun &run, const std::vector<TFtpInfo> &items, bool upload)
 {
-    const TCliTarget &t = run.Target;
-    const TOptions &o = run.Options;
-    TThreadManager manager;
-    manager.MaxThread = o.MaxThread;
-    manager.TransferType = o.TransferType;
-    manager.AsciiExtensions = o.ASCIIType;
-    manager.Options = &run.Options;
-    manager.DefaultTries = run.Cli.Retries >= 0 || t.SiteTries < 0 ? o.TransRetry : t.SiteTries;
-    manager.DefaultDelay = run.Cli.RetryDelay >= 0 || t.SiteDelay < 0 ? o.TransDelay : t.SiteDelay;
-    manager.DefaultTimeOut = run.Cli.TimeOut > 0 || t.SiteTimeOut < 0 ? o.TransTimeout : t.SiteTimeOut;
-    manager.ReuseConnections = o.ReuseConnections != 0;
-    manager.OnGetProxy = [&t](TConnection &c) {
-        c.ProxyType = t.ProxyType;
-        c.ProxyHost = t.ProxyHost;
-        c.ProxyPort = t.ProxyPort;
-        c.ProxyUser = t.ProxyUser;
-        c.ProxyPassword = t.ProxyPassword;
-    };
-    manager.SetDownloadLimit(o.DownloadLimitOn ? o.DownloadSpeedLimit * 1024 : -1);
-    manager.SetUploadLimit(o.UploadLimitOn ? o.UploadSpeedLimit * 1024 : -1);
-
-    QEventLoop loop;
-    bool loggedIn = false;
-    bool interrupted = false;
-    QStringList skipped;
-    QObject::connect(&manager, &TThreadManager::OnMessage, &manager, [&](const QString &text) { run.Log.Info(text); });
-    QObject::connect(&manager, &TThreadManager::OnItemSkipped, &manager,
-                     [&](const TTMInfo &info) { skipped << info.InfoFile; });
-    QObject::connect(&manager, &TThreadManager::OnError, &manager, [&](const QString &text) { run.Log.Error(text); });
-    QObject::connect(&manager, &TThreadManager::OnWorkerLoggedIn, &manager, [&] { loggedIn = true; });
-    QObject::connect(&manager, &TThreadManager::OnQueueIdle, &loop, &QEventLoop::quit);
-
-    TInterruptWatch watch;
-    QObject::connect(&watch, &TInterruptWatch::Interrupted, &manager, [&] {
-        interrupted = true;
-        manager.AbortItems(-1);
-        if (manager.RunningCount() == 0)
-            loop.quit();
-    });
-
-    QElapsedTimer clock;
-    clock.start();
-    for (const TFtpInfo &info : items) {
-        if (upload)
-            manager.QueueUpload(t.SiteTag, info);
-        else
-            manager.QueueDownload(t.SiteTag, info);
-    }
-    std::unique_ptr<TProgressPrinter> progress;
-    if (isatty(STDERR_FILENO))
-        progress = std::make_unique<TProgressPrinter>(manager);
-    if (manager.RunningCount() > 0 || manager.WaitingCount() > 0)
-        loop.exec();
-    if (progress)
-        progress->Clear();
-    const double seconds = double(clock.elapsed()) / 1000.0;
-
-    QTextStream out(stdout);
-    qint64 bytes = 0;
-    const TItemList &done = upload ? manager.Uploaded() : manager.Downloaded();
-    for (const auto &item : done) {
-        const TFtpInfo &f = item->FtpInfo;
-        bytes += item->BytesDone;
-        out << (upload ? "uploaded " : "downloaded ")
-            << EscapeControls(upload ? f.LocalFile + QStringLiteral(" -> ") + Remote(f.RemoteFile)
-                                     : Remote(f.RemoteFile) + QStringLiteral(" -> ") + f.LocalFile)
-            << " (" << item->BytesDone << " bytes)\n";
-    }
-    for (const QString &text : skipped)
-        out << "skipped " << EscapeControls(text) << '\n';
-    const TItemList &failed = manager.Queue();
-    out << done.size() << " completed, " << skipped.size() << " skipped, " << failed.size() << " failed; "
-        << FormatSize(-1, bytes) << " in " << QString::number(seconds, 'f', 1) << " s\n";
-    out.flush();
-
-    if (failed.empty() && !interrupted)
-        return run.Log.Failed() ? ExitFailure : ExitSuccess;
-    bool allLocal = !failed.empty();
-    for (const auto &item : failed) {
-        const TFtpInfo &f = item->FtpInfo;
-        const QString reason = item->LastError.isEmpty() ? QStringLiteral("not completed") : item->LastError;
-        if (item->Failure != TItemFailure::Local)
-            allLocal = false;
-        Complain(run, QStringLiteral("failed: %1: %2")
-                          .arg(upload ? f.LocalFile : Remote(f.RemoteFile), reason.simplified()));
-    }
-    if (interrupted) {
-        Complain(run, QStringLiteral("interrupted; unfinished files are kept, --resume continues them"));
-        return ExitTransfer;
-    }
-    if (!loggedIn)
-        return ExitConnection;
-    return allLocal ? ExitFailure : ExitTransfer;
+    TCliEvents events(run.Cli.Json);
+    const TQueueResult result = RunQueue(run, events, items, upload);
+    events.Summary(result.Summary);
+    return result.ExitCode;
 }
 
 // Removes the emptied remote folders of a folder download with --move.
@@ -141,16 +41,6 @@ bool WritableFolder(const QString &folder)
     return info.isDir() && info.isWritable();
 }
 
-// A queue item for the server and the transfer options of this run.
-TFtpInfo NewItem(const TCliRun &run)
-{
-    TFtpInfo info;
-    static_cast<TConnection &>(info) = run.Target;
-    info.NoProxy = run.Target.ProxyType == psNone;
-    info.ReplaceMode = quint8(run.Options.ReplaceMode);
-    info.MoveSource = run.Cli.Move;
-    return info;
-}
 }  // namespace
 
 int RunGet(const QStringList &args)
@@ -170,7 +60,7 @@ int RunGet(const QStringList &args)
         return ExitUsage;
     }
 
-    TFtpInfo info = NewItem(run);
+    TFtpInfo info = NewQueueItem(run);
     info.RemoteFile = path;
     info.RemoteBase = RemoteParent(path);
     if (folder) {
@@ -201,7 +91,7 @@ int RunGet(const QStringList &args)
         }
         info.LocalFile = file;
     }
-    code = RunQueue(run, {info}, false);
+    code = RunTransfers(run, {info}, false);
     if (code == ExitSuccess && folder && run.Cli.Move)
         code = RemoveMovedFolders(run, {path});
     return code;
@@ -248,11 +138,11 @@ int RunPut(const QStringList &args)
 
     std::vector<TFtpInfo> items;
     for (const TUploadFile &file : plan.Files) {
-        TFtpInfo info = NewItem(run);
+        TFtpInfo info = NewQueueItem(run);
         info.LocalFile = file.Path;
         info.LocalSize = file.Size;
         info.RemoteFile = intoFolder ? remoteBase + relative(file.Path) : target;
         items.push_back(info);
     }
-    return RunQueue(run, items, true);
+    return RunTransfers(run, items, true);
 }
