@@ -61,7 +61,12 @@ QList<QCommandLineOption> AllOptions()
         value("password-file", "Read the password from the first line of FILE.", "FILE"),
         flag({QStringLiteral("l"), QStringLiteral("long")}, "ls: long listing."),
         value("max-list-lines", "ls: fail on a listing of more lines (default 2000000).", "N"),
-        flag({QStringLiteral("json")}, "ls: one JSON object per entry."),
+        flag({QStringLiteral("json")}, "ls: one JSON object per entry; get, put, mirror: one per event."),
+        flag({QStringLiteral("reverse")}, "mirror: the local folder onto the server."),
+        flag({QStringLiteral("delete")}, "mirror: delete what the source side does not hold."),
+        flag({QStringLiteral("only-newer")}, "mirror: transfer missing and newer files only."),
+        flag({QStringLiteral("dry-run")}, "mirror: print what would be done, change nothing."),
+        value("exclude", "mirror: leave out names or relative paths matching GLOB (repeatable).", "GLOB"),
     };
 }
 
@@ -175,6 +180,11 @@ bool ParseCliOptions(const QStringList &args, TCliOptions &o, QStringList &posit
     o.PasswordFile = p.value(QStringLiteral("password-file"));
     o.Long = p.isSet(QStringLiteral("long"));
     o.Json = p.isSet(QStringLiteral("json"));
+    o.Reverse = p.isSet(QStringLiteral("reverse"));
+    o.Delete = p.isSet(QStringLiteral("delete"));
+    o.OnlyNewer = p.isSet(QStringLiteral("only-newer"));
+    o.DryRun = p.isSet(QStringLiteral("dry-run"));
+    o.Exclude = p.values(QStringLiteral("exclude"));
     positional = p.positionalArguments();
     return true;
 }

@@ -29,7 +29,12 @@ struct TCliOptions {
     QString SiteName;
     QString PasswordFile;
     bool Long = false;  // ls -l
-    bool Json = false;  // ls --json
+    bool Json = false;  // ls: entries, get/put/mirror: events as JSON lines
+    bool Reverse = false;    // mirror: local to remote
+    bool Delete = false;     // mirror: remove what the source lacks
+    bool OnlyNewer = false;  // mirror
+    bool DryRun = false;     // mirror
+    QStringList Exclude;     // mirror: globs of names or relative paths
     int MaxListLines = -1;  // a longer listing fails
     bool Help = false;
     bool Version = false;

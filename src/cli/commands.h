@@ -17,3 +17,4 @@ int RunMkdir(const QStringList &args);
 int RunMv(const QStringList &args);
 int RunChmod(const QStringList &args);
 int RunQuote(const QStringList &args);
+int RunMirror(const QStringList &args);

@@ -22,6 +22,7 @@ const TCliCommand kCommands[] = {
     {"ls", "List a remote folder (-l long, --json one object per entry).", RunLs},
     {"get", "Download files, or folders given with a trailing /.", RunGet},
     {"put", "Upload files and folders.", RunPut},
+    {"mirror", "Keep a local folder in line with a remote one (--reverse: the other way).", RunMirror},
     {"rm", "Delete remote files, and folders given with a trailing /.", RunRm},
     {"mkdir", "Create a remote folder.", RunMkdir},
     {"mv", "Rename or move a remote file or folder.", RunMv},

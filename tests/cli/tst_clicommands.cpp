@@ -1,121 +1,19 @@
 // Runs the built tarnel-cli against a real server (pyftpdlib), as scripts would.
+#include "clifixture.h"
 #include "tfilesizelimit.h"
-#include "tpyftpdserver.h"
 #include "tsitemanager.h"
-#include "ttempprofile.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QProcess>
-#include <QtCore/QRandomGenerator>
-#include <QtCore/QTemporaryDir>
-#include <QtTest/QTest>
 
 #include <csignal>
 
-namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
-
-struct TRun {
-    int ExitCode = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
-
-QByteArray RandomBytes(qsizetype size)
-{
-    QByteArray data(size, Qt::Uninitialized);
-    QRandomGenerator gen(42);
-    for (char &c : data)
-        c = char(gen.generate());
-    return data;
-}
-
-bool WriteFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-}  // namespace
-
-class TestCliCommands : public QObject {
+class TestCliCommands : public QObject, TCliServerFixture {
     Q_OBJECT
 
-    TTempProfile m_profile;
-    std::unique_ptr<TPyFtpdServer> m_server;
-    QTemporaryDir m_local;
-
-    // The URL of `path` on the server, the password left to TARNEL_PASSWORD.
-    QString Url(const char *path) const
-    {
-        return QStringLiteral("ftp://tester@127.0.0.1:%1%2").arg(m_server->PortText(), S(path));
-    }
-    QString Home(const char *path) const { return m_server->Home() + S(path); }
-    QString Local(const char *path) const { return m_local.path() + S(path); }
-
-    QProcessEnvironment Environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TARNEL_PASSWORD"), QString::fromUtf8(TPyFtpdServer::Password()));
-        return env;
-    }
-
-    void Start(QProcess &p, const QStringList &args, const QProcessEnvironment &env) const
-    {
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(m_local.path());
-        // Passive: pyftpdlib now and then stops serving a control connection that opens
-        // while it connects back to another one in active mode.
-        p.start(S(TARNEL_CLI_PATH), args + QStringList{S("--retries"), S("1"), S("--passive")});
-    }
-
-    TRun Cli(const QStringList &args, const QProcessEnvironment &env) const
-    {
-        QProcess p;
-        Start(p, args, env);
-        TRun run;
-        if (!p.waitForStarted(10000))
-            return run;
-        p.closeWriteChannel();
-        if (!p.waitForFinished(30000)) {
-            p.kill();
-            p.waitForFinished();
-            return run;
-        }
-        run.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        run.Out = p.readAllStandardOutput();
-        run.Err = p.readAllStandardError();
-        return run;
-    }
-    TRun Cli(const QStringList &args) const { return Cli(args, Environment()); }
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_profile.IsValid());
-        m_server = std::make_unique<TPyFtpdServer>();
-        QVERIFY2(m_server->IsRunning(), qPrintable(m_server->ErrorText()));
-    }
-
-    void init()
-    {
-        QDir(m_server->Home()).removeRecursively();
-        QDir().mkpath(m_server->Home());
-        QDir(m_local.path()).removeRecursively();
-        QDir().mkpath(m_local.path());
-    }
+    void initTestCase() { QVERIFY2(Setup(), qPrintable(m_server ? m_server->ErrorText() : QString())); }
+    void init() { Reset(); }
 
     void listing()
     {
