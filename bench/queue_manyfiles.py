@@ -3,7 +3,8 @@
 
 Uses the private vsftpd of ftp_throughput.py on 127.0.0.1 and moves --count files of --size
 KiB with --threads in parallel: the queue driver (its MaxThread), `tarnel-cli get/put
---parallel`, `lftp mirror --parallel` and `mirror -R --parallel`. With --all also the queue
+--parallel`, `tarnel-cli mirror [--reverse] --parallel`, `lftp mirror --parallel` and
+`mirror -R --parallel`. With --all also the queue
 with one connection per item (--no-reuse), Python ftplib with a connection per file and a
 curl process per file (these two downloads only). Prints wall seconds, client CPU and the
 server's CPU per file for every client and direction, and the time ratio of ours to lftp
@@ -39,6 +40,12 @@ def commands(client, direction, args, port, remote, local):
         if direction == "get":
             return [[args.cli, "get"] + common + [url, local]]
         return [[args.cli, "put"] + common + [local, url]]
+    if client == "mirror":
+        url = "ftp://anonymous@127.0.0.1:%d%s" % (port, remote)
+        common = ["--parallel", n, "--passive", "--binary", "--retries", "1"]
+        if direction == "get":
+            return [[args.cli, "mirror"] + common + [url, local]]
+        return [[args.cli, "mirror", "--reverse"] + common + [url, local]]
     if client == "lftp":
         mirror = ("mirror --parallel=%s %s %s" % (n, remote, local) if direction == "get"
                   else "mirror -R --parallel=%s %s %s" % (n, local, remote))
@@ -115,7 +122,7 @@ def main():
         best = {}
         for _ in range(args.repeat):
             for direction in directions:
-                clients = ["queue", "cli", "lftp"]
+                clients = ["queue", "cli", "mirror", "lftp"]
                 if args.all:
                     clients += ["queue1"] + (["ftplib", "curl"] if direction == "get" else [])
                 for client in clients:  # interleaved, so drift hits every client alike
@@ -153,7 +160,7 @@ def main():
         print()
         for direction in directions:
             lftp = best[("lftp", direction)][0]
-            for client in ("queue", "cli", "queue1"):
+            for client in ("queue", "cli", "mirror", "queue1"):
                 if (client, direction) in best:
                     print("%-6s %s: lftp time / ours = %.2f (>= 1 is as fast as lftp or faster)"
                           % (client, direction, lftp / best[(client, direction)][0]))

@@ -7,5 +7,6 @@ source "$root/scripts/packages.sh"
 "$root/scripts/ensure-packages.sh" "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 cmake -S "$root" -B "$root/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTARNEL_BENCH=ON >/dev/null
-cmake --build "$root/build/bench" --target bench_listparser
+cmake --build "$root/build/bench" --target bench_listparser bench_foldercompare
 "$root/build/bench/bench/bench_listparser" "$@"
+"$root/build/bench/bench/bench_foldercompare" "$@"
