@@ -101,6 +101,7 @@ private:
     bool m_listingFailed = false;
     bool m_remoteFailed = false;
     bool m_localFailed = false;
+    qsizetype m_skipped = 0;  // names that cannot be copied
     qsizetype m_deleted = 0;
 };
 
@@ -167,8 +168,10 @@ void TMirror::Keep(TEntries &entries, const QByteArray &rel, bool source)
             return true;
         if (TThreadItem::SafeName(e.Name))
             return false;
-        if (source && e.Name != "." && e.Name != "..")
+        if (source && e.Name != "." && e.Name != "..") {
+            ++m_skipped;
             m_events.Skipped(Shown(Child(rel, e.Name), remote));
+        }
         return true;
     });
 }
@@ -241,7 +244,6 @@ void TMirror::Plan(const TSyncEntry &source, const QByteArray &rel)
 {
     TFtpInfo info = NewQueueItem(m_run);
     info.ReplaceMode = 1;  // a mirror replaces, never resumes onto an older copy
-    info.MoveSource = false;
     info.RemoteFile = RemotePath(rel);
     info.LocalFile = LocalPath(rel);
     if (m_upload) {
@@ -376,6 +378,7 @@ int TMirror::Run()
         result = RunQueue(m_run, m_events, m_transfers, m_upload);
     if (m_cli.Delete && !m_session.Interrupted())
         DeleteExtra();
+    result.Summary.Skipped += m_skipped;
     result.Summary.Deleted = m_deleted;
     m_events.Summary(result.Summary);
     if (result.ExitCode != ExitSuccess)
@@ -394,6 +397,10 @@ int RunMirror(const QStringList &args)
                           args, 2, 2);
     if (code >= 0)
         return code;
+    if (run.Cli.Move) {
+        Complain(run, QStringLiteral("--move does not go with mirror"));
+        return ExitUsage;
+    }
     QByteArray remote;
     if ((code = RemoteArg(run, run.Args[0], true, remote)) >= 0)
         return code;

@@ -38,6 +38,8 @@ private slots:
                                         << QStringLiteral("tarnel-cli: unknown option '--no-such-option'");
         QTest::newRow("unknown option before the command") << L({"-q", "get", "ftp://h/x"}) << 2 << QString()
                                                            << QStringLiteral("tarnel-cli: unknown option '-q'");
+        QTest::newRow("mirror does not move") << L({"mirror", "--move", "ftp://h/x", "d"}) << 2 << QString()
+                                              << QStringLiteral("tarnel-cli mirror: --move does not go with mirror");
         QTest::newRow("unknown option of a command") << L({"get", "ftp://h/x", "--passiv"}) << 2 << QString()
                                                      << QStringLiteral("tarnel-cli get: unknown option '--passiv'");
     }
