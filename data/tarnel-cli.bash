@@ -3,13 +3,13 @@
 _tarnel_cli()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local commands="ls get put rm mkdir mv chmod quote parse-listing"
+    local commands="ls get put mirror rm mkdir mv chmod quote parse-listing"
     local options="-h --help -V --version -v --verbose --passive --active --parallel --retries
         --retry-delay --timeout --limit-down --limit-up --overwrite --resume --skip --ascii --binary
         --auto --move --no-reuse --proxy-type --proxy --proxy-user --proxy-pass --log --site --password-file
-        -l --long --json --max-list-lines"
+        -l --long --json --max-list-lines --reverse --delete --only-newer --dry-run --exclude"
     local valued=" --parallel --retries --retry-delay --timeout --limit-down --limit-up --proxy-type
-        --proxy --proxy-user --proxy-pass --log --site --password-file --today --max-list-lines "
+        --proxy --proxy-user --proxy-pass --log --site --password-file --today --max-list-lines --exclude "
 
     case $prev in
         --log|--password-file)
@@ -38,7 +38,7 @@ _tarnel_cli()
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     elif [[ -z $command ]]; then
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))
-    elif [[ $command == get || $command == put ]]; then
+    elif [[ $command == get || $command == put || $command == mirror ]]; then
         COMPREPLY=($(compgen -f -- "$cur"))
     else
         COMPREPLY=()
