@@ -8,6 +8,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QXmlStreamReader>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 
 namespace {
@@ -136,6 +137,14 @@ private slots:
         while (!svg.atEnd())
             svg.readNext();
         QVERIFY2(!svg.hasError(), qPrintable(svg.errorString()));
+
+        // And in the theme's fixed sizes, each a picture of its size.
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            const QString png = Path("share/icons/hicolor/%1x%1/apps/").arg(size) + keys.value(S("Icon")) + S(".png");
+            const QImage image(png);
+            QVERIFY2(!image.isNull(), qPrintable(png));
+            QCOMPARE(image.size(), QSize(size, size));
+        }
     }
 
     // The man page formats without warnings and names every command and every option.
