@@ -124,14 +124,14 @@ std::vector<TSyncRow> CompareFolders(const std::vector<TSyncEntry> &local, const
     return rows;
 }
 
-QString SyncStatusText(const TSyncRow &row, bool isFile, TSyncMode mode)
+QString SyncStatusText(const TSyncRow &row, TSyncMode mode)
 {
     if (row.Status == 0)
         return QStringLiteral("好的，不要传输");
     if (row.Status & ssSkipped)
         return QStringLiteral("已跳过");
     if (row.Status == ssMissing)
-        return isFile ? QStringLiteral("文件丢失") : QStringLiteral("目录丢失");
+        return row.IsFile ? QStringLiteral("文件丢失") : QStringLiteral("目录丢失");
     const bool both = mode == smBoth;
     QString date;
     if (row.Status & ssDateDiffers) {

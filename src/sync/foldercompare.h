@@ -63,7 +63,7 @@ std::vector<TSyncRow> CompareFolders(const std::vector<TSyncEntry> &local, const
                                      TSyncMode mode, const TSyncOptions &options);
 
 // The row's information text as the window shows it.
-QString SyncStatusText(const TSyncRow &row, bool isFile, TSyncMode mode);
+QString SyncStatusText(const TSyncRow &row, TSyncMode mode);
 
 // -1, 0 or 1 as `a` is older than, as old as or newer than `b`, compared at the coarser
 // of their two precisions; 0 when either date is unknown.

@@ -43,7 +43,7 @@ QString Render(const TSyncRow &r, const std::vector<TSyncEntry> &local, const st
     return QStringLiteral("%1>%2 %3 %4 %5")
         .arg(QString::fromUtf8(src[size_t(r.Source)].Name),
              r.Target < 0 ? QStringLiteral("-") : QString::fromUtf8(dst[size_t(r.Target)].Name),
-             QString::number(r.Status, 16), QString::number(r.Action), SyncStatusText(r, r.IsFile, mode));
+             QString::number(r.Status, 16), QString::number(r.Action), SyncStatusText(r, mode));
 }
 
 }  // namespace
