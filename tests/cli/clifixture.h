@@ -1,5 +1,6 @@
 #pragma once
 // What the tests that run the built tarnel-cli against a real server (pyftpdlib) share.
+#include "cliprocess.h"
 #include "tpyftpdserver.h"
 #include "ttempprofile.h"
 
@@ -16,12 +17,6 @@
 namespace clitest {
 
 inline QString S(const char *text) { return QString::fromUtf8(text); }
-
-struct TRun {
-    int ExitCode = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
 
 inline QByteArray RandomBytes(qsizetype size)
 {
@@ -84,19 +79,7 @@ protected:
     {
         QProcess p;
         Start(p, args, env);
-        TRun run;
-        if (!p.waitForStarted(10000))
-            return run;
-        p.closeWriteChannel();
-        if (!p.waitForFinished(30000)) {
-            p.kill();
-            p.waitForFinished();
-            return run;
-        }
-        run.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        run.Out = p.readAllStandardOutput();
-        run.Err = p.readAllStandardError();
-        return run;
+        return Collect(p, 30000);
     }
     TRun Cli(const QStringList &args) const { return Cli(args, Environment()); }
 

@@ -1,6 +1,7 @@
 // Runs the built tarnel-cli against scripted servers that misbehave: short transfers, endless
 // replies, failures half-way. Each case checks the exit code, the message and that nothing
 // was lost or reported done.
+#include "cliprocess.h"
 #include "tfakeftpserver.h"
 #include "tfilesizelimit.h"
 #include "ttempprofile.h"
@@ -18,12 +19,6 @@
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
-
-struct TRun {
-    int ExitCode = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
 
 QByteArray FileLine(qint64 size, const QByteArray &name)
 {
@@ -80,19 +75,7 @@ class TestCliHostile : public QObject {
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_local.path());
         p.start(S(TARNEL_CLI_PATH), args + QStringList{S("--passive"), S("--retry-delay"), S("0")});
-        TRun run;
-        if (!p.waitForStarted(10000))
-            return run;
-        p.closeWriteChannel();
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            return run;
-        }
-        run.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        run.Out = p.readAllStandardOutput();
-        run.Err = p.readAllStandardError();
-        return run;
+        return Collect(p, 60000);
     }
 
 private slots:
