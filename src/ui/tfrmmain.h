@@ -25,6 +25,7 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QToolBar;
 class QTreeView;
+class TCustomFileListView;
 class TEditSession;
 class TFileListView;
 class TfrmEditor;
@@ -128,6 +129,8 @@ private:
     // tfrmmain_remote.cpp: the remote pane's commands and pop-up menu.
     void HookRemoteCommands();
     void BuildRemotePopup();
+    void BuildPanePopup(TCustomFileListView *view, const char *name, std::initializer_list<const char *> commands,
+                        const QString &orderCaption, std::initializer_list<const char *> sorts, QAction *refresh);
     // The absolute remote path of a name in the folder the pane shows.
     QByteArray RemotePathOf(const QByteArray &name) const;
     void acRemoteDeleteExecute();

@@ -65,22 +65,11 @@ void TfrmMain::HookLocalCommands()
 
 void TfrmMain::BuildLocalPopup()
 {
-    auto act = [this](const char *name) { return m_actions.value(QLatin1String(name)); };
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("pmLocal"));
-    for (const char *name : {"acLocalUpload", "acLocalAddQueue", "acLocalEdit"})
-        menu->addAction(act(name));
-    menu->addSeparator();
-    for (const char *name : {"acLocalRename", "acLocalDelete", "acLocalCreateDir"})
-        menu->addAction(act(name));
-    menu->addSeparator();
-    QMenu *order = menu->addMenu(QStringLiteral("排列顺序(&S)"));
-    for (const char *name : {"acLocalSortName", "acLocalSortSize", "acLocalSortDate"})
-        order->addAction(act(name));
-    menu->addAction(m_localRefresh);
-    lvLocal->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(lvLocal, &QWidget::customContextMenuRequested, menu,
-            [this, menu](const QPoint &at) { menu->popup(lvLocal->viewport()->mapToGlobal(at)); });
+    BuildPanePopup(lvLocal, "pmLocal",
+                   {"acLocalUpload", "acLocalAddQueue", "acLocalEdit", "", "acLocalRename", "acLocalDelete",
+                    "acLocalCreateDir", ""},
+                   QStringLiteral("排列顺序(&S)"), {"acLocalSortName", "acLocalSortSize", "acLocalSortDate"},
+                   m_localRefresh);
 }
 
 void TfrmMain::FillDriveCombo()

@@ -3,6 +3,7 @@
 // failed upload keeps the working copy and says where, and the window waits for the editor
 // when it closes.
 #include "ftpurl.h"
+#include "panetest.h"
 #include "programfolders.h"
 #include "tfilelistview.h"
 #include "tfrmeditor.h"
@@ -29,23 +30,6 @@
 
 namespace {
 QAction *Act(QWidget *w, const char *name) { return Find<QAction>(w, name); }
-
-void Select(TCustomFileListView *view, const QString &name)
-{
-    view->selectionModel()->clearSelection();
-    for (int i = 0; i < view->RowCount(); ++i)
-        if (view->Item(i)->Name == name)
-            view->selectionModel()->select(view->model()->index(i, 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
-bool HasRow(TCustomFileListView *view, const QString &name)
-{
-    for (int i = 0; i < view->RowCount(); ++i)
-        if (view->Item(i)->Name == name)
-            return true;
-    return false;
-}
 
 void WriteFile(const QString &path, const QByteArray &content)
 {
@@ -102,9 +86,9 @@ class TstEditing : public QObject {
         c.Passive = true;
         w->PostConnect(c);
         auto *remote = Find<TVirtualFileListView>(w.get(), "lvRemote");
-        if (!QTest::qWaitFor([remote] { return HasRow(remote, QStringLiteral("notes.txt")); }, 10000))
+        if (!QTest::qWaitFor([remote] { return RowNamed(remote, QStringLiteral("notes.txt")) >= 0; }, 10000))
             return w;
-        Select(remote, QStringLiteral("notes.txt"));
+        SelectNamed(remote, {QStringLiteral("notes.txt")});
         return w;
     }
 
@@ -244,8 +228,8 @@ private slots:
         auto w = std::make_unique<TfrmMain>(*m_sites, m_sounds);
         w->show();
         auto *local = Find<TFileListView>(w.get(), "lvLocal");
-        QTRY_VERIFY_WITH_TIMEOUT(HasRow(local, QStringLiteral("a.txt")), 10000);
-        Select(local, QStringLiteral("a.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(RowNamed(local, QStringLiteral("a.txt")) >= 0, 10000);
+        SelectNamed(local, {QStringLiteral("a.txt")});
         QAction *edit = Act(w.get(), "acLocalEdit");
         QTRY_VERIFY(edit->isEnabled());
         edit->trigger();
