@@ -3,6 +3,7 @@
 // paint), the longest stall of the event loop afterwards while scrolling to the end, and
 // the time of a save. The peer is the bare text control given the same text, so the ratio
 // shows what the editor adds.
+#include "edittext.h"
 #include "settingsio.h"
 #include "tfrmeditor.h"
 #include "tsettingsstore.h"
@@ -10,6 +11,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPlainTextEdit>
@@ -48,6 +50,16 @@ int main(int argc, char **argv)
         f.write(MakeText(50LL * 1024 * 1024, "\r\n"));
     }
     TSettingsStore store(dir.filePath(QStringLiteral("Tarnel.ini")));
+    {
+        QElapsedTimer t;
+        t.start();
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray bytes = f.readAll();
+        const double read = Ms(t);
+        const TDecodedText decoded = DecodeText(bytes);
+        std::printf("read %.0f ms, decode %.0f ms (%s)\n", read, Ms(t), qPrintable(FormatName(decoded.Format)));
+    }
 
     for (bool wrap : {false, true}) {
         QElapsedTimer t;
@@ -69,9 +81,22 @@ int main(int argc, char **argv)
         SaveEditorSettings(store, settings);
         TfrmEditor editor(store);
         editor.FileName = file;
+        // The longest wait of the event loop while the file comes in: a timer late by as much.
+        double stall = 0;
+        QElapsedTimer tick;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            stall = qMax(stall, tick.nsecsElapsed() / 1e6);
+            tick.restart();
+        });
         t.start();
+        tick.start();
+        probe.start(1);
         editor.OpenFile();
-        QCoreApplication::processEvents();
+        const double shown = t.nsecsElapsed() / 1e6;
+        while (editor.Loading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        probe.stop();
         const double open = Ms(t);
 
         // Scrolling to the end and back, timing the longest single step.
@@ -88,9 +113,9 @@ int main(int argc, char **argv)
         t.restart();
         QMetaObject::invokeMethod(editor.findChild<QAction *>(QStringLiteral("mSave")), "trigger");
         const double save = Ms(t);
-        std::printf("wrap %-3s  open %7.0f ms  peer (bare control) %7.0f ms  ratio %.2f  scroll step max %5.0f ms  "
-                    "save %5.0f ms\n",
-                    wrap ? "on" : "off", open, peer, open / peer, worst, save);
+        std::printf("wrap %-3s  shown after %5.0f ms, all in %5.0f ms (longest stall %4.0f ms)  peer (bare control, "
+                    "one piece) %5.0f ms  ratio %.2f  scroll step max %3.0f ms  save %5.0f ms\n",
+                    wrap ? "on" : "off", shown, open, stall, peer, open / peer, worst, save);
         editor.hide();
     }
     return 0;

@@ -15,6 +15,42 @@ bool Decode(const char *encoding, QByteArrayView bytes, QString &text)
     return !decoder.hasError();
 }
 
+// Every CR LF and every lone CR becomes LF. On bytes, as no encoding used here has the bytes
+// of CR or LF inside another character; one pass, as a 50 MB file must open at once.
+QByteArray ToLf(const QByteArray &bytes)
+{
+    QByteArray out(bytes.size(), Qt::Uninitialized);
+    char *to = out.data();
+    const char *from = bytes.constData(), *end = from + bytes.size();
+    for (; from < end; ++from) {
+        if (*from != '\r')
+            *to++ = *from;
+        else if (from + 1 == end || from[1] != '\n')
+            *to++ = '\n';
+    }
+    out.truncate(to - out.constData());
+    return out;
+}
+
+QByteArray FromLf(const QByteArray &bytes, const QByteArray &lineEnd)
+{
+    if (lineEnd == "\n")
+        return bytes;
+    if (lineEnd.size() == 1) {
+        QByteArray out = bytes;
+        return out.replace('\n', lineEnd.at(0));
+    }
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.count('\n'));
+    qsizetype from = 0;
+    for (qsizetype at; (at = bytes.indexOf('\n', from)) >= 0; from = at + 1) {
+        out.append(bytes.constData() + from, at - from);
+        out.append("\r\n", 2);
+    }
+    out.append(bytes.constData() + from, bytes.size() - from);
+    return out;
+}
+
 QByteArray FirstLineEnd(const QByteArray &bytes)
 {
     const qsizetype at = bytes.indexOf('\n');
@@ -32,8 +68,9 @@ TDecodedText DecodeText(const QByteArray &bytes)
     TDecodedText result;
     TTextFormat &f = result.Format;
     f.LineEnd = FirstLineEnd(bytes);
-    QByteArrayView body(bytes);
-    if (bytes.startsWith(kUtf8Bom)) {
+    const QByteArray lines = f.LineEnd == "\n" ? bytes : ToLf(bytes);
+    QByteArrayView body(lines);
+    if (lines.startsWith(kUtf8Bom)) {
         f.ByteOrderMark = true;
         body = body.sliced(kUtf8Bom.size());
     }
@@ -42,7 +79,7 @@ TDecodedText DecodeText(const QByteArray &bytes)
         f.Encoding = "UTF-8";
     } else {
         f.ByteOrderMark = false;
-        body = bytes;
+        body = lines;
         QByteArray again;
         if (Decode("GB18030", body, text) && EncodeText(text, {"GB18030", false, "\n"}, again) && again == body) {
             f.Encoding = "GB18030";
@@ -51,34 +88,27 @@ TDecodedText DecodeText(const QByteArray &bytes)
             text = QString::fromLatin1(body);
         }
     }
-    // Every line end becomes "\n" for the editor; the file's own comes back on saving.
-    if (f.LineEnd != "\n") {
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(u'\r', u'\n');
-    }
     result.Text = text;
     return result;
 }
 
 bool EncodeText(const QString &text, const TTextFormat &format, QByteArray &bytes)
 {
-    QString lines = text;
-    if (format.LineEnd != "\n")
-        lines.replace(u'\n', QString::fromLatin1(format.LineEnd));
     QByteArray out;
     if (format.Encoding == "ISO-8859-1") {
-        for (QChar c : lines)
+        for (QChar c : text)
             if (c.unicode() > 0xFF)
                 return false;
-        out = lines.toLatin1();
+        out = text.toLatin1();
     } else {
         QStringEncoder encoder(format.Encoding.constData(), QStringConverter::Flag::Stateless);
         if (!encoder.isValid())
             return false;
-        out = encoder.encode(lines);
+        out = encoder.encode(text);
         if (encoder.hasError())
             return false;
     }
+    out = FromLf(out, format.LineEnd);
     bytes = format.ByteOrderMark ? kUtf8Bom + out : out;
     return true;
 }

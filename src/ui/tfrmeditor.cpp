@@ -9,6 +9,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QKeyEvent>
@@ -58,6 +59,10 @@ TfrmEditor::TfrmEditor(TSettingsStore &store, QWidget *parent)
     reEditor->setCenterOnScroll(false);
     setCentralWidget(reEditor);
     m_find = new TFindDialog(reEditor, this);
+    m_loadTimer = new QTimer(this);
+    m_loadTimer->setSingleShot(true);
+    m_loadTimer->setInterval(0);
+    connect(m_loadTimer, &QTimer::timeout, this, &TfrmEditor::LoadSlice);
     CreateMenus();
     CreateStatusBar();
     m_settings = TEditorSettings();
@@ -205,17 +210,54 @@ bool TfrmEditor::OpenFile()
     const TDecodedText decoded = DecodeText(file.readAll());
     m_format = decoded.Format;
     setWindowTitle(QFileInfo(FileName).fileName() + QStringLiteral(" - Tarnel 文本编辑器"));
-    reEditor->setPlainText(decoded.Text);
-    reEditor->document()->setModified(false);
+    StopLoading();
+    reEditor->clear();
+    reEditor->setUndoRedoEnabled(false);
+    reEditor->setReadOnly(true);
+    m_loading = decoded.Text;
+    m_loadedUpTo = 0;
     m_savedSinceUpload = false;
-    m_closing = false;
     m_encoding->setText(FormatName(m_format));
-    UpdateChangeMark();
-    UpdateCaretPosition();
+    LoadSlice();
     show();
     raise();
     activateWindow();
     return true;
+}
+
+void TfrmEditor::LoadSlice()
+{
+    // About 50 ms of work a slice, so the window answers while a large file comes in.
+    constexpr qsizetype kSlice = 512 * 1024;
+    if (m_loadedUpTo < m_loading.size()) {
+        qsizetype end = qMin(m_loadedUpTo + kSlice, m_loading.size());
+        if (end < m_loading.size() && m_loading.at(end - 1).isHighSurrogate())
+            ++end;  // a character is never cut in two
+        QTextCursor cursor(reEditor->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringView(m_loading).sliced(m_loadedUpTo, end - m_loadedUpTo).toString());
+        m_loadedUpTo = end;
+    }
+    if (m_loadedUpTo < m_loading.size()) {
+        m_hint->setText(QStringLiteral("正在加载... %1%").arg(m_loadedUpTo * 100 / m_loading.size()));
+        m_loadTimer->start();
+        return;
+    }
+    StopLoading();
+    reEditor->moveCursor(QTextCursor::Start);
+    UpdateChangeMark();
+    UpdateCaretPosition();
+}
+
+void TfrmEditor::StopLoading()
+{
+    m_loadTimer->stop();
+    m_loading.clear();
+    m_loadedUpTo = 0;
+    m_hint->clear();
+    reEditor->setReadOnly(false);
+    reEditor->setUndoRedoEnabled(true);
+    reEditor->document()->setModified(false);
 }
 
 bool TfrmEditor::Save()
@@ -263,6 +305,7 @@ void TfrmEditor::closeEvent(QCloseEvent *event)
         }
     }
     m_find->hide();
+    StopLoading();
     TEditorSettings &s = m_settings;
     const QRect bounds = isMaximized() ? m_normalBounds : geometry();
     const int sign = isMaximized() ? -1 : 1;

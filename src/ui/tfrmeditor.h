@@ -8,6 +8,7 @@
 class QAction;
 class QLabel;
 class QPlainTextEdit;
+class QTimer;
 class TFindDialog;
 class TSettingsStore;
 
@@ -24,8 +25,10 @@ public:
     // Local mode saves; remote mode saves and has the main window upload the copy.
     void SetLocalMode(bool local);
     bool LocalMode() const { return m_local; }
-    // Loads FileName and shows the window; false, with a message, when it cannot be read.
+    // Loads FileName and shows the window; false, with a message, when it cannot be read. A
+    // large file fills the editor in slices between events, read-only until it is all there.
     bool OpenFile();
+    bool Loading() const { return !m_loading.isEmpty(); }
     bool SavedSinceUpload() const { return m_savedSinceUpload; }
     void ClearSavedSinceUpload() { m_savedSinceUpload = false; }
     // Closes as "退出(&X)" does, asking about unsaved changes.
@@ -53,6 +56,8 @@ private:
     void ApplySettings();
     void PlaceWindow();
     bool Save();
+    void LoadSlice();
+    void StopLoading();
     void mSaveClick();
     void mFontClick();
     void mWordWrapClick(bool on);
@@ -66,7 +71,9 @@ private:
     TTextFormat m_format;
     bool m_local = true;
     bool m_savedSinceUpload = false;
-    bool m_closing = false;
+    QString m_loading;        // the text still to be put into the editor, slice by slice
+    qsizetype m_loadedUpTo = 0;
+    QTimer *m_loadTimer = nullptr;
     QRect m_normalBounds;  // the bounds before the last maximise
     qint64 m_hintOwner;
 

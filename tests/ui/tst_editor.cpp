@@ -141,6 +141,23 @@ private slots:
         QVERIFY(!editor->isVisible());
     }
 
+    // A file larger than one slice of loading comes in whole, with a character that straddles
+    // the slices' border; it is read-only until then and unmodified after.
+    void largeFileLoadsInSlices()
+    {
+        const QString line = QString(63, u'a') + u'\n';
+        const QString text = line.repeated(8191) + QString(63, u'a') + QStringLiteral("\U0001F600 尾\n") + line.repeated(4000);
+        QVERIFY(text.at(512 * 1024 - 1).isHighSurrogate());
+        auto editor = Opened(text.toUtf8());
+        QVERIFY(editor->Loading());
+        QVERIFY(Text(editor.get())->isReadOnly());
+        QTRY_VERIFY(!editor->Loading());
+        QCOMPARE(Text(editor.get())->toPlainText(), text);
+        QVERIFY(!Text(editor.get())->isReadOnly());
+        QCOMPARE(Mark(editor.get()), QString());
+        QCOMPARE(editor->Format().Encoding, QByteArray("UTF-8"));
+    }
+
     // Stored as maximised (negative extents), the window opens maximised and keeps its bounds.
     void placement()
     {
