@@ -160,3 +160,39 @@ xdotool mousemove 230 48 click 1
 sleep 6
 import -window root "$root/docs/transfer.png"
 echo "wrote $root/docs/transfer.png"
+
+# docs/editor.png: the text editor on a local file in the legacy Chinese encoding with CR LF
+# line ends, opened through the local pane's pop-up menu ("查看或编辑(&V)").
+kill "${pids[-1]}" 2>/dev/null || true
+sleep 2
+export TARNEL_HOME="$work/home3"
+mkdir -p "$TARNEL_HOME" "$work/notes"
+printf '# 服务器维护说明\r\n\r\n1. 每周日凌晨两点备份 /var/www。\r\n2. 上传前先检查磁盘空间。\r\n3. 日志保留三十天。\r\n\r\nTarnel sample text.\r\n' \
+    | iconv -f UTF-8 -t GB18030 > "$work/notes/说明.txt"
+cat > "$TARNEL_HOME/Tarnel.ini" <<INI
+[Options]
+RememberWindow=1
+DefaultFolder=$work/notes
+DefaultEditor=*
+[Settings]
+X=0
+Y=0
+CX=1024
+CY=720
+HST=110
+HSB=150
+INI
+QT_QPA_PLATFORM=xcb "$root/build/run/src/app/tarnel" &
+pids+=($!)
+sleep 5
+# The file's row (below ".."), then the pop-up menu by its key and the item by its accelerator.
+xdotool mousemove 45 434 click 1
+sleep 1
+xdotool key Menu
+sleep 1
+xdotool key v
+sleep 3
+xdotool key ctrl+End
+sleep 1
+import -window "$(timeout 20 xdotool search --sync --onlyvisible --name 'Tarnel 文本编辑器$' | head -1)" "$root/docs/editor.png"
+echo "wrote $root/docs/editor.png"

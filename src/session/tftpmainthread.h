@@ -112,6 +112,8 @@ public:
     TFtpCommand CurrentCommand() const { return m_currentCommand; }
     // The reply that ended the last request, "426 超时" when it timed out.
     const QByteArray &LastReply() const { return m_lastReply; }
+    // Inside a completion's notification: the request ended in failure.
+    bool LastRequestFailed() const { return m_lastError != 0; }
     bool Busy() const { return m_busy; }
     int QueuedCount() const { return m_queue.Count(); }
     TFtpCli *Engine();

@@ -1,6 +1,7 @@
 #include "tfrmmain.h"
 
 #include "escapedtext.h"
+#include "tfrmeditor.h"
 #include "helpers.h"
 #include "queuefile.h"
 #include "tftpmainthread.h"
@@ -121,6 +122,9 @@ void TfrmMain::FormCreate()
     HookTransfers();
     HookRemoteCommands();
     BuildRemotePopup();
+    HookLocalCommands();
+    BuildLocalPopup();
+    HookEditing();
     m_session->Settings.NumRetry = m_options.NumRetry;
     m_session->Settings.RetryDelay = m_options.RetryDelay;
     m_session->Settings.UseNoop = m_options.UseNOOPCommand == 1;
@@ -156,6 +160,8 @@ void TfrmMain::FormDestroy()
 {
     m_destroying = true;
     qApp->removeEventFilter(this);
+    delete m_editor;
+    m_editor = nullptr;
     SaveWindowLayout();
     m_options.LocalFolder = LocalFolder();
     SaveRegList(*m_store, kCustomExtKey, m_customExt);

@@ -1,5 +1,6 @@
 #pragma once
 #include "bookmarkfile.h"
+#include "places.h"
 #include "settingsio.h"
 #include "settingsrecords.h"
 #include "sitetypes.h"
@@ -8,14 +9,15 @@
 #include "tsessionsettings.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QPersistentModelIndex>
 #include <QtCore/QRect>
 #include <QtWidgets/QMainWindow>
 
 #include <memory>
 
 class QAction;
+class QCloseEvent;
 class QComboBox;
-class QFileSystemModel;
 class QKeyEvent;
 class QLabel;
 class QMenu;
@@ -23,7 +25,10 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QToolBar;
 class QTreeView;
+class TCustomFileListView;
+class TEditSession;
 class TFileListView;
+class TfrmEditor;
 class TFtpMainThread;
 class TMessageLog;
 class TSiteManager;
@@ -31,6 +36,7 @@ class TSoundPlayer;
 class TSplitterBar;
 class TThreadManager;
 class TTransferPreparation;
+class TLocalFolderModel;
 class TVirtualFileListView;
 struct TActionState;
 struct TListing;
@@ -79,6 +85,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     // tfrmmain.cpp: creation, destruction, actions and menus.
@@ -122,12 +129,34 @@ private:
     // tfrmmain_remote.cpp: the remote pane's commands and pop-up menu.
     void HookRemoteCommands();
     void BuildRemotePopup();
+    void BuildPanePopup(TCustomFileListView *view, const char *name, std::initializer_list<const char *> commands,
+                        const QString &orderCaption, std::initializer_list<const char *> sorts, QAction *refresh);
     // The absolute remote path of a name in the folder the pane shows.
     QByteArray RemotePathOf(const QByteArray &name) const;
     void acRemoteDeleteExecute();
     void acRemoteRenameExecute();
     void acRemoteCreateDirExecute();
     void acSendCommandExecute();
+
+    // tfrmmain_local.cpp: the local pane's commands, pop-up menu, place box and folder tree.
+    void HookLocalCommands();
+    void BuildLocalPopup();
+    void FillDriveCombo();
+    void LocalPathShown(const QString &path);
+    void LocalTreeSelected(const QModelIndex &index);
+    // The selected local rows other than "..", top to bottom.
+    QStringList SelectedLocalNames() const;
+    void acLocalDeleteExecute();
+    void acLocalRenameExecute();
+    void acLocalCreateDirExecute();
+
+    // tfrmmain_edit.cpp: viewing and editing files.
+    void HookEditing();
+    bool EditSessionOpen() const;
+    void acLocalEditExecute();
+    void acRemoteEditExecute();
+    void OpenEditor(const QString &file, bool remote);
+    void EditSessionDisconnected();
 
     // tfrmmain_layout.cpp: the frame, layout, splitters, view toggles, tray.
     void BuildFrame();
@@ -254,7 +283,13 @@ private:
     // The panes.
     TFileListView *lvLocal = nullptr;
     TVirtualFileListView *lvRemote = nullptr;
-    QFileSystemModel *m_localTreeModel = nullptr;
+    TLocalFolderModel *m_localTreeModel = nullptr;
+    QList<TPlace> m_places;            // the place box's entries
+    QPersistentModelIndex m_treeFolder;  // the folder last chosen in the local tree
+    QString m_treePath;
+    QAction *m_localRefresh = nullptr;
+    TEditSession *m_edit = nullptr;
+    TfrmEditor *m_editor = nullptr;
     bool m_forcedReload = false;  // the next listing replaces the cached one of its path
     QString m_remoteHeaderText;   // the header's own text while the stale mark shows
 };

@@ -17,10 +17,7 @@ namespace {
 bool HandlerToCome(const QString &name)
 {
     static const QSet<QString> names{
-        QStringLiteral("acRemoteEdit"), QStringLiteral("acSynchronize"),
-        QStringLiteral("acLocalEdit"),
-        QStringLiteral("acLocalRename"), QStringLiteral("acLocalDelete"), QStringLiteral("acLocalCreateDir"),
-        QStringLiteral("acLocalSortName"), QStringLiteral("acLocalSortSize"), QStringLiteral("acLocalSortDate"),
+        QStringLiteral("acSynchronize"),
     };
     return names.contains(name);
 }
@@ -54,6 +51,7 @@ TActionState TfrmMain::ActionStateNow() const
     s.RemotePaneEnabled = pRight->isEnabled();
     s.ConnState = m_session->ConnState();
     s.LoggedIn = m_session->LoggedIn();
+    s.EditSessionOpen = EditSessionOpen();
     const TItemList &queue = m_manager->Queue();
     s.QueueRows = int(queue.size());
     for (const QModelIndex &index : lvQueue->selectionModel()->selectedRows())

@@ -77,6 +77,7 @@ void TfrmMain::HookSession()
         m_sites.StatDisconnected(m_sessionSite.Name, session->ConnectedSeconds());
         m_manager->CloseIdleConnections();
         m_transfers->SessionEnded();
+        EditSessionDisconnected();
         // The session is idle only once this notification has returned.
         QMetaObject::invokeMethod(this, &TfrmMain::UpdateActions, Qt::QueuedConnection);
     };

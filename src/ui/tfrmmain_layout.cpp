@@ -2,6 +2,8 @@
 // splitters' limits, the view toggles, hints in the status bar and the tray icon.
 #include "tfrmmain.h"
 
+#include "tlocalfoldermodel.h"
+
 #include "helpers.h"
 #include "tmessagelog.h"
 #include "tqueuegaugedelegate.h"
@@ -16,7 +18,6 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QComboBox>
-#include <QtGui/QFileSystemModel>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -227,18 +228,14 @@ QWidget *TfrmMain::BuildPane(bool local)
         spL = split;
         pLocal = listPanel;
         pLocalStatus = status;
-        m_localTreeModel = new QFileSystemModel(this);
-        m_localTreeModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+        m_localTreeModel = new TLocalFolderModel(this);
         m_localTreeModel->setRootPath(QStringLiteral("/"));
         tree->setModel(m_localTreeModel);
         for (int c = 1; c < m_localTreeModel->columnCount(); ++c)
             tree->hideColumn(c);
-        connect(tree, &QTreeView::clicked, this,
-                [this](const QModelIndex &i) { ShowLocalFolder(m_localTreeModel->filePath(i)); });
-        for (const QStorageInfo &volume : QStorageInfo::mountedVolumes())
-            if (volume.isValid() && volume.isReady())
-                combo->addItem(volume.rootPath());
-        connect(combo, &QComboBox::activated, this, [this, combo](int i) { ShowLocalFolder(combo->itemText(i)); });
+        m_localRefresh = Named(new QAction(QStringLiteral("刷新"), this), "tbLocalRefresh");
+        connect(m_localRefresh, &QAction::triggered, this, &TfrmMain::RescanLocal);
+        tools->addAction(m_localRefresh);
     } else {
         pRemoteHeader = header;
         cbRemotePath = combo;

@@ -14,7 +14,6 @@
 #include <QtCore/QSignalBlocker>
 #include <QtCore/QStorageInfo>
 #include <QtGui/QAction>
-#include <QtGui/QFileSystemModel>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
@@ -65,14 +64,6 @@ void TfrmMain::BuildLocalList(QWidget *panel)
 {
     lvLocal = new TFileListView(panel);
     PlaceInPanel(panel, lvLocal, "lvLocal");
-    connect(lvLocal, &TCustomFileListView::OnPathChange, this, [this](TCustomFileListView *, const QString &path) {
-        pLocalStatus->setText(QDir::toNativeSeparators(path));
-        const QModelIndex inTree = m_localTreeModel->index(path);
-        if (inTree.isValid()) {
-            tvLocal->setCurrentIndex(inTree);
-            tvLocal->scrollTo(inTree);
-        }
-    });
 }
 
 void TfrmMain::BuildRemoteList(QWidget *panel)

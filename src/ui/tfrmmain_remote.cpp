@@ -5,6 +5,7 @@
 #include "inputbox.h"
 #include "tftpcli.h"
 #include "tftpmainthread.h"
+#include "tfilelistview.h"
 #include "ttransferpreparation.h"
 #include "tvirtualfilelistview.h"
 
@@ -47,22 +48,33 @@ void TfrmMain::HookRemoteCommands()
 
 void TfrmMain::BuildRemotePopup()
 {
-    auto act = [this](const char *name) { return m_actions.value(QLatin1String(name)); };
+    BuildPanePopup(lvRemote, "pmRemote",
+                   {"acRemoteDownload", "acRemoteAddQueue", "acRemoteEdit", "", "acRemoteRename", "acRemoteDelete",
+                    "acRemoteCreateDir", "acRemoteSetAttrib", ""},
+                   QStringLiteral("排列顺序(&O)"),
+                   {"acRemoteSortName", "acRemoteSortSize", "acRemoteSortDate", "acRemoteSortFlag"},
+                   m_actions.value(QStringLiteral("acRemoteRefresh")));
+}
+
+// A pane's pop-up menu: its commands ("" a separator), the sort order's sub-menu, refresh last.
+void TfrmMain::BuildPanePopup(TCustomFileListView *view, const char *name, std::initializer_list<const char *> commands,
+                              const QString &orderCaption, std::initializer_list<const char *> sorts, QAction *refresh)
+{
     auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("pmRemote"));
-    for (const char *name : {"acRemoteDownload", "acRemoteAddQueue", "acRemoteEdit"})
-        menu->addAction(act(name));
-    menu->addSeparator();
-    for (const char *name : {"acRemoteRename", "acRemoteDelete", "acRemoteCreateDir", "acRemoteSetAttrib"})
-        menu->addAction(act(name));
-    menu->addSeparator();
-    QMenu *order = menu->addMenu(QStringLiteral("排列顺序(&O)"));
-    for (const char *name : {"acRemoteSortName", "acRemoteSortSize", "acRemoteSortDate", "acRemoteSortFlag"})
-        order->addAction(act(name));
-    menu->addAction(act("acRemoteRefresh"));
-    lvRemote->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(lvRemote, &QWidget::customContextMenuRequested, menu,
-            [this, menu](const QPoint &at) { menu->popup(lvRemote->viewport()->mapToGlobal(at)); });
+    menu->setObjectName(QLatin1String(name));
+    for (const char *command : commands) {
+        if (*command)
+            menu->addAction(m_actions.value(QLatin1String(command)));
+        else
+            menu->addSeparator();
+    }
+    QMenu *order = menu->addMenu(orderCaption);
+    for (const char *sort : sorts)
+        order->addAction(m_actions.value(QLatin1String(sort)));
+    menu->addAction(refresh);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, menu,
+            [view, menu](const QPoint &at) { menu->popup(view->viewport()->mapToGlobal(at)); });
 }
 
 QByteArray TfrmMain::RemotePathOf(const QByteArray &name) const

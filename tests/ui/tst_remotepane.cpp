@@ -3,6 +3,7 @@
 // against a real server for what the files become, against the scripted server for the
 // exact commands.
 #include "ftpurl.h"
+#include "panetest.h"
 #include "programfolders.h"
 #include "sessiontest.h"
 #include "tfrmmain.h"
@@ -37,22 +38,8 @@ namespace {
 TVirtualFileListView *Remote(QWidget *w) { return Find<TVirtualFileListView>(w, "lvRemote"); }
 QAction *Act(QWidget *w, const char *name) { return Find<QAction>(w, name); }
 
-int Row(QWidget *w, const QString &name)
-{
-    for (int i = 0; i < Remote(w)->RowCount(); ++i)
-        if (Remote(w)->Item(i)->Name == name)
-            return i;
-    return -1;
-}
-
-void Select(QWidget *w, const QStringList &names)
-{
-    QItemSelectionModel *selection = Remote(w)->selectionModel();
-    selection->clearSelection();
-    for (const QString &name : names)
-        selection->select(Remote(w)->model()->index(Row(w, name), 0),
-                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
+int Row(QWidget *w, const QString &name) { return RowNamed(Remote(w), name); }
+void Select(QWidget *w, const QStringList &names) { SelectNamed(Remote(w), names); }
 
 void MakeFile(const QString &path, const QByteArray &content = "x")
 {
