@@ -98,6 +98,8 @@ void TfrmMain::FormCreate()
     BuildLocalList(pLocal);
     SetRemoteViewStyle(m_settings.RemoteViewStyle);
     SetLocalViewStyle(m_settings.LocalViewStyle);
+    HookPathBoxes();
+    ApplySortOrders();
     ShowLocalFolder(StartFolder());
     ApplyListViewSettings(true);
 
@@ -107,12 +109,7 @@ void TfrmMain::FormCreate()
     lvQueue->setModel(new TQueueListModel(TQueueListModel::QueueLayout, *m_manager, TItemListKind::Queue, this));
     lvUploaded->setModel(new TQueueListModel(TQueueListModel::DoneLayout, *m_manager, TItemListKind::Uploaded, this));
     lvDownloaded->setModel(new TQueueListModel(TQueueListModel::DoneLayout, *m_manager, TItemListKind::Downloaded, this));
-    for (QTreeView *view : {lvQueue, lvUploaded, lvDownloaded}) {
-        const auto layout = view == lvQueue ? TQueueListModel::QueueLayout : TQueueListModel::DoneLayout;
-        const auto widths = TQueueListModel::ColumnWidths(layout);
-        for (int c = 0; c < widths.size(); ++c)
-            view->setColumnWidth(c, widths[c].second);
-    }
+    ApplyQueueColumnWidths();
     HookManager();
     ApplySpeedLimits();
 
@@ -157,6 +154,7 @@ void TfrmMain::FormDestroy()
     m_destroying = true;
     qApp->removeEventFilter(this);
     SaveWindowLayout();
+    SaveListLayouts();
     m_options.LocalFolder = LocalFolder();
     SaveRegList(*m_store, kCustomExtKey, m_customExt);
     SaveBookmarks(DefaultBookmarkFileName(), m_bookmarks);
