@@ -384,6 +384,34 @@ private slots:
         QCOMPARE(server.ConnectionCount(), 1);
     }
 
+    // A URL handed over by a second start: connected elsewhere, the window asks first; Cancel
+    // keeps the connection, OK logs in at the new address.
+    void urlFromAnotherStartAsksWhenConnected()
+    {
+        TPyFtpdServer srv;
+        QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
+        TFakeFtpServer other;
+        ScriptLogIn(other);
+        auto w = Make();
+        w->show();
+        QVERIFY(w->OpenUrl(QStringLiteral("ftp://tester:%1@127.0.0.1:%2/").arg(QString::fromUtf8(TPyFtpdServer::Password())).arg(srv.Port())));
+        QTRY_VERIFY_WITH_TIMEOUT(w->Session()->LoggedIn(), 10000);
+        const QString url = QStringLiteral("ftp://u:p@127.0.0.1:%1/").arg(other.Port());
+        QString question;
+        AnswerBox(QMessageBox::Cancel, &question);
+        w->OpenUrlFromOtherInstance(url);
+        QTRY_VERIFY(!question.isEmpty());
+        QCOMPARE(question, QStringLiteral("您正处于服务器的连接状态。是否断开?"));
+        QTest::qWait(100);
+        QCOMPARE(w->Session()->Settings.Port, srv.PortText());
+        QCOMPARE(other.ConnectionCount(), 0);
+        AnswerBox(QMessageBox::Ok);
+        w->OpenUrlFromOtherInstance(url);
+        QTRY_VERIFY_WITH_TIMEOUT(other.Commands().contains("USER u"), 10000);
+        QVERIFY(!w->OpenUrl(QStringLiteral("http://example.com/")));
+        QVERIFY(w->MessageLog()->toPlainText().contains(QStringLiteral("无法识别的地址: http://example.com/")));
+    }
+
     void newLogInStopsTheRunningOne()
     {
         TFakeFtpServer silent;
