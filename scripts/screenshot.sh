@@ -2,7 +2,9 @@
 # Takes docs/screenshot.png: Tarnel under Xvfb, connected to a pyftpdlib server on
 # 127.0.0.1 with a download of a large file running slowly in the queue; then
 # docs/sitemanager.png and docs/connectdialog.png of the site manager and the connect
-# dialog over a few stored sites; last docs/transfer.png, a folder upload under way.
+# dialog over a few stored sites; then docs/transfer.png, a folder upload under way; last,
+# on a 1400x900 screen, docs/firststart.png and docs/queue-running.png at the size of a first
+# start. "scripts/screenshot.sh first-start" takes only the last two.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/packages.sh"
@@ -83,6 +85,45 @@ PY
 "$root/build/run/src/app/tarnel-queuefile" "$TARNEL_HOME/Tarnel.QFL" \
     "127.0.0.1" "$port" demo demo /big.iso "$work/local/big.iso" $((12 * 1024 * 1024)) \
     /readme.txt "$work/local/readme.txt" 25
+
+# docs/firststart.png: a fresh profile (only its local folder set) on a 1400x900 screen,
+# connected to the server; docs/queue-running.png: the same size with the large download of
+# the queue running at 256 KB/s. Nothing is saved in between, so both are first starts.
+first_start_shots() {
+    export DISPLAY=:96
+    Xvfb "$DISPLAY" -screen 0 1400x900x24 -nolisten tcp &
+    pids+=($!)
+    sleep 2
+    export TARNEL_HOME="$work/home3"
+    mkdir -p "$TARNEL_HOME"
+    printf '[Options]\nLocalFolder=%s\n' "$work/local" > "$TARNEL_HOME/Tarnel.ini"
+    QT_QPA_PLATFORM=xcb "$root/build/run/src/app/tarnel" "ftp://demo:demo@127.0.0.1:$port/" &
+    pids+=($!)
+    sleep 5
+    mkdir -p "$root/docs"
+    import -window root "$root/docs/firststart.png"
+    echo "wrote $root/docs/firststart.png"
+    kill "${pids[-1]}" 2>/dev/null || true
+    sleep 2
+
+    printf '[Options]\nLocalFolder=%s\nDownloadSpeedLimit=256\n' "$work/local" > "$TARNEL_HOME/Tarnel.ini"
+    rm -f "$work/local/big.iso"
+    "$root/build/run/src/app/tarnel-queuefile" "$TARNEL_HOME/Tarnel.QFL" \
+        "127.0.0.1" "$port" demo demo /big.iso "$work/local/big.iso" $((12 * 1024 * 1024))
+    QT_QPA_PLATFORM=xcb "$root/build/run/src/app/tarnel" "ftp://demo:demo@127.0.0.1:$port/" &
+    pids+=($!)
+    sleep 5
+    # 开始队列 on the main tool bar of the centred window.
+    xdotool mousemove 370 92 click 1
+    sleep 8
+    import -window root "$root/docs/queue-running.png"
+    echo "wrote $root/docs/queue-running.png"
+    kill "${pids[-1]}" 2>/dev/null || true
+}
+if [[ ${1:-} == first-start ]]; then
+    first_start_shots
+    exit 0
+fi
 
 export DISPLAY=:97
 Xvfb "$DISPLAY" -screen 0 1024x720x24 -nolisten tcp &
@@ -196,3 +237,6 @@ xdotool key ctrl+End
 sleep 1
 import -window "$(timeout 20 xdotool search --sync --onlyvisible --name 'Tarnel 文本编辑器$' | head -1)" "$root/docs/editor.png"
 echo "wrote $root/docs/editor.png"
+kill "${pids[-1]}" 2>/dev/null || true
+sleep 2
+first_start_shots

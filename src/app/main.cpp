@@ -1,5 +1,4 @@
 // The desktop program: one instance per user and profile folder, then the main window.
-#include "ftpurl.h"
 #include "programfolders.h"
 #include "sitefile.h"
 #include "tcanberraplayer.h"
@@ -7,9 +6,8 @@
 #include "tmyfilestream.h"
 #include "tsingleinstance.h"
 #include "tsitemanager.h"
+#include "uistyle.h"
 
-#include <QtCore/QLibraryInfo>
-#include <QtCore/QTranslator>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 
@@ -19,15 +17,15 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationName(QStringLiteral("Tarnel"));
     const QStringList args = QApplication::arguments().mid(1);
-    // Qt's own texts (standard buttons, edit menus) in the program's language.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    InstallQtTranslations();
+    const QString url = !args.isEmpty() && !args.first().startsWith(u'/') ? args.first() : QString();
 
     TSingleInstance instance(TSingleInstance::ServerName(ComputeProgramFolders().ProfileFolder));
     if (!instance.Claim()) {
-        instance.SendRestore();
+        if (url.isEmpty())
+            instance.SendRestore();
+        else
+            instance.SendOpen(url);
         return 0;
     }
     if (!args.isEmpty() && args.first().toLower() == QStringLiteral("/u"))
@@ -48,14 +46,10 @@ int main(int argc, char *argv[])
     {
         TfrmMain window(sites, sounds);
         QObject::connect(&instance, &TSingleInstance::RestoreRequested, &window, &TfrmMain::RestoreFromOtherInstance);
+        QObject::connect(&instance, &TSingleInstance::OpenRequested, &window, &TfrmMain::OpenUrlFromOtherInstance);
         window.show();
-        if (!args.isEmpty() && !args.first().startsWith(u'/')) {
-            TSessionSettings connection;
-            if (ParseFtpUrl(args.first(), window.Options().UserEmail, connection)) {
-                connection.Passive = window.Options().PassiveMode == 1;
-                window.PostConnect(connection);
-            }
-        }
+        if (!url.isEmpty())
+            window.OpenUrl(url);
         result = QApplication::exec();
     }
     try {

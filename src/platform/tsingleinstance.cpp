@@ -7,6 +7,7 @@
 
 namespace {
 const QByteArray kRestore = "restore\n";
+const QByteArray kOpen = "open ";
 }
 
 QString TSingleInstance::ServerName(const QString &profileFolder)
@@ -53,11 +54,23 @@ bool TSingleInstance::Claim()
 
 bool TSingleInstance::SendRestore(int timeoutMs)
 {
+    return Send(kRestore, timeoutMs);
+}
+
+bool TSingleInstance::SendOpen(const QString &url, int timeoutMs)
+{
+    if (url.contains(u'\n') || url.contains(u'\r'))
+        return false;
+    return Send(kOpen + url.toUtf8() + '\n', timeoutMs);
+}
+
+bool TSingleInstance::Send(const QByteArray &line, int timeoutMs)
+{
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    socket.write(kRestore);
+    socket.write(line);
     const bool ok = socket.waitForBytesWritten(timeoutMs);
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
@@ -70,9 +83,13 @@ void TSingleInstance::Accept()
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            while (socket->canReadLine())
-                if (socket->readLine() == kRestore)
+            while (socket->canReadLine()) {
+                const QByteArray line = socket->readLine();
+                if (line == kRestore)
                     emit RestoreRequested();
+                else if (line.startsWith(kOpen) && line.endsWith('\n'))
+                    emit OpenRequested(QString::fromUtf8(line.mid(kOpen.size()).chopped(1)));
+            }
         });
     }
 }

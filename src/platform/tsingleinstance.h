@@ -5,7 +5,7 @@
 class QLocalServer;
 
 // One running program per user and profile folder. The first instance listens on a local
-// socket; a later one tells it "restore" and ends.
+// socket; a later one tells it "restore", or hands it a URL to open, and ends.
 class TSingleInstance : public QObject {
     Q_OBJECT
 
@@ -21,12 +21,17 @@ public:
     bool Claim();
     // Asks the first instance to come to the front; false when none answered.
     bool SendRestore(int timeoutMs = 2000);
+    // Asks the first instance to come to the front and open `url`; false when none answered
+    // or the URL spans lines.
+    bool SendOpen(const QString &url, int timeoutMs = 2000);
 
 signals:
     void RestoreRequested();
+    void OpenRequested(const QString &url);
 
 private:
     void Accept();
+    bool Send(const QByteArray &line, int timeoutMs);
 
     QString m_name;
     QLocalServer *m_server = nullptr;

@@ -102,6 +102,11 @@ void SettingsValues(Io &io, TSettings &s)
     io.Flag("ShowQueue", s.ShowQueue);
     io.Flag("ShowLocalTree", s.ShowLocalTree);
     io.Flag("ShowRemoteTree", s.ShowRemoteTree);
+    io.Text("LocalColumnWidths", s.LocalColumnWidths);
+    io.Text("RemoteColumnWidths", s.RemoteColumnWidths);
+    io.Text("QueueColumnWidths", s.QueueColumnWidths);
+    io.Int("LocalSort", s.LocalSort);
+    io.Int("RemoteSort", s.RemoteSort);
 }
 
 template <class Io>

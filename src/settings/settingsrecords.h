@@ -69,15 +69,16 @@ struct TOptions {
     bool DownloadLimitOn = false;
     qint32 DownloadSpeedLimit = 10;
     bool MinimizeToTray = false;
-    bool RememberWindow = false;
-    bool RememberFolder = false;  // "DefaultFolder" with a leading "*"
+    // Later starts come back as the user left the window, its lists and its local folder.
+    bool RememberWindow = true;
+    bool RememberFolder = true;  // "DefaultFolder" with a leading "*"
     QString DefaultFolder;
-    bool RememberLocalListView = false;
+    bool RememberLocalListView = true;
     qint32 LocalListViewStyle = 0;
-    qint32 LocalVisibleColumn = 3;
+    qint32 LocalVisibleColumn = 7;
     qint32 LocalLastListStyle = 0;
     qint32 LocalLastVisibleColumn = 7;
-    bool RememberRemoteListView = false;
+    bool RememberRemoteListView = true;
     qint32 RemoteListViewStyle = 0;
     qint32 RemoteVisibleColumn = 15;
     qint32 RemoteLastListStyle = 0;
@@ -93,17 +94,23 @@ struct TSettings {
     qint32 X = 0, Y = 0, CX = 0, CY = 0;
     qint32 VS = 299;
     qint32 HST = 80;
-    qint32 HSB = 80;
+    qint32 HSB = 140;  // a few queue rows
     bool ShowTool = true;
     bool ShowText = true;
     bool ShowStatus = true;
     bool ShowMsgLog = true;
     bool ShowQueue = true;
-    bool ShowLocalTree = true;
-    bool ShowRemoteTree = true;
+    // The folder trees take rows from the lists: they are there when asked for.
+    bool ShowLocalTree = false;
+    bool ShowRemoteTree = false;
     // "ListViewMode": remote style * 256 + local style; 0 large icons .. 3 details.
     qint32 LocalViewStyle = 3;
     qint32 RemoteViewStyle = 3;
+    // Column widths as the user left them, comma-separated: the panes' by column kind, the
+    // queue's by column; empty or 0 for the width that fits the column's texts.
+    QString LocalColumnWidths, RemoteColumnWidths, QueueColumnWidths;
+    // Sort column kind of a pane, plus 256 when descending.
+    qint32 LocalSort = 0, RemoteSort = 0;
 
     bool operator==(const TSettings &) const = default;
 };

@@ -99,6 +99,8 @@ void TfrmMain::FormCreate()
     BuildLocalList(pLocal);
     SetRemoteViewStyle(m_settings.RemoteViewStyle);
     SetLocalViewStyle(m_settings.LocalViewStyle);
+    HookPathBoxes();
+    ApplySortOrders();
     ShowLocalFolder(StartFolder());
     ApplyListViewSettings(true);
 
@@ -108,12 +110,7 @@ void TfrmMain::FormCreate()
     lvQueue->setModel(new TQueueListModel(TQueueListModel::QueueLayout, *m_manager, TItemListKind::Queue, this));
     lvUploaded->setModel(new TQueueListModel(TQueueListModel::DoneLayout, *m_manager, TItemListKind::Uploaded, this));
     lvDownloaded->setModel(new TQueueListModel(TQueueListModel::DoneLayout, *m_manager, TItemListKind::Downloaded, this));
-    for (QTreeView *view : {lvQueue, lvUploaded, lvDownloaded}) {
-        const auto layout = view == lvQueue ? TQueueListModel::QueueLayout : TQueueListModel::DoneLayout;
-        const auto widths = TQueueListModel::ColumnWidths(layout);
-        for (int c = 0; c < widths.size(); ++c)
-            view->setColumnWidth(c, widths[c].second);
-    }
+    ApplyQueueColumnWidths();
     HookManager();
     ApplySpeedLimits();
 
@@ -163,6 +160,7 @@ void TfrmMain::FormDestroy()
     delete m_editor;
     m_editor = nullptr;
     SaveWindowLayout();
+    SaveListLayouts();
     m_options.LocalFolder = LocalFolder();
     SaveRegList(*m_store, kCustomExtKey, m_customExt);
     SaveBookmarks(DefaultBookmarkFileName(), m_bookmarks);

@@ -18,6 +18,7 @@
 class QAction;
 class QCloseEvent;
 class QComboBox;
+class QFileSystemModel;
 class QKeyEvent;
 class QLabel;
 class QMenu;
@@ -63,6 +64,11 @@ public:
     void PostConnect(const TSessionSettings &connection, const TSiteTag &site = {}, bool storable = true);
     // A second instance asked for this window.
     void RestoreFromOtherInstance();
+    // Connects to an "ftp://" URL; an address that is none is logged and false.
+    bool OpenUrl(const QString &url);
+    // A second instance handed over a URL: the window comes to the front and connects,
+    // after asking when it is connected elsewhere.
+    void OpenUrlFromOtherInstance(const QString &url);
 
     // A line of the message log, and of the log file when the kind's switch is on.
     void Log(TLogKind kind, const QString &text, bool isError = false, bool toFile = true);
@@ -125,6 +131,7 @@ private:
     void ScheduleUpdateActions();
     void HookActionUpdates();
     bool FormKeyDown(QObject *receiver, const QKeyEvent *key);
+    void FileActivated(TCustomFileListView *pane, int row);
 
     // tfrmmain_remote.cpp: the remote pane's commands and pop-up menu.
     void HookRemoteCommands();
@@ -153,6 +160,7 @@ private:
     // tfrmmain_edit.cpp: viewing and editing files.
     void HookEditing();
     bool EditSessionOpen() const;
+    bool EditSessionAllowsClose();
     void acLocalEditExecute();
     void acRemoteEditExecute();
     void OpenEditor(const QString &file, bool remote);
@@ -182,10 +190,22 @@ private:
     void mnRemoteTreeViewClick();
     void mnClearMessageLogClick();
 
+    // tfrmmain_restore.cpp: bounds, column widths and sort order from the last run.
+    QRect FirstStartBounds() const;
+    void ApplyWindowBounds();
+    void RebuildPaneColumns(bool local, int flags);
+    void KeepPaneColumnWidths(bool local);
+    void ApplyQueueColumnWidths();
+    void SaveQueueColumnWidths();
+    void ApplySortOrders();
+    void SaveListLayouts();
+
     // tfrmmain_events.cpp: the session's and the thread manager's events.
     void HookSession();
     void HookManager();
     void WorkerEvent(const TTMInfo &info, int which);
+    int ActiveTransfers(double *bytesPerSecond = nullptr) const;
+    void ShowActivity();
     quint32 Tick() const;
 
     // tfrmmain_transfer.cpp: downloads and uploads, transfer type and overwrite, the queue commands.
@@ -201,6 +221,9 @@ private:
     // tfrmmain_panes.cpp: every place that talks to the two file panes.
     void BuildLocalList(QWidget *pLocal);
     void BuildRemoteList(QWidget *pRemote);
+    void HookPathBoxes();
+    void OpenTypedLocalPath(const QString &typed);
+    void OpenTypedRemotePath(const QString &typed);
     QString StartFolder() const;
     void ShowLocalFolder(const QString &folder);
     QString LocalFolder() const;
@@ -236,6 +259,8 @@ private:
     bool m_logSession = true;
     bool m_closeRequested = false;
     bool m_remoteStale = false;
+    int m_sessionIdle = 0;  // seconds, as the session last reported
+    bool m_layoutShown = false;  // the window has been on the screen
     bool m_refreshPending = false;
     bool m_updatePosted = false;
     int m_keepAliveExtra = -1;

@@ -102,6 +102,13 @@ bool TfrmMain::FormKeyDown(QObject *receiver, const QKeyEvent *key)
     if (!widget || widget->window() != this || m_destroying)
         return false;
     auto act = [this](const char *name) { return m_actions.value(QLatin1String(name)); };
+    // The keys of a file manager act on the pane list that has them.
+    TCustomFileListView *pane = nullptr;
+    if (receiver == lvLocal)
+        pane = lvLocal;
+    else if (receiver == lvRemote)
+        pane = lvRemote;
+    const bool alt = key->modifiers() & Qt::AltModifier;
     switch (key->key()) {
     case Qt::Key_Delete:
         // The list that has the focus gets the key first; the queue list deletes nothing.
@@ -111,6 +118,25 @@ bool TfrmMain::FormKeyDown(QObject *receiver, const QKeyEvent *key)
             act("acRemoteDelete")->trigger();
         else
             return false;
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!pane || !pane->currentIndex().isValid())
+            return false;
+        pane->ActivateRow(pane->currentIndex().row());
+        return true;
+    case Qt::Key_Backspace:
+    case Qt::Key_Up:
+        if (!pane || (key->key() == Qt::Key_Up && !alt))
+            return false;
+        if (pane->ParentRow() >= 0)
+            pane->ActivateRow(pane->ParentRow());
+        return true;
+    case Qt::Key_F2:
+        if (!pane)
+            return false;
+        if (QAction *rename = act(pane == lvLocal ? "acLocalRename" : "acRemoteRename"); rename->isEnabled())
+            rename->trigger();
         return true;
     case Qt::Key_F5:
         act("acRefresh")->trigger();
@@ -126,4 +152,18 @@ bool TfrmMain::FormKeyDown(QObject *receiver, const QKeyEvent *key)
     default:
         return false;
     }
+}
+
+// A file row opened by Enter or a double click goes the way of the pane's transfer command:
+// a remote file comes down, a local one goes up. The row joins the selection if it was not in it.
+void TfrmMain::FileActivated(TCustomFileListView *pane, int row)
+{
+    QAction *transfer = m_actions.value(pane == lvRemote ? QStringLiteral("acRemoteDownload")
+                                                         : QStringLiteral("acLocalUpload"));
+    const QModelIndex index = pane->model()->index(row, 0);
+    if (!pane->selectionModel()->isRowSelected(row, {}))
+        pane->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    UpdateActions();
+    if (transfer->isEnabled())
+        transfer->trigger();
 }

@@ -2,6 +2,7 @@
 // bookmarks menu and its windows.
 #include "tfrmmain.h"
 
+#include "ftpurl.h"
 #include "helpers.h"
 #include "tfilelistview.h"
 #include "tfrmbookmark.h"
@@ -43,6 +44,28 @@ void TfrmMain::FillGlobalProxy(TSessionSettings &c) const { UseOptionsProxy(c, m
 void TfrmMain::FillSiteProxy(const TFtpSiteInfo &site, TSessionSettings &c) const
 {
     UseSiteProxy(c, site, m_options);
+}
+
+bool TfrmMain::OpenUrl(const QString &url)
+{
+    TSessionSettings connection;
+    if (!ParseFtpUrl(url, m_options.UserEmail, connection)) {
+        Log(lkError, QStringLiteral("无法识别的地址: %1").arg(url), false, false);
+        return false;
+    }
+    connection.Passive = m_options.PassiveMode == 1;
+    PostConnect(connection);
+    return true;
+}
+
+void TfrmMain::OpenUrlFromOtherInstance(const QString &url)
+{
+    RestoreFromOtherInstance();
+    // Posted: the question below must not run inside the socket's notification.
+    QMetaObject::invokeMethod(this, [this, url] {
+        if (EndCurrentConnection())
+            OpenUrl(url);
+    }, Qt::QueuedConnection);
 }
 
 bool TfrmMain::EndCurrentConnection()

@@ -128,20 +128,18 @@ void TfrmMain::EditSessionDisconnected()
 
 // The window waits for an open edit session: the editor is asked to close (it may ask to
 // save), a running program only after the user agrees, and an upload under way is finished.
-void TfrmMain::closeEvent(QCloseEvent *event)
+// False while the session keeps the window open; it closes the window itself once done.
+bool TfrmMain::EditSessionAllowsClose()
 {
-    if (!EditSessionOpen()) {
-        QMainWindow::closeEvent(event);
-        return;
-    }
-    event->ignore();
+    if (!EditSessionOpen())
+        return true;
     if (m_edit->ExternalRunning()) {
         if (QMessageBox::question(this, windowTitle(), QStringLiteral("您正在使用外部程序编辑文件。\n\n您还是要退出吗?"),
                                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-            return;
+            return false;
         m_closeRequested = true;
         m_edit->StopExternal();
-        return;
+        return false;
     }
     m_closeRequested = true;
     if (m_editor && m_editor->isVisible()) {
@@ -150,4 +148,5 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         if (m_editor->isVisible())
             m_closeRequested = false;
     }
+    return false;
 }

@@ -10,12 +10,14 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>
+#include <QtGui/QCloseEvent>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
 
 void TfrmMain::HookSession()
 {
@@ -73,7 +75,8 @@ void TfrmMain::HookSession()
         ClearRemoteList();
         pRemoteHeader->setText(QStringLiteral("远程"));
         pRight->setEnabled(false);
-        m_panels[1]->clear();
+        m_sessionIdle = 0;
+        ShowActivity();
         m_sites.StatDisconnected(m_sessionSite.Name, session->ConnectedSeconds());
         m_manager->CloseIdleConnections();
         m_transfers->SessionEnded();
@@ -94,7 +97,8 @@ void TfrmMain::HookSession()
         UpdateActions();
     };
     s->OnIdleTime = [this](TFtpMainThread *, int seconds) {
-        m_panels[1]->setText(seconds > 0 ? QStringLiteral("已空闲 %1 秒。").arg(seconds) : QString());
+        m_sessionIdle = seconds;
+        ShowActivity();
         if (m_closeRequested)
             close();
     };
@@ -119,7 +123,14 @@ void TfrmMain::HookManager()
         m_panels[2]->setText(QStringLiteral("%1 已排队.").arg(count));
         ScheduleUpdateActions();
     });
+    // The status bar follows the transfers: their speed changes once a second.
+    connect(m, &TThreadManager::ItemChanged, this, [this](TItemListKind list, int, TItemField field) {
+        if (list == TItemListKind::Queue && (field == TItemField::Speed || field == TItemField::Status))
+            ShowActivity();
+    });
+    connect(m, &TThreadManager::RowRemoved, this, &TfrmMain::ShowActivity);
     connect(m, &TThreadManager::OnQueueIdle, this, [this](int kindsRun) {
+        ShowActivity();
         if (kindsRun & 4)
             MarkRemoteStale();
         if (kindsRun & 2) {
@@ -155,4 +166,55 @@ void TfrmMain::WorkerEvent(const TTMInfo &info, int which)
     case 1: m_sites.StatWorkerLoggedIn(id, upload, Tick()); break;
     default: m_sites.StatWorkerEnded(id, upload, info.InfoBytes, Tick()); break;
     }
+}
+
+// Transfers that have not ended: those the window asks about before it closes.
+int TfrmMain::ActiveTransfers(double *bytesPerSecond) const
+{
+    int count = 0;
+    double speed = 0;
+    for (const auto &item : m_manager->Queue()) {
+        const qint32 s = item->State;
+        if (s == qsDownloading || s == qsUploading || s == qsWaiting || s == qsRetryWait) {
+            ++count;
+            speed += item->Speed > 0 ? item->Speed : 0;
+        }
+    }
+    if (bytesPerSecond)
+        *bytesPerSecond = speed;
+    return count;
+}
+
+// Panel 1: the transfers while the queue runs, else the session's idle time.
+void TfrmMain::ShowActivity()
+{
+    if (m_destroying || !m_manager)
+        return;
+    double speed = 0;
+    const int active = ActiveTransfers(&speed);
+    if (active > 0)
+        m_panels[1]->setText(QStringLiteral("正在传输 %1 项, %2 KB/s").arg(active).arg(speed / 1024.0, 0, 'f', 2));
+    else
+        m_panels[1]->setText(m_sessionIdle > 0 ? QStringLiteral("已空闲 %1 秒。").arg(m_sessionIdle) : QString());
+}
+
+// Quitting while files are moving asks first; stopped transfers stay in the queue and go on
+// from where they stopped when the queue is started again.
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (!EditSessionAllowsClose()) {
+        event->ignore();
+        return;
+    }
+    if (ActiveTransfers() > 0) {
+        const auto answer = QMessageBox::question(
+            this, windowTitle(), QStringLiteral("正在传输文件。是否停止传输并退出?\n未完成的项目将保留在队列中，下次可以继续传输。"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+        m_manager->PauseItems(-1);
+    }
+    QMainWindow::closeEvent(event);
 }

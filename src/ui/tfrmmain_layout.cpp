@@ -13,7 +13,6 @@
 #include <QtCore/QStorageInfo>
 #include <QtGui/QAction>
 #include <QtGui/QKeyEvent>
-#include <QtGui/QScreen>
 #include <QtGui/QStatusTipEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
@@ -168,7 +167,9 @@ void TfrmMain::BuildFrame()
         if (i == 0) {
             status->addWidget(m_panels[i], 1);
         } else {
-            m_panels[i]->setFixedWidth(120);
+            // Wide enough for the transfer activity in panel 1.
+            const QString widest = i == 1 ? QStringLiteral("正在传输 99 项, 99999.99 KB/s") : QStringLiteral("99999 已排队.");
+            m_panels[i]->setFixedWidth(qMax(120, m_panels[i]->fontMetrics().horizontalAdvance(widest) + 12));
             status->addPermanentWidget(m_panels[i]);
         }
     }
@@ -184,7 +185,11 @@ QWidget *TfrmMain::BuildPane(bool local)
     QFont bold = header->font();
     bold.setBold(true);
     header->setFont(bold);
-    box->addWidget(header);
+    // The header and the pane's tool bar share one row, which leaves the list more rows.
+    auto *headerRow = new QWidget(pane);
+    QBoxLayout *row = Box(headerRow, QBoxLayout::LeftToRight);
+    row->addWidget(header, 1);
+    box->addWidget(headerRow);
 
     auto *tools = Named(new QToolBar(pane), local ? "tbLocal" : "tbRemote");
     tools->setIconSize(QSize(16, 16));
@@ -195,7 +200,7 @@ QWidget *TfrmMain::BuildPane(bool local)
                       QStringLiteral("acRemoteRefresh")};
     for (const QString &n : names)
         tools->addAction(m_actions.value(n));
-    box->addWidget(tools);
+    row->addWidget(tools);
 
     auto *dir = Named(new QWidget(pane), local ? "pLocalDir" : "pRemoteDir");
     auto *combo = Named(new QComboBox(dir), local ? "cbDrive" : "cbRemotePath");
@@ -281,23 +286,8 @@ void TfrmMain::ApplyWindowLayout()
     pLeft->setFixedWidth(qMax(m_settings.VS, 0));
     pTop->setFixedHeight(qMax(m_settings.HST, 0));
     pBottom->setFixedHeight(qMax(m_settings.HSB, 0));
+    ApplyWindowBounds();
     const TSettings &s = m_settings;
-    if (m_options.RememberWindow) {
-        if (s.X == s.CX && s.Y == s.CY) {
-            resize(500, 470);
-            const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->availableGeometry();
-            move(screen.center() - QPoint(250, 235));
-        } else if (s.CX < 0 && s.CY < 0) {
-            move(-s.X, -s.Y);
-            resize(-s.CX, -s.CY);
-            m_restoreBounds = QRect(-s.X, -s.Y, -s.CX, -s.CY);
-            setWindowState(windowState() | Qt::WindowMaximized);
-        } else {
-            move(s.X, s.Y);
-            resize(s.CX, s.CY);
-        }
-    }
-    m_restoreBounds = m_restoreBounds.isValid() ? m_restoreBounds : QRect(pos(), size());
     MainCoolBar->setVisible(s.ShowTool);
     statusBar()->setVisible(s.ShowStatus);
     SetToolCaptions(s.ShowText);
@@ -462,6 +452,8 @@ void TfrmMain::ShowHint(const QString &hint)
 
 bool TfrmMain::event(QEvent *event)
 {
+    if (event->type() == QEvent::Show)
+        m_layoutShown = true;
     if (event->type() == QEvent::StatusTip) {
         ShowHint(static_cast<QStatusTipEvent *>(event)->tip());
         return true;  // the status bar shows only what ShowHint lets through

@@ -91,6 +91,7 @@ void TfrmMain::LocalPathShown(const QString &path)
         const QSignalBlocker guard(cbDrive);
         cbDrive->setCurrentIndex(place);
     }
+    cbDrive->setEditText(path);
     const QModelIndex inTree = m_localTreeModel->index(path);
     if (inTree.isValid()) {
         tvLocal->setCurrentIndex(inTree);

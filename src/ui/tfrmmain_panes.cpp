@@ -12,12 +12,12 @@
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSignalBlocker>
-#include <QtCore/QStorageInfo>
 #include <QtGui/QAction>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeView>
 
 namespace {
@@ -46,24 +46,13 @@ int OptionFromListStyle(int style)
     return style >= 0 && style < 4 ? map[style] : 0;
 }
 
-// The pane's columns from the visible-column flags, in the fixed order and widths.
-void BuildPaneColumns(TCustomFileListView *view, int flags, bool remote)
-{
-    view->ClearColumns();
-    for (int kind : {ckName, ckSize, ckDate, ckFlags, ckDebug}) {
-        if (kind == ckFlags && !remote)
-            continue;
-        if (kind == ckName || (flags & ColumnBit(kind)))
-            view->AddColumn(kind, ColumnWidth(kind, remote));
-    }
-    view->BuildColumns();
-}
 }  // namespace
 
 void TfrmMain::BuildLocalList(QWidget *panel)
 {
     lvLocal = new TFileListView(panel);
     PlaceInPanel(panel, lvLocal, "lvLocal");
+    connect(lvLocal, &TCustomFileListView::OnFileActivated, this, &TfrmMain::FileActivated);
 }
 
 void TfrmMain::BuildRemoteList(QWidget *panel)
@@ -86,6 +75,7 @@ void TfrmMain::BuildRemoteList(QWidget *panel)
         cbRemotePath->insertItem(0, path, lvRemote->RemotePath());
         cbRemotePath->setCurrentIndex(0);
     });
+    connect(lvRemote, &TCustomFileListView::OnFileActivated, this, &TfrmMain::FileActivated);
     connect(lvRemote->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::UpdateActions);
     connect(lvRemote->FileModel(), &QAbstractItemModel::modelReset, this, &TfrmMain::UpdateActions);
     connect(lvRemote, &TVirtualFileListView::OnRemotePathChange, this,
@@ -99,18 +89,56 @@ void TfrmMain::BuildRemoteList(QWidget *panel)
     });
 }
 
+// The path boxes above the lists show the folder shown and take a typed one with Enter.
+void TfrmMain::HookPathBoxes()
+{
+    const struct {
+        QComboBox *box;
+        const char *name;
+        void (TfrmMain::*open)(const QString &);
+    } boxes[] = {{cbDrive, "本地路径", &TfrmMain::OpenTypedLocalPath},
+                 {cbRemotePath, "远程路径", &TfrmMain::OpenTypedRemotePath}};
+    for (const auto &b : boxes) {
+        b.box->setEditable(true);
+        b.box->setInsertPolicy(QComboBox::NoInsert);
+        b.box->setAccessibleName(QString::fromUtf8(b.name));
+        QComboBox *box = b.box;
+        connect(box->lineEdit(), &QLineEdit::returnPressed, this,
+                [this, box, open = b.open] { (this->*open)(box->lineEdit()->text().trimmed()); });
+    }
+}
+
+void TfrmMain::OpenTypedLocalPath(const QString &typed)
+{
+    QString path = typed;
+    if (path == u'~' || path.startsWith(QStringLiteral("~/")))
+        path = QDir::homePath() + path.mid(1);
+    path = QDir(LocalFolder()).absoluteFilePath(path);
+    if (!QFileInfo(path).isDir()) {
+        Log(lkError, QStringLiteral("文件夹“%1”不存在。").arg(typed), false, false);
+        cbDrive->setEditText(LocalFolder());
+        return;
+    }
+    ShowLocalFolder(path);
+}
+
+void TfrmMain::OpenTypedRemotePath(const QString &typed)
+{
+    if (!m_session->LoggedIn() || typed.isEmpty()) {
+        cbRemotePath->setEditText(lvRemote->GetPath());
+        return;
+    }
+    // A typed path has no server bytes of its own yet: it is taken as UTF-8.
+    const QByteArray path = typed.toUtf8();
+    OpenRemoteFolder(path.startsWith('/') ? path : lvRemote->RemotePath() + path);
+}
+
+// The last folder or the chosen one; a folder that is gone, or none, gives the home folder.
 QString TfrmMain::StartFolder() const
 {
     QString folder = m_options.RememberFolder ? m_options.LocalFolder : m_options.DefaultFolder;
-    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
-        // The drive of a folder that is gone: the mount point of its nearest existing parent.
-        QString existing = QDir::cleanPath(folder);
-        while (!QFileInfo(existing).isDir() && existing != QFileInfo(existing).path())
-            existing = QFileInfo(existing).path();
-        folder = QFileInfo(existing).isDir() ? QStorageInfo(existing).rootPath() : QString();
-    }
-    if (folder.isEmpty())
-        folder = m_settings.ProgPath;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
     return IncludeTrailingChar(folder, u'/');
 }
 
@@ -283,8 +311,8 @@ void TfrmMain::ApplyListViewSettings(bool firstStart)
         m_localColumnItems[i]->setChecked(localColumns & (2 << i));
     for (int i = 0; i < 3; ++i)
         m_remoteColumnItems[i]->setChecked(remoteColumns & (2 << i));
-    BuildPaneColumns(lvLocal, localColumns, false);
-    BuildPaneColumns(lvRemote, remoteColumns, true);
+    RebuildPaneColumns(true, localColumns);
+    RebuildPaneColumns(false, remoteColumns);
 }
 
 void TfrmMain::SaveListViewSettings()
@@ -318,10 +346,7 @@ void TfrmMain::ColumnToggled(bool local, int bit)
 {
     qint32 &flags = local ? m_options.LocalLastVisibleColumn : m_options.RemoteLastVisibleColumn;
     flags ^= bit;
-    if (local)
-        BuildPaneColumns(lvLocal, flags, false);
-    else
-        BuildPaneColumns(lvRemote, flags, true);
+    RebuildPaneColumns(local, flags);
 }
 
 void TfrmMain::ApplyCacheSettings()

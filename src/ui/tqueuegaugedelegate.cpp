@@ -1,6 +1,7 @@
 #include "tqueuegaugedelegate.h"
 
 #include <QtGui/QPainter>
+#include <QtCore/QVariant>
 
 TQueueGaugeDelegate::TQueueGaugeDelegate(int gaugeColumn, int progressRole, QObject *parent)
     : QStyledItemDelegate(parent), m_gaugeColumn(gaugeColumn), m_progressRole(progressRole)
@@ -22,8 +23,22 @@ void TQueueGaugeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->fillRect(cell, back);
         const int percent = qBound(0, index.data(m_progressRole).toInt(), 100);
         const int width = cell.width() * percent / 100;
+        const QRect done(cell.left(), cell.top(), width, cell.height());
         if (width > 0)
-            painter->fillRect(QRect(cell.left(), cell.top(), width, cell.height()), bar);
+            painter->fillRect(done, bar);
+        // The percentage in the middle, in the colour that stands out from what lies beneath.
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (!text.isEmpty()) {
+            painter->save();
+            painter->setFont(option.font);
+            painter->setClipRect(done);
+            painter->setPen(back);
+            painter->drawText(cell, Qt::AlignCenter, text);
+            painter->setClipRect(cell.adjusted(width, 0, 0, 0));
+            painter->setPen(bar);
+            painter->drawText(cell, Qt::AlignCenter, text);
+            painter->restore();
+        }
     }
     if (m_gridLines) {
         painter->save();

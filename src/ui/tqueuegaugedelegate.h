@@ -2,8 +2,8 @@
 #include <QtWidgets/QStyledItemDelegate>
 
 // Draws the rows of the queue pages: grid lines when asked, and in the progress column a
-// gauge (0..100 from the model's progress role) instead of text. The gauge has the view's
-// colours, or the highlight colours while its row is selected.
+// gauge (0..100 from the model's progress role) with the cell's text, the percentage, in its
+// middle. The gauge has the view's colours, or the highlight colours while its row is selected.
 class TQueueGaugeDelegate : public QStyledItemDelegate {
     Q_OBJECT
 

@@ -1,5 +1,9 @@
 #include "uistyle.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLibraryInfo>
+#include <QtCore/QTranslator>
+
 QColor StoredColor(qint32 value, const QPalette &palette)
 {
     const quint32 v = quint32(value);
@@ -32,4 +36,14 @@ QFont StoredFont(const QString &name, int pointSize, int style)
         font.setPointSize(pointSize);
     ApplyFontStyle(font, style);
     return font;
+}
+
+bool InstallQtTranslations()
+{
+    auto *texts = new QTranslator(QCoreApplication::instance());
+    if (!texts->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete texts;
+        return false;
+    }
+    return QCoreApplication::installTranslator(texts);
 }

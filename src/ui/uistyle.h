@@ -12,3 +12,7 @@ QColor StoredColor(qint32 value, const QPalette &palette);
 // 8 strike-out). A name the system lacks falls back to the default family.
 QFont StoredFont(const QString &name, int pointSize, int style);
 void ApplyFontStyle(QFont &font, int style);
+
+// Installs Qt's own Chinese texts (standard buttons, edit menus) into the application;
+// false when the system has none.
+bool InstallQtTranslations();

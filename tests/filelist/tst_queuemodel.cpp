@@ -34,11 +34,11 @@ private slots:
         TQueueListModel queue(TQueueListModel::QueueLayout, m, TItemListKind::Queue);
         QAbstractItemModelTester tester(&queue, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QAbstractItemModel *q = &queue;
-        QCOMPARE(q->columnCount(), 8);
+        QCOMPARE(q->columnCount(), 9);
         QStringList captions;
-        for (int c = 0; c < 8; ++c)
+        for (int c = 0; c < 9; ++c)
             captions << q->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(captions.join(QLatin1Char('|')), QStringLiteral("本地文件名|大小|方向|进度|KB/s|远程文件名|主机|状态"));
+        QCOMPARE(captions.join(QLatin1Char('|')), QStringLiteral("本地文件名|大小|方向|进度|KB/s|剩余时间|远程文件名|主机|状态"));
         QCOMPARE(TQueueListModel(TQueueListModel::DoneLayout, m, TItemListKind::Uploaded).columnCount(), 5);
         QCOMPARE(TQueueListModel(TQueueListModel::DoneLayout, m, TItemListKind::Downloaded).headerData(3, Qt::Horizontal).toString(),
                  QStringLiteral("主机"));
@@ -72,12 +72,14 @@ private slots:
         QTest::addColumn<qint64>("resumedAt");
         QTest::addColumn<int>("firstPercent");
         QTest::addColumn<QString>("speed");
+        QTest::addColumn<QString>("timeLeft");  // the rest in whole percent at the speed shown
         // 20 KiB measured over the first second.
-        QTest::newRow("no limit") << true << qint64(1024000) << -1 << qint64(0) << 0 << QStringLiteral("20.00");
-        QTest::newRow("capped at 1.2 x limit") << true << qint64(1024000) << 10240 << qint64(0) << 0 << QStringLiteral("12.00");
-        QTest::newRow("resumed at half") << true << qint64(1024000) << -1 << qint64(512000) << 50 << QStringLiteral("20.00");
-        QTest::newRow("unknown size") << false << qint64(-1) << -1 << qint64(0) << 0 << QStringLiteral("20.00");
-        QTest::newRow("size 0") << false << qint64(0) << -1 << qint64(0) << 0 << QStringLiteral("20.00");
+        QTest::newRow("no limit") << true << qint64(1024000) << -1 << qint64(0) << 0 << QStringLiteral("20.00") << QStringLiteral("0:00:49");
+        QTest::newRow("capped at 1.2 x limit") << true << qint64(1024000) << 10240 << qint64(0) << 0 << QStringLiteral("12.00") << QStringLiteral("0:01:21");
+        QTest::newRow("resumed at half") << true << qint64(1024000) << -1 << qint64(512000) << 50 << QStringLiteral("20.00") << QStringLiteral("0:00:24");
+        QTest::newRow("hours") << false << qint64(102400000000) << -1 << qint64(0) << 0 << QStringLiteral("20.00") << QStringLiteral("1388:53:20");
+        QTest::newRow("unknown size") << false << qint64(-1) << -1 << qint64(0) << 0 << QStringLiteral("20.00") << QString();
+        QTest::newRow("size 0") << false << qint64(0) << -1 << qint64(0) << 0 << QStringLiteral("20.00") << QString();
     }
     void progressDisplay()
     {
@@ -87,6 +89,7 @@ private slots:
         QFETCH(qint64, resumedAt);
         QFETCH(int, firstPercent);
         QFETCH(QString, speed);
+        QFETCH(QString, timeLeft);
         TThreadManager m;
         TQueueListModel queue(TQueueListModel::QueueLayout, m, TItemListKind::Queue);
         QAbstractItemModelTester tester(&queue, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -105,6 +108,9 @@ private slots:
         now += 1;
         m.ShowProgress(no, resumedAt + 20480, 20480);
         QCOMPARE(q->index(0, TQueueListModel::colSpeed).data().toString(), speed);
+        QCOMPARE(q->index(0, TQueueListModel::colTimeLeft).data().toString(), timeLeft);
+        QCOMPARE(q->index(0, TQueueListModel::colProgress).data().toString(),
+                 size > 0 ? QString::number(m.Queue().at(0)->Progress) + u'%' : QString());
         if (size > 0)
             QCOMPARE(m.Queue().at(0)->Progress, int((resumedAt + 20480) * 100 / size));
         else

@@ -1,4 +1,4 @@
-// The single-instance rule over a local socket and the choice of sound per event row.
+// The single-instance rule over a local socket (restore, or a URL handed over) and the choice of sound per event row.
 #include "tsingleinstance.h"
 #include "tsoundplayer.h"
 
@@ -22,6 +22,17 @@ private slots:
         QVERIFY(!second.Claim());
         QVERIFY(second.SendRestore());
         QTRY_COMPARE(restored.count(), 1);
+
+        // A URL comes through whole; one that spans lines is never sent.
+        QSignalSpy opened(&first, &TSingleInstance::OpenRequested);
+        const QString url = QStringLiteral("ftp://用户:p%20w@127.0.0.1:2121/pub/");
+        QVERIFY(second.SendOpen(url));
+        QTRY_COMPARE(opened.count(), 1);
+        QCOMPARE(opened.at(0).at(0).toString(), url);
+        QVERIFY(!second.SendOpen(QStringLiteral("ftp://h/\nrestore")));
+        QTest::qWait(50);
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(restored.count(), 1);
     }
 
     void deadInstanceIsTakenOver()

@@ -133,7 +133,7 @@ private slots:
         changed.UploadLimitOn = true;
         changed.UploadSpeedLimit = 40;
         changed.DownloadSpeedLimit = 25;
-        changed.RememberFolder = true;
+        changed.RememberFolder = !defaults.RememberFolder;
         changed.DefaultFolder = QStringLiteral("/srv/ftp");
         changed.RemoteLastVisibleColumn = 3;
         SaveOptions(store, changed);

@@ -22,6 +22,7 @@
 #include "tvirtualfilelistview.h"
 #include "uitest.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtGui/QAction>
@@ -346,6 +347,69 @@ private slots:
         QVERIFY(w->MessageLog()->toPlainText().contains(QStringLiteral("已断开。")));
         QTest::qWait(200);  // nothing of the stopped attempt comes back
         QCOMPARE(w->Session()->ConnState(), csIdle);
+    }
+
+    // Closing the window while a log-in waits for the server ends the attempt at once: no
+    // question, no hang, no further attempt.
+    void closingDuringLogIn_data()
+    {
+        QTest::addColumn<bool>("greeted");
+        QTest::newRow("waiting for the greeting") << false;
+        QTest::newRow("waiting for the reply to USER") << true;
+    }
+
+    void closingDuringLogIn()
+    {
+        QFETCH(bool, greeted);
+        TFakeFtpServer server;
+        if (greeted)
+            server.Script("USER", QByteArray());
+        else
+            server.SetGreeting(QByteArray());
+        auto w = Make();
+        w->show();
+        TSessionSettings c;
+        QVERIFY(ParseFtpUrl(QStringLiteral("ftp://u:p@127.0.0.1:%1/").arg(server.Port()), QString(), c));
+        w->PostConnect(c);
+        if (greeted)
+            QTRY_VERIFY_WITH_TIMEOUT(server.Commands().contains("USER u"), 5000);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(server.ConnectionCount(), 1, 5000);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(w->close());
+        w.reset();
+        QVERIFY(clock.elapsed() < 3000);
+        QTest::qWait(200);
+        QCOMPARE(server.ConnectionCount(), 1);
+    }
+
+    // A URL handed over by a second start: connected elsewhere, the window asks first; Cancel
+    // keeps the connection, OK logs in at the new address.
+    void urlFromAnotherStartAsksWhenConnected()
+    {
+        TPyFtpdServer srv;
+        QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
+        TFakeFtpServer other;
+        ScriptLogIn(other);
+        auto w = Make();
+        w->show();
+        QVERIFY(w->OpenUrl(QStringLiteral("ftp://tester:%1@127.0.0.1:%2/").arg(QString::fromUtf8(TPyFtpdServer::Password())).arg(srv.Port())));
+        QTRY_VERIFY_WITH_TIMEOUT(w->Session()->LoggedIn(), 10000);
+        const QString url = QStringLiteral("ftp://u:p@127.0.0.1:%1/").arg(other.Port());
+        QString question;
+        AnswerBox(QMessageBox::Cancel, &question);
+        w->OpenUrlFromOtherInstance(url);
+        QTRY_VERIFY(!question.isEmpty());
+        QCOMPARE(question, QStringLiteral("您正处于服务器的连接状态。是否断开?"));
+        QTest::qWait(100);
+        QCOMPARE(w->Session()->Settings.Port, srv.PortText());
+        QCOMPARE(other.ConnectionCount(), 0);
+        AnswerBox(QMessageBox::Ok);
+        w->OpenUrlFromOtherInstance(url);
+        QTRY_VERIFY_WITH_TIMEOUT(other.Commands().contains("USER u"), 10000);
+        QVERIFY(!w->OpenUrl(QStringLiteral("http://example.com/")));
+        QVERIFY(w->MessageLog()->toPlainText().contains(QStringLiteral("无法识别的地址: http://example.com/")));
     }
 
     void newLogInStopsTheRunningOne()

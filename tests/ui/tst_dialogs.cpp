@@ -1,14 +1,18 @@
-// The folder chooser and the bookmark windows on their own.
+// The folder chooser and the bookmark windows on their own, and Qt's own texts in Chinese.
 #include "bookmarkfile.h"
 #include "tfrmbookmark.h"
 #include "tfrmselectfolder.h"
 #include "ttempprofile.h"
+#include "uistyle.h"
 #include "uitest.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QStandardItemModel>
+#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
@@ -24,6 +28,22 @@ class TstDialogs : public QObject {
     }
 
 private slots:
+    // Standard buttons and the edit menus of text fields speak the window's language.
+    void qtTextsAreChinese()
+    {
+        QVERIFY(InstallQtTranslations());
+        QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes | QDialogButtonBox::No);
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+        QCOMPARE(box.button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
+        QLineEdit edit(QStringLiteral("text"));
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList items;
+        for (const QAction *a : menu->actions())
+            if (!a->isSeparator())
+                items << a->text().section(u'\t', 0, 0);  // without the shortcut
+        QVERIFY2(!items.join(u' ').contains(QRegularExpression(QStringLiteral("[A-Za-z]{3}"))), qPrintable(items.join(u'|')));
+    }
+
     void chooserOpensAtTheGivenFolder_data()
     {
         QTest::addColumn<QString>("given");  // below the temporary folder; "-" for none

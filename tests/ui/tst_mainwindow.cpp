@@ -16,6 +16,7 @@
 #include "tthreadmanager.h"
 #include "tvirtualfilelistview.h"
 #include "ttempprofile.h"
+#include "uitest.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QSettings>
@@ -110,12 +111,15 @@ private slots:
             w->show();
             QVERIFY(QTest::qWaitForWindowExposed(w.get()));
             for (const char *name : {"MainCoolBar", "MainToolBar", "pTop", "HSplitter1", "pCenter", "pLeft",
-                                     "VSplitter1", "pRight", "HSplitter2", "pBottom", "pLTree", "pRTree", "spL",
-                                     "spR", "pLocalStatus", "pRemoteStatus", "pLocalDir", "pRemoteDir", "lvLocal",
-                                     "lvRemote", "MainStatusBar"}) {
+                                     "VSplitter1", "pRight", "HSplitter2", "pBottom", "pLocalStatus", "pRemoteStatus",
+                                     "pLocalDir", "pRemoteDir", "lvLocal", "lvRemote", "MainStatusBar"}) {
                 QWidget *c = Find<QWidget>(w.get(), name);
                 QVERIFY2(c && c->isVisible(), name);
             }
+            // The folder trees would take rows from the lists: they wait in the menus.
+            for (const char *name : {"pLTree", "pRTree", "spL", "spR"})
+                QVERIFY2(Find<QWidget>(w.get(), name)->isHidden(), name);
+            QVERIFY(!Find<QAction>(w.get(), "mnLocalTreeView")->isChecked());
             auto *pages = Find<QTabWidget>(w.get(), "pcQueue");
             QCOMPARE(pages->currentWidget(), Find<QWidget>(w.get(), "tsQueue"));
             QCOMPARE(pages->tabText(1), QStringLiteral("已上传"));
@@ -161,13 +165,14 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("fixed") << QStringLiteral("%1") << QStringLiteral("%1/");
         QTest::newRow("last") << QStringLiteral("*/nowhere") << QStringLiteral("%1/");
-        QTest::newRow("gone") << QStringLiteral("%1/gone/deeper") << QStringLiteral("/");
+        QTest::newRow("gone") << QStringLiteral("%1/gone/deeper") << QStringLiteral("~/");
     }
 
     void startFolder()
     {
         QFETCH(QString, stored);
         QFETCH(QString, shown);
+        shown.replace(u'~', QDir::homePath());
         const QString home = m_profile->Path();
         Store(Ini(), QStringLiteral("Options"),
               {{QStringLiteral("DefaultFolder"), QString(stored).replace(QStringLiteral("%1"), home)}, {QStringLiteral("LocalFolder"), home}});
@@ -221,13 +226,67 @@ private slots:
         QCOMPARE(s.value(QStringLiteral("Settings/ShowQueue")).toInt(), 0);
     }
 
-    void nothingStoredYetCentres()
+    // Nothing stored yet, or bounds on no screen: centred over most of the screen.
+    void firstStartBounds_data()
     {
-        Store(Ini(), QStringLiteral("Options"), {{QStringLiteral("RememberWindow"), 1}});
+        QTest::addColumn<QRect>("stored");
+        QTest::newRow("nothing stored") << QRect();
+        QTest::newRow("off every screen") << QRect(9000, 9000, 600, 400);
+    }
+
+    void firstStartBounds()
+    {
+        QFETCH(QRect, stored);
+        if (!stored.isNull())
+            Store(Ini(), QStringLiteral("Settings"),
+                  {{QStringLiteral("X"), stored.x()}, {QStringLiteral("Y"), stored.y()},
+                   {QStringLiteral("CX"), stored.width()}, {QStringLiteral("CY"), stored.height()}});
         auto w = Make();
-        QCOMPARE(w->size(), QSize(500, 470));
-        const QRect screen = w->screen()->availableGeometry();
-        QCOMPARE(w->pos(), screen.center() - QPoint(250, 235));
+        const QRect area = w->screen()->availableGeometry();
+        QCOMPARE(w->size(), QSize(area.width() * 4 / 5, area.height() * 9 / 10));
+        QCOMPARE(QRect(w->pos(), w->size()).center(), area.center());
+    }
+
+    // At the size a 1400 x 900 screen gives, each list shows twenty rows and every column in
+    // full; the widths and the sort order the user leaves come back at the next start.
+    void listsShowTwentyRowsAndWholeColumns()
+    {
+        const QString folder = m_profile->FilePath(QStringLiteral("files"));
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i < 30; ++i) {
+            QFile f(folder + QStringLiteral("/quarterly-report-%1-final.pdf").arg(i));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(i * 40000, 'x'));
+        }
+        Store(Ini(), QStringLiteral("Options"), {{QStringLiteral("DefaultFolder"), folder}});
+        Store(Ini(), QStringLiteral("Settings"), {{QStringLiteral("CX"), 1120}, {QStringLiteral("CY"), 810}});
+        {
+            auto w = Make();
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            auto *local = Find<TCustomFileListView>(w.get(), "lvLocal");
+            QTRY_COMPARE(local->RowCount(), 31);
+            QVERIFY(local->viewport()->height() / local->visualRect(local->model()->index(1, 0)).height() >= 20);
+            QCOMPARE(local->ColumnKinds(), (QList<int>{ckName, ckSize, ckDate}));
+            const QFontMetrics metrics(local->font());
+            for (int row = 1; row < local->RowCount(); ++row)
+                for (int c = 0; c < 3; ++c) {
+                    const QString text = local->model()->index(row, c).data().toString();
+                    const int icon = c == 0 ? local->iconSize().width() + 8 : 0;
+                    QVERIFY2(metrics.horizontalAdvance(text) + icon < local->columnWidth(c), qPrintable(text));
+                }
+            auto *queue = Find<QTreeView>(w.get(), "lvQueue");
+            for (int c = 0; c < queue->model()->columnCount(); ++c)
+                QVERIFY(metrics.horizontalAdvance(queue->model()->headerData(c, Qt::Horizontal).toString()) < queue->columnWidth(c));
+            local->ColumnClick(1);  // by size
+            local->setColumnWidth(2, 222);
+            queue->setColumnWidth(TQueueListModel::colSpeed, 111);
+        }
+        auto w = Make();
+        auto *local = Find<TCustomFileListView>(w.get(), "lvLocal");
+        QCOMPARE(local->SortColumn(), int(ckSize));
+        QCOMPARE(local->columnWidth(2), 222);
+        QCOMPARE(Find<QTreeView>(w.get(), "lvQueue")->columnWidth(TQueueListModel::colSpeed), 111);
     }
 
     void minimumSizeAndSplitters()
@@ -291,17 +350,17 @@ private slots:
             QVERIFY(!Find<QWidget>(w.get(), "MainCoolBar")->isVisible());
             Find<QAction>(w.get(), "mnStatusBar")->trigger();
             QVERIFY(!w->statusBar()->isVisible());
-            Find<QAction>(w.get(), "mnRemoteTreeView")->trigger();
-            QVERIFY(!Find<QWidget>(w.get(), "pRTree")->isVisible());
-            QVERIFY(!Find<QWidget>(w.get(), "spR")->isVisible());
+            Find<QAction>(w.get(), "mnRemoteTreeView")->trigger();  // the trees start hidden
+            QVERIFY(Find<QWidget>(w.get(), "pRTree")->isVisible());
+            QVERIFY(Find<QWidget>(w.get(), "spR")->isVisible());
         }
         QSettings s(Ini(), QSettings::IniFormat);
-        for (const char *k : {"Settings/ShowText", "Settings/ShowTool", "Settings/ShowStatus", "Settings/ShowRemoteTree"})
+        for (const char *k : {"Settings/ShowText", "Settings/ShowTool", "Settings/ShowStatus", "Settings/ShowLocalTree"})
             QCOMPARE(s.value(QLatin1String(k)).toInt(), 0);
-        QCOMPARE(s.value(QStringLiteral("Settings/ShowLocalTree")).toInt(), 1);
+        QCOMPARE(s.value(QStringLiteral("Settings/ShowRemoteTree")).toInt(), 1);
         auto w = Make();
-        QVERIFY(Find<QWidget>(w.get(), "pRTree")->isHidden());
-        QVERIFY(!Find<QAction>(w.get(), "mnRemoteTreeView")->isChecked());
+        QVERIFY(!Find<QWidget>(w.get(), "pRTree")->isHidden());
+        QVERIFY(Find<QAction>(w.get(), "mnRemoteTreeView")->isChecked());
         QCOMPARE(Find<QToolBar>(w.get(), "MainToolBar")->toolButtonStyle(), Qt::ToolButtonIconOnly);
     }
 
@@ -331,6 +390,49 @@ private slots:
         QCOMPARE(Find<QTreeView>(w.get(), "lvDownloaded")->model()->columnCount(), 5);
         QCOMPARE(w->statusBar()->findChild<QLabel *>(QStringLiteral("Panel2"))->text(), QStringLiteral("2 已排队."));
         QVERIFY(Find<QAction>(w.get(), "acQueueProcess")->isEnabled());
+    }
+
+    // While an item is being transferred the status bar shows the transfers, not the idle
+    // time, and quitting asks: No keeps the window, Yes stops the item, which stays queued.
+    void quitWhileTransferring()
+    {
+        TItemInfo down;
+        down.FtpInfo = Item(false, 4096000);
+        down.ItemFlags = ItemFlag(ikDownload);
+        QVERIFY(SaveQueueFile(DefaultQueueFileName(), {&down}));
+        {
+            auto w = Make();
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            auto *activity = w->statusBar()->findChild<QLabel *>(QStringLiteral("Panel1"));
+            TItemInfo &item = *w->Manager()->Queue().at(0);
+            w->Session()->OnIdleTime(w->Session(), 12);
+            QCOMPARE(activity->text(), QStringLiteral("已空闲 12 秒。"));
+            item.State = qsDownloading;
+            item.Speed = 2048;
+            item.Progress = 50;
+            emit w->Manager()->ItemChanged(TItemListKind::Queue, 0, TItemField::Speed);
+            QCOMPARE(activity->text(), QStringLiteral("正在传输 1 项, 2.00 KB/s"));
+            w->Session()->OnIdleTime(w->Session(), 13);
+            QCOMPARE(activity->text(), QStringLiteral("正在传输 1 项, 2.00 KB/s"));
+            auto *queue = Find<QTreeView>(w.get(), "lvQueue");
+            QCOMPARE(queue->model()->index(0, TQueueListModel::colProgress).data().toString(), QStringLiteral("50%"));
+            QCOMPARE(queue->model()->index(0, TQueueListModel::colTimeLeft).data().toString(), QStringLiteral("0:16:40"));
+
+            QString question;
+            AnswerBox(QMessageBox::No, &question);
+            QVERIFY(!w->close());
+            QVERIFY(question.contains(QStringLiteral("是否停止传输并退出")));
+            QVERIFY(w->isVisible());
+            QCOMPARE(item.State, int(qsDownloading));
+            AnswerBox(QMessageBox::Yes);
+            QVERIFY(w->close());
+            QCOMPARE(item.State, int(qsStopped));
+            QCOMPARE(activity->text(), QStringLiteral("已空闲 13 秒。"));
+        }
+        const TQueueFileContents kept = LoadQueueFile(DefaultQueueFileName());
+        QCOMPARE(kept.Items.size(), size_t(1));
+        QCOMPARE(kept.Items.at(0)->State, int(qsStopped));
     }
 
     void gaugeColours()

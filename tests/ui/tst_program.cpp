@@ -1,5 +1,6 @@
 // The tarnel program as a process: "/u" in any case ends at once, and a second start in the
-// same profile hands over to the running one and ends.
+// same profile hands over to the running one and ends, passing on a URL to connect to.
+#include "tfakeftpserver.h"
 #include "ttempprofile.h"
 
 #include <QtCore/QFileInfo>
@@ -55,6 +56,19 @@ private slots:
         second.start();
         QVERIFY(second.waitForFinished(20000));
         QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        // "tarnel ftp://..." while the window runs: the running window logs in there.
+        TFakeFtpServer server;
+        server.Script("USER", "331 password\r\n");
+        server.Script("PASS", "530 not today\r\n");
+        QProcess third;
+        Prepare(third);
+        third.setArguments({QStringLiteral("ftp://handed:over@127.0.0.1:%1/").arg(server.Port())});
+        third.start();
+        QVERIFY(third.waitForFinished(20000));
+        QCOMPARE(third.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(server.Commands().contains("USER handed"), 20000);
         QCOMPARE(first.state(), QProcess::Running);
         first.terminate();
         QVERIFY(first.waitForFinished(20000));

@@ -15,6 +15,7 @@
 #include "tsoundplayer.h"
 #include "tthreadmanager.h"
 #include "ttempprofile.h"
+#include "tfilelistview.h"
 #include "tvirtualfilelistview.h"
 #include "uitest.h"
 
@@ -40,6 +41,13 @@ QAction *Act(QWidget *w, const char *name) { return Find<QAction>(w, name); }
 
 int Row(QWidget *w, const QString &name) { return RowNamed(Remote(w), name); }
 void Select(QWidget *w, const QStringList &names) { SelectNamed(Remote(w), names); }
+
+// Makes the named row the current one, and the only one selected.
+void Focus(TCustomFileListView *view, const QString &name)
+{
+    const QModelIndex index = view->model()->index(RowNamed(view, name), 0);
+    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
 
 void MakeFile(const QString &path, const QByteArray &content = "x")
 {
@@ -443,6 +451,87 @@ private slots:
         AnswerInput(QStringLiteral("输入 FTP 命令"), QStringLiteral("请输入要执行的命令:"), QString(), QString());
         QTest::keyClick(Find<QWidget>(w.get(), "lvQueue"), Qt::Key_F8);
         QCOMPARE(send.count(), 1);
+    }
+
+    // The keys and clicks of a file manager in both panes: Enter opens a folder, Backspace and
+    // Alt+Up go up, Ctrl+A selects all, F2 renames; Enter or a double click on a file downloads
+    // it from the remote pane and uploads it from the local one. The path boxes follow the
+    // folders and take typed ones.
+    void fileManagerKeysAndPathBoxes()
+    {
+        TPyFtpdServer srv;
+        QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
+        MakeFile(srv.Home() + QStringLiteral("/a.txt"), "remote a");
+        MakeFile(srv.Home() + QStringLiteral("/sub/b.txt"));
+        const QString local = m_profile->FilePath(QStringLiteral("local"));
+        MakeFile(local + QStringLiteral("/up.txt"), "local up");
+        QVERIFY(QDir().mkpath(local + QStringLiteral("/inner")));
+        QSettings ini(m_profile->FilePath(QStringLiteral("Tarnel.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Options/DefaultFolder"), local);
+        ini.sync();
+        auto w = Connecting(QStringLiteral("tester:secret"), srv.Port());
+        TVirtualFileListView *remote = Remote(w.get());
+        auto *lv = Find<TFileListView>(w.get(), "lvLocal");
+        QTRY_VERIFY_WITH_TIMEOUT(RowNamed(remote, QStringLiteral("sub")) >= 0, 10000);
+
+        auto remoteAt = [&](const QByteArray &path) { return remote->RemotePath() == path; };
+        Focus(remote, QStringLiteral("sub"));
+        QTest::keyClick(remote, Qt::Key_Return);
+        QTRY_VERIFY(remoteAt("/sub/") && RowNamed(remote, QStringLiteral("b.txt")) >= 0);
+        QTest::keyClick(remote, Qt::Key_Backspace);
+        QTRY_VERIFY(remoteAt("/") && RowNamed(remote, QStringLiteral("sub")) >= 0);
+        Focus(remote, QStringLiteral("sub"));
+        QTest::keyClick(remote, Qt::Key_Enter);
+        QTRY_VERIFY(remoteAt("/sub/") && RowNamed(remote, QStringLiteral("b.txt")) >= 0);
+        QTest::keyClick(remote, Qt::Key_Up, Qt::AltModifier);
+        QTRY_VERIFY(remoteAt("/") && RowNamed(remote, QStringLiteral("a.txt")) >= 0);
+        QCOMPARE(Find<QComboBox>(w.get(), "cbRemotePath")->currentText(), QStringLiteral("/"));
+
+        QTest::keyClick(remote, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(remote->selectionModel()->selectedRows().size(), remote->RowCount());
+        Focus(remote, QStringLiteral("a.txt"));
+        QSignalSpy rename(Act(w.get(), "acRemoteRename"), &QAction::triggered);
+        AnswerInput(QStringLiteral("重命名文件或目录"), QStringLiteral("将“a.txt”重命名"), QStringLiteral("a.txt"), QString());
+        QTest::keyClick(remote, Qt::Key_F2);
+        QCOMPARE(rename.count(), 1);
+
+        QTest::keyClick(remote, Qt::Key_Return);  // a file: downloaded into the local folder
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(local + QStringLiteral("/a.txt")).size() == 8, 10000);
+        QFile down(local + QStringLiteral("/a.txt"));
+        QVERIFY(down.open(QIODevice::ReadOnly));
+        QCOMPARE(down.readAll(), QByteArray("remote a"));
+
+        QTRY_VERIFY(RowNamed(lv, QStringLiteral("a.txt")) >= 0);  // rescanned after the download
+        const QRect upRow = lv->visualRect(lv->model()->index(RowNamed(lv, QStringLiteral("up.txt")), 0));
+        QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, upRow.center());  // the press a double click follows
+        QTest::mouseDClick(lv->viewport(), Qt::LeftButton, {}, upRow.center());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(srv.Home() + QStringLiteral("/up.txt")).size() == 8, 10000);
+
+        Focus(lv, QStringLiteral("inner"));
+        QTest::keyClick(lv, Qt::Key_Return);
+        auto localAt = [&](const QString &path) { return QDir::cleanPath(lv->GetPath()) == path; };
+        QVERIFY(localAt(local + QStringLiteral("/inner")));
+        auto *localBox = Find<QComboBox>(w.get(), "cbDrive");
+        QCOMPARE(localBox->currentText(), lv->GetPath());
+        QTRY_VERIFY(RowNamed(lv, QStringLiteral("..")) == 0);
+        QTest::keyClick(lv, Qt::Key_Backspace);
+        QVERIFY(localAt(local));
+
+        // Typed paths: a relative local one, a local one that does not exist, a remote one.
+        QCOMPARE(localBox->accessibleName(), QStringLiteral("本地路径"));
+        localBox->lineEdit()->setText(QStringLiteral("inner"));
+        QTest::keyClick(localBox->lineEdit(), Qt::Key_Return);
+        QVERIFY(localAt(local + QStringLiteral("/inner")));
+        localBox->lineEdit()->setText(QStringLiteral("/no/such/folder"));
+        QTest::keyClick(localBox->lineEdit(), Qt::Key_Return);
+        QVERIFY(localAt(local + QStringLiteral("/inner")));
+        QCOMPARE(localBox->currentText(), lv->GetPath());
+        QCOMPARE(Count(w.get(), QStringLiteral("文件夹“/no/such/folder”不存在。")), 1);
+        auto *remoteBox = Find<QComboBox>(w.get(), "cbRemotePath");
+        QCOMPARE(remoteBox->accessibleName(), QStringLiteral("远程路径"));
+        remoteBox->lineEdit()->setText(QStringLiteral("/sub"));
+        QTest::keyClick(remoteBox->lineEdit(), Qt::Key_Return);
+        QTRY_VERIFY(remoteAt("/sub/") && RowNamed(remote, QStringLiteral("b.txt")) >= 0);
     }
 };
 

@@ -22,9 +22,26 @@ TCustomFileListView::TCustomFileListView(bool remote, QWidget *parent)
     header()->setStretchLastSection(false);
     setModel(m_model);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid() && index.model() == m_model && IsFolder(index.row()))
-            FolderActivated(index.row());
+        if (index.isValid() && index.model() == m_model)
+            ActivateRow(index.row());
     });
+}
+
+void TCustomFileListView::ActivateRow(int row)
+{
+    if (!Item(row))
+        return;
+    if (IsFolder(row))
+        FolderActivated(row);
+    else
+        emit OnFileActivated(this, row);
+}
+
+int TCustomFileListView::ParentRow() const
+{
+    // ".." sorts first whatever the order.
+    const TScanItem *first = Item(0);
+    return first && first->IsDir && first->Name == QLatin1String("..") ? 0 : -1;
 }
 
 TCustomFileListView::~TCustomFileListView() = default;

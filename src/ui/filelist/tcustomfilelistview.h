@@ -41,10 +41,15 @@ public:
     QChar Delimiter() const { return QLatin1Char('/'); }
 
     virtual void Rescan() {}
+    // What a double click on the row does: a folder (or "..") opens, a file is announced.
+    void ActivateRow(int row);
+    // The row named ".." or -1.
+    int ParentRow() const;
 
 signals:
     void OnDirListed(TCustomFileListView *view);
     void OnPathChange(TCustomFileListView *view, const QString &path);
+    void OnFileActivated(TCustomFileListView *view, int row);
 
 protected:
     TCustomFileListView(bool remote, QWidget *parent);

@@ -2,6 +2,8 @@
 
 #include "helpers.h"
 
+#include <QtGui/QFontMetrics>
+
 TQueueListModel::TQueueListModel(Layout layout, const TThreadManager &manager, TItemListKind list, QObject *parent)
     : QAbstractTableModel(parent), m_layout(layout), m_items(&manager.List(list))
 {
@@ -43,7 +45,7 @@ int TQueueListModel::columnCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    return m_layout == QueueLayout ? 8 : 5;
+    return m_layout == QueueLayout ? 9 : 5;
 }
 
 QString TQueueListModel::DirectionMark(const TItemInfo &item)
@@ -59,6 +61,20 @@ QString TQueueListModel::SizeText(const TItemInfo &item)
     return FormatSize(0, item.FtpInfo.IsUpload ? item.FtpInfo.LocalSize : item.FtpInfo.RemoteSize);
 }
 
+QString TQueueListModel::TimeLeftText(const TItemInfo &item)
+{
+    const TFtpInfo &f = item.FtpInfo;
+    const qint64 size = f.IsUpload ? f.LocalSize : f.RemoteSize;
+    if (item.Speed <= 0 || size <= 0 || item.Progress < 0 || item.Progress >= 100)
+        return {};
+    // The rest in whole percent: the display needs no more than that.
+    const qint64 seconds = qint64(double(size) * (100 - item.Progress) / 100.0 / item.Speed);
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 QVariant TQueueListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -70,7 +86,7 @@ QVariant TQueueListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::TextAlignmentRole) {
         const int c = index.column();
         if (m_layout == QueueLayout) {
-            if (c == colSize || c == colSpeed)
+            if (c == colSize || c == colSpeed || c == colTimeLeft)
                 return int(Qt::AlignRight | Qt::AlignVCenter);
             if (c == colDirection)
                 return int(Qt::AlignCenter);
@@ -96,8 +112,13 @@ QVariant TQueueListModel::data(const QModelIndex &index, int role) const
     case colLocal: return f.LocalFile;
     case colSize: return SizeText(item);
     case colDirection: return DirectionMark(item);
-    case colProgress: return QString::number(qBound(0, item.Progress, 100)) + QLatin1Char('%');
+    case colProgress:
+        // An unknown size gives no percentage.
+        if ((f.IsUpload ? f.LocalSize : f.RemoteSize) <= 0)
+            return QString();
+        return QString::number(qBound(0, item.Progress, 100)) + QLatin1Char('%');
     case colSpeed: return item.Speed < 0 ? QString() : QString::asprintf("%0.2f", item.Speed / 1024.0);
+    case colTimeLeft: return TimeLeftText(item);
     case colRemote: return remote;
     case colHost: return f.UserName + QLatin1Char('@') + f.Host + QLatin1Char(':') + f.Port;
     case colStatus: return item.StatusText;
@@ -110,20 +131,46 @@ QVariant TQueueListModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= columnCount())
         return {};
+    return Captions(m_layout).at(section);
+}
+
+const QStringList &TQueueListModel::Captions(Layout layout)
+{
     static const QStringList queue = {
         QStringLiteral("本地文件名"), QStringLiteral("大小"), QStringLiteral("方向"), QStringLiteral("进度"),
-        QStringLiteral("KB/s"), QStringLiteral("远程文件名"), QStringLiteral("主机"), QStringLiteral("状态")};
+        QStringLiteral("KB/s"), QStringLiteral("剩余时间"), QStringLiteral("远程文件名"), QStringLiteral("主机"),
+        QStringLiteral("状态")};
     static const QStringList done = {QStringLiteral("本地文件名"), QStringLiteral("大小"),
                                      QStringLiteral("远程文件名"), QStringLiteral("主机"),
                                      QStringLiteral("状态")};
-    return (m_layout == QueueLayout ? queue : done).at(section);
+    return layout == QueueLayout ? queue : done;
 }
 
 QList<QPair<int, int>> TQueueListModel::ColumnWidths(Layout layout)
 {
     if (layout == QueueLayout)
-        return {{80, 200}, {20, 80}, {20, 60}, {40, 80}, {20, 50}, {80, 200}, {40, 100}, {40, 100}};
+        return {{80, 200}, {20, 80}, {20, 60}, {40, 80}, {20, 50}, {20, 70}, {80, 200}, {40, 100}, {40, 100}};
     return {{80, 200}, {20, 80}, {80, 200}, {40, 100}, {40, 100}};
+}
+
+QList<int> TQueueListModel::FittingWidths(Layout layout, const QFontMetrics &metrics)
+{
+    // The widest texts a column usually holds, beside its caption.
+    static const QStringList queueSamples = {{}, QStringLiteral("999,999,999,999"), QStringLiteral("<<----"),
+                                             QStringLiteral("100%"), QStringLiteral("99999.99"),
+                                             QStringLiteral("99:59:59"), {}, {}, QStringLiteral("等待重试...")};
+    static const QStringList doneSamples = {{}, QStringLiteral("999,999,999,999"), {}, {}, QStringLiteral("完成.")};
+    const QStringList &samples = layout == QueueLayout ? queueSamples : doneSamples;
+    const QStringList &captions = Captions(layout);
+    const QList<QPair<int, int>> widths = ColumnWidths(layout);
+    QList<int> fitting;
+    const int padding = 2 * metrics.averageCharWidth() + 12;  // cell margins and the sort mark
+    for (int c = 0; c < widths.size(); ++c) {
+        const int caption = metrics.horizontalAdvance(captions.at(c));
+        const int sample = metrics.horizontalAdvance(samples.value(c));
+        fitting << qMax(widths[c].second, qMax(caption, sample) + padding);
+    }
+    return fitting;
 }
 
 void TQueueListModel::ItemChanged(int row, TItemField field)
@@ -136,5 +183,6 @@ void TQueueListModel::ItemChanged(int row, TItemField field)
     else if (field == TItemField::Speed && m_layout == QueueLayout)
         column = colSpeed;
     const QModelIndex i = index(row, column);
-    emit dataChanged(i, i);
+    // The time left follows the speed.
+    emit dataChanged(i, column == colSpeed ? index(row, colTimeLeft) : i);
 }
