@@ -178,7 +178,8 @@ private slots:
               {{QStringLiteral("DefaultFolder"), QString(stored).replace(QStringLiteral("%1"), home)}, {QStringLiteral("LocalFolder"), home}});
         {
             auto w = Make();
-            QCOMPARE(Find<QLabel>(w.get(), "pLocalStatus")->text(), QString(shown).replace(QStringLiteral("%1"), home));
+            // The status line names the folder once it has been listed.
+            QTRY_COMPARE(Find<QLabel>(w.get(), "pLocalStatus")->text(), QString(shown).replace(QStringLiteral("%1"), home));
         }
         QSettings s(Ini(), QSettings::IniFormat);
         QCOMPARE(s.value(QStringLiteral("Options/LocalFolder")).toString(), QString(shown).replace(QStringLiteral("%1"), home));
