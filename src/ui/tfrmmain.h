@@ -9,6 +9,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QRect>
+#include <QtCore/QSet>
 #include <QtWidgets/QMainWindow>
 
 #include <memory>
@@ -93,6 +94,12 @@ private:
     void ApplySpeedLimits();
     void ApplyDisplaySettings();
     void PlaySound(int index);
+
+    // tfrmmain_options.cpp: the options command.
+    void HookOptions();
+    void acOptionExecute();
+    // Plays one event row; a reason it could not is logged once a run.
+    bool PlaySoundRow(const TSoundEvent &row);
     void ConnectNow(const TSessionSettings &connection, const TSiteTag &site, bool storable);
 
     // tfrmmain_connect.cpp: the connect dialog, the site menu, the site manager, bookmarks.
@@ -204,6 +211,7 @@ private:
     TBookmarkList m_bookmarks;
     TLogFile m_logFile;
     bool m_logFailedShown = false;
+    QSet<QString> m_soundProblems;
     bool m_logSession = true;
     bool m_closeRequested = false;
     bool m_remoteStale = false;
