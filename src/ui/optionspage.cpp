@@ -8,7 +8,11 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QRadioButton>
 
@@ -120,4 +124,15 @@ QComboBox *ColorCombo(QWidget *parent, const char *name)
         SelectColorItem(box, chosen.isValid() ? ColorValue(chosen) : before);
     });
     return box;
+}
+
+QPushButton *OkCancelButtons(QDialog *dialog, QVBoxLayout *layout, const QString &ok, const QString &cancel)
+{
+    auto *buttons = new QDialogButtonBox(dialog);
+    auto *bOk = Named(buttons->addButton(ok, QDialogButtonBox::AcceptRole), "bOk");
+    auto *bCancel = Named(buttons->addButton(cancel, QDialogButtonBox::RejectRole), "bCancel");
+    bOk->setDefault(true);
+    QObject::connect(bCancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    return bOk;
 }

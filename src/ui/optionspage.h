@@ -5,6 +5,9 @@
 #include <initializer_list>
 
 class QAbstractButton;
+class QDialog;
+class QPushButton;
+class QVBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -26,3 +29,8 @@ QComboBox *ColorCombo(QWidget *parent, const char *name);
 // Fills the box and selects `current`, added first when it is none of the listed colours.
 void FillColorCombo(QComboBox *box, qint32 current);
 qint32 SelectedColor(const QComboBox *box);
+
+// The dialog's "确定" (bOk, the default button) and "取消" (bCancel, which rejects) at the foot
+// of its layout; answers "确定" for the caller to connect.
+QPushButton *OkCancelButtons(QDialog *dialog, QVBoxLayout *layout, const QString &ok = QStringLiteral("确定"),
+                             const QString &cancel = QStringLiteral("取消"));

@@ -28,13 +28,7 @@ TfrmInputExt::TfrmInputExt(QWidget *parent) : QDialog(parent)
     AddRow(grid, 0, QStringLiteral("扩展名:"), eExt);
     AddRow(grid, 1, QStringLiteral("应用程序:"), eProgram);
     grid->addWidget(bBrowse, 1, 2);
-    auto *buttons = new QDialogButtonBox(this);
-    auto *bOk = Named(buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole), "bOk");
-    auto *bCancel = Named(buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole), "bCancel");
-    bOk->setDefault(true);
-    outer->addWidget(buttons);
-    connect(bOk, &QPushButton::clicked, this, &TfrmInputExt::OkClick);
-    connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(OkCancelButtons(this, outer), &QPushButton::clicked, this, &TfrmInputExt::OkClick);
     connect(bBrowse, &QPushButton::clicked, this, [this] {
         const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("打开"), eProgram->text());
         if (!file.isEmpty())

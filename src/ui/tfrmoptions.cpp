@@ -2,8 +2,11 @@
 #include "tfrmoptions.h"
 
 #include "dialogutil.h"
+#include "optionspage.h"
 
 #include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QListWidget>
@@ -45,13 +48,7 @@ TfrmOptions::TfrmOptions(const TOptions &options, const TDisplaySettings &displa
     lbPages->setFixedWidth(lbPages->sizeHintForColumn(0) + 2 * lbPages->frameWidth() + 8);
     lbPages->setCurrentRow(0);
 
-    auto *buttons = new QDialogButtonBox(this);
-    auto *bOk = Named(buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole), "bOk");
-    auto *bCancel = Named(buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole), "bCancel");
-    bOk->setDefault(true);
-    outer->addWidget(buttons);
-    connect(bOk, &QPushButton::clicked, this, &TfrmOptions::OkClick);
-    connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(OkCancelButtons(this, outer), &QPushButton::clicked, this, &TfrmOptions::OkClick);
 }
 
 void TfrmOptions::AddPage(const QString &title, QWidget *page)
@@ -81,6 +78,22 @@ QWidget *TfrmOptions::NumberBox(TNumericEdit *&edit, QWidget *parent, const char
     if (arrows != NoArrows)
         row->addWidget(new TUpDown(edit, holder, arrows == WrappingArrows));
     return holder;
+}
+
+QGridLayout *TfrmOptions::NumberRows(QGroupBox *group, std::initializer_list<TNumberRow> rows)
+{
+    auto *grid = new QGridLayout(group);
+    int row = 0;
+    for (const TNumberRow &r : rows) {
+        grid->addWidget(NumberBox(*r.Edit, group, r.Name, r.Minimum, r.Default, r.Maximum, WrappingArrows), row, 1);
+        grid->addWidget(LabelFor(QString::fromUtf8(r.Label), *r.Edit), row, 0);
+        if (r.Seconds)
+            grid->addWidget(new QLabel(QStringLiteral("秒"), group), row, 2);
+        (*r.Edit)->SetValue(r.Value);
+        ++row;
+    }
+    grid->setColumnStretch(3, 1);
+    return grid;
 }
 
 void TfrmOptions::OkClick()

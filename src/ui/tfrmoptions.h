@@ -7,9 +7,11 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
@@ -58,6 +60,16 @@ private:
     // holds the box and its arrows, for the layout.
     QWidget *NumberBox(TNumericEdit *&edit, QWidget *parent, const char *name, int minimum, int def, int maximum,
                        TArrows arrows);
+    // Labelled whole-number boxes with wrapping arrows, one a row, "秒" after those in seconds.
+    struct TNumberRow {
+        TNumericEdit **Edit;
+        const char *Name;
+        const char *Label;
+        int Minimum, Default, Maximum;
+        qint32 Value;
+        bool Seconds;
+    };
+    QGridLayout *NumberRows(QGroupBox *group, std::initializer_list<TNumberRow> rows);
 
     // tfrmoptions_connection.cpp: connection, transfer, file types, file options, log, proxy.
     QWidget *BuildConnectionPage();

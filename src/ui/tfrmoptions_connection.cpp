@@ -24,24 +24,12 @@ QWidget *TfrmOptions::BuildConnectionPage()
     auto *page = new QVBoxLayout(tsConnection);
 
     auto *settings = AddGroup(page, QStringLiteral("默认连接设置"));
-    auto *grid = new QGridLayout(settings);
-    grid->addWidget(NumberBox(eTimeout, settings, "eTimeout", 1, 30, 1000, WrappingArrows), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("秒"), settings), 0, 2);
-    grid->addWidget(NumberBox(eAttempt, settings, "eAttempt", 0, 1, 1000, WrappingArrows), 1, 1);
-    grid->addWidget(NumberBox(eDelay, settings, "eDelay", 0, 5, 1000, WrappingArrows), 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("秒"), settings), 2, 2);
-    grid->addWidget(NumberBox(eMaxThread, settings, "eMaxThread", 1, 4, 10, WrappingArrows), 3, 1);
-    grid->addWidget(LabelFor(QStringLiteral("连接超时:"), eTimeout), 0, 0);
-    grid->addWidget(LabelFor(QStringLiteral("重试次数:"), eAttempt), 1, 0);
-    grid->addWidget(LabelFor(QStringLiteral("重试间隔时间:"), eDelay), 2, 0);
-    grid->addWidget(LabelFor(QStringLiteral("最大连接数:"), eMaxThread), 3, 0);
+    QGridLayout *grid = NumberRows(settings, {{&eTimeout, "eTimeout", "连接超时:", 1, 30, 1000, m_options.ConnTimeout, true},
+                                              {&eAttempt, "eAttempt", "重试次数:", 0, 1, 1000, m_options.NumRetry, false},
+                                              {&eDelay, "eDelay", "重试间隔时间:", 0, 5, 1000, m_options.RetryDelay, true},
+                                              {&eMaxThread, "eMaxThread", "最大连接数:", 1, 4, 10, m_options.MaxThread, false}});
     ckReuseConn = CheckBox(settings, "ckReuseConn", QStringLiteral("重用已登录的连接"), m_options.ReuseConnections != 0);
     grid->addWidget(ckReuseConn, 4, 0, 1, 3);
-    grid->setColumnStretch(3, 1);
-    eTimeout->SetValue(m_options.ConnTimeout);
-    eAttempt->SetValue(m_options.NumRetry);
-    eDelay->SetValue(m_options.RetryDelay);
-    eMaxThread->SetValue(m_options.MaxThread);
 
     auto *anonymous = AddGroup(page, QStringLiteral("匿名 FTP 登录"));
     auto *anonymousRows = new QVBoxLayout(anonymous);
@@ -99,19 +87,9 @@ QWidget *TfrmOptions::BuildTransferPage()
     auto *page = new QVBoxLayout(tsTransfer);
 
     auto *settings = AddGroup(page, QStringLiteral("默认传输设置"));
-    auto *grid = new QGridLayout(settings);
-    grid->addWidget(NumberBox(eTransTimeout, settings, "eTransTimeout", 1, 30, 1000, WrappingArrows), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("秒"), settings), 0, 2);
-    grid->addWidget(NumberBox(eTransRetry, settings, "eTransRetry", 0, 1, 1000, WrappingArrows), 1, 1);
-    grid->addWidget(NumberBox(eTransDelay, settings, "eTransDelay", 0, 5, 1000, WrappingArrows), 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("秒"), settings), 2, 2);
-    grid->addWidget(LabelFor(QStringLiteral("传输超时:"), eTransTimeout), 0, 0);
-    grid->addWidget(LabelFor(QStringLiteral("重试次数:"), eTransRetry), 1, 0);
-    grid->addWidget(LabelFor(QStringLiteral("重试间隔时间:"), eTransDelay), 2, 0);
-    grid->setColumnStretch(3, 1);
-    eTransTimeout->SetValue(m_options.TransTimeout);
-    eTransRetry->SetValue(m_options.TransRetry);
-    eTransDelay->SetValue(m_options.TransDelay);
+    NumberRows(settings, {{&eTransTimeout, "eTransTimeout", "传输超时:", 1, 30, 1000, m_options.TransTimeout, true},
+                          {&eTransRetry, "eTransRetry", "重试次数:", 0, 1, 1000, m_options.TransRetry, false},
+                          {&eTransDelay, "eTransDelay", "重试间隔时间:", 0, 5, 1000, m_options.TransDelay, true}});
 
     auto *ftp = AddGroup(page, QStringLiteral("FTP 选项"));
     auto *ftpRows = new QVBoxLayout(ftp);

@@ -48,12 +48,7 @@ bool ChooseFont(QWidget *parent, QString &name, qint32 &size, qint32 &style, qin
         row->addWidget(colors, 1);
         outer->addLayout(row);
     }
-    auto *buttons = new QDialogButtonBox(&dialog);
-    auto *bOk = Named(buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole), "bOk");
-    auto *bCancel = Named(buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole), "bCancel");
-    QObject::connect(bOk, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QObject::connect(bCancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    outer->addWidget(buttons);
+    QObject::connect(OkCancelButtons(&dialog, outer), &QPushButton::clicked, &dialog, &QDialog::accept);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QFont chosen = fonts->currentFont();

@@ -1,6 +1,7 @@
 #include "tfrmsound.h"
 
 #include "dialogutil.h"
+#include "optionspage.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -48,14 +49,10 @@ TfrmSound::TfrmSound(QWidget *parent) : QDialog(parent)
     grid->addWidget(bBrowse, 2, 2);
     grid->setColumnStretch(1, 1);
 
-    auto *buttons = new QDialogButtonBox(this);
-    bTest = Named(buttons->addButton(QStringLiteral("测试"), QDialogButtonBox::ActionRole), "bTest");
-    auto *bOk = Named(buttons->addButton(QStringLiteral("确定(&O)"), QDialogButtonBox::AcceptRole), "bOk");
-    auto *bCancel = Named(buttons->addButton(QStringLiteral("取消(&C)"), QDialogButtonBox::RejectRole), "bCancel");
-    bOk->setDefault(true);
-    outer->addWidget(buttons);
+    QPushButton *bOk = OkCancelButtons(this, outer, QStringLiteral("确定(&O)"), QStringLiteral("取消(&C)"));
     connect(bOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
+    bTest = Named(new QPushButton(QStringLiteral("测试"), this), "bTest");
+    static_cast<QDialogButtonBox *>(bOk->parentWidget())->addButton(bTest, QDialogButtonBox::ActionRole);
     connect(bTest, &QPushButton::clicked, this, &TfrmSound::TestClick);
     for (QRadioButton *rb : {rbNoSound, rbSystem, rbFile})
         connect(rb, &QRadioButton::toggled, this, &TfrmSound::UpdateEnabling);
