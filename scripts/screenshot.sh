@@ -2,9 +2,10 @@
 # Takes docs/screenshot.png: Tarnel under Xvfb, connected to a pyftpdlib server on
 # 127.0.0.1 with a download of a large file running slowly in the queue; then
 # docs/sitemanager.png and docs/connectdialog.png of the site manager and the connect
-# dialog over a few stored sites; then docs/transfer.png, a folder upload under way; last,
-# on a 1400x900 screen, docs/firststart.png and docs/queue-running.png at the size of a first
-# start. "scripts/screenshot.sh first-start" takes only the last two.
+# dialog over a few stored sites; then docs/transfer.png, a folder upload under way; the
+# options window's connection, display and proxy pages (docs/options-*.png); the text editor
+# (docs/editor.png); last, on a 1400x900 screen, docs/firststart.png and docs/queue-running.png
+# at the size of a first start. "scripts/screenshot.sh first-start" takes only the last two.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/packages.sh"
@@ -201,6 +202,22 @@ xdotool mousemove 230 48 click 1
 sleep 6
 import -window root "$root/docs/transfer.png"
 echo "wrote $root/docs/transfer.png"
+
+# The options window (the main tool bar's "选项"): its first page, then "显示" and
+# "代理服务器或防火墙" chosen in the page list, which has the focus.
+xdotool mousemove 360 48 click 1
+win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tarnel 选项$' | head -1)
+xdotool windowfocus --sync "$win"
+sleep 1
+import -window "$win" "$root/docs/options-general.png"
+xdotool key Down Down Down Down Down Down Down Down Down
+sleep 1
+import -window "$win" "$root/docs/options-display.png"
+xdotool key Up Up Up Up
+sleep 1
+import -window "$win" "$root/docs/options-proxy.png"
+echo "wrote $root/docs/options-general.png, options-display.png, options-proxy.png"
+xdotool key Escape
 
 # docs/editor.png: the text editor on a local file in the legacy Chinese encoding with CR LF
 # line ends, opened through the local pane's pop-up menu ("查看或编辑(&V)").

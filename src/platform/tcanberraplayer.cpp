@@ -1,6 +1,7 @@
 #include "tcanberraplayer.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 #include <canberra.h>
 
@@ -29,17 +30,28 @@ const char *TCanberraPlayer::EventId(qint32 system)
 
 bool TCanberraPlayer::PlaySystem(qint32 system)
 {
-    return Play(CA_PROP_EVENT_ID, EventId(system));
+    const char *id = EventId(system);
+    return Play(CA_PROP_EVENT_ID, id, QString::fromLatin1(id));
 }
 
 bool TCanberraPlayer::PlayFile(const QString &fileName)
 {
-    return Play(CA_PROP_MEDIA_FILENAME, QFile::encodeName(fileName));
+    // Checked here: the sound server would only find out later, on its own thread.
+    if (!QFileInfo(fileName).isFile() || !QFileInfo(fileName).isReadable()) {
+        m_lastError = QStringLiteral("找不到声音文件 %1。").arg(fileName);
+        return false;
+    }
+    return Play(CA_PROP_MEDIA_FILENAME, QFile::encodeName(fileName), fileName);
 }
 
-bool TCanberraPlayer::Play(const char *property, const QByteArray &value)
+bool TCanberraPlayer::Play(const char *property, const QByteArray &value, const QString &shown)
 {
-    if (!m_context || m_playing.exchange(true))
+    m_lastError.clear();
+    if (!m_context) {
+        m_lastError = QStringLiteral("无法播放声音：没有可用的声音设备。");
+        return false;
+    }
+    if (m_playing.exchange(true))
         return false;
     ca_proplist *props = nullptr;
     if (ca_proplist_create(&props) != CA_SUCCESS) {
@@ -49,8 +61,10 @@ bool TCanberraPlayer::Play(const char *property, const QByteArray &value)
     ca_proplist_sets(props, property, value.constData());
     const int rc = ca_context_play_full(m_context, 1, props, &TCanberraPlayer::Finished, this);
     ca_proplist_destroy(props);
-    if (rc != CA_SUCCESS)
+    if (rc != CA_SUCCESS) {
         m_playing = false;
+        m_lastError = QStringLiteral("无法播放声音 %1：%2。").arg(shown, QString::fromUtf8(ca_strerror(rc)));
+    }
     return rc == CA_SUCCESS;
 }
 

@@ -78,7 +78,7 @@ void TNumericEdit::focusOutEvent(QFocusEvent *event)
     QLineEdit::focusOutEvent(event);
 }
 
-TUpDown::TUpDown(TNumericEdit *buddy, QWidget *parent) : QWidget(parent), m_buddy(buddy)
+TUpDown::TUpDown(TNumericEdit *buddy, QWidget *parent, bool wrap) : QWidget(parent), m_buddy(buddy), m_wrap(wrap)
 {
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
@@ -97,7 +97,12 @@ TUpDown::TUpDown(TNumericEdit *buddy, QWidget *parent) : QWidget(parent), m_budd
 
 void TUpDown::Step(int delta)
 {
-    m_buddy->SetValue(m_buddy->Value() + delta);
+    int value = m_buddy->Value() + delta;
+    if (m_wrap && value > m_buddy->Maximum())
+        value = m_buddy->Minimum();
+    else if (m_wrap && value < m_buddy->Minimum())
+        value = m_buddy->Maximum();
+    m_buddy->SetValue(value);
 }
 
 void FillProxyCombo(QComboBox *box)

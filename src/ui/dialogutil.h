@@ -44,16 +44,18 @@ private:
     int m_min, m_def, m_max;
 };
 
-// The up and down arrows beside a numeric box; each step stays within the box's range.
+// The up and down arrows beside a numeric box; each step stays within the box's range, or
+// with `wrap` goes round from one end of it to the other.
 class TUpDown : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TUpDown(TNumericEdit *buddy, QWidget *parent = nullptr);
+    explicit TUpDown(TNumericEdit *buddy, QWidget *parent = nullptr, bool wrap = false);
     void Step(int delta);
 
 private:
     TNumericEdit *m_buddy;
+    bool m_wrap;
 };
 
 // The proxy schemes that are offered, each item carrying its scheme number.

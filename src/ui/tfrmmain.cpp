@@ -124,7 +124,6 @@ void TfrmMain::FormCreate()
     HookEditing();
     m_session->Settings.NumRetry = m_options.NumRetry;
     m_session->Settings.RetryDelay = m_options.RetryDelay;
-    m_session->Settings.UseNoop = m_options.UseNOOPCommand == 1;
     tvRemote->setModel(m_session->TreeModel());
     m_session->AttachTree(true);
     connect(m_session->TreeModel(), &TRemoteTreeModel::SelectRequested, tvRemote,
@@ -149,6 +148,7 @@ void TfrmMain::FormCreate()
     BuildSiteMenu();
     LoadBookmarks(DefaultBookmarkFileName(), m_bookmarks);
     BuildBookmarkMenu();
+    HookOptions();
     HookActionUpdates();
     UpdateActions();
 }
@@ -429,6 +429,7 @@ void TfrmMain::ApplyOptions()
         s.KeepAliveInterval = 0;
     }
     s.Passive = m_options.PassiveMode == 1;
+    s.UseNoop = m_options.UseNOOPCommand == 1;
 
     m_manager->MaxThread = m_options.MaxThread;
     m_manager->ReuseConnections = m_options.ReuseConnections != 0;
@@ -451,7 +452,7 @@ void TfrmMain::ApplySpeedLimits()
 void TfrmMain::PlaySound(int index)
 {
     if (m_options.UseSound && index >= 0 && index < seCount)
-        PlaySoundEvent(m_sounds, m_soundRows[size_t(index)]);
+        PlaySoundRow(m_soundRows[size_t(index)]);
 }
 
 void TfrmMain::Log(TLogKind kind, const QString &text, bool isError, bool toFile)

@@ -11,6 +11,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QPersistentModelIndex>
 #include <QtCore/QRect>
+#include <QtCore/QSet>
 #include <QtWidgets/QMainWindow>
 
 #include <memory>
@@ -106,6 +107,12 @@ private:
     void ApplySpeedLimits();
     void ApplyDisplaySettings();
     void PlaySound(int index);
+
+    // tfrmmain_options.cpp: the options command.
+    void HookOptions();
+    void acOptionExecute();
+    // Plays one event row; a reason it could not is logged once a run.
+    bool PlaySoundRow(const TSoundEvent &row);
     void ConnectNow(const TSessionSettings &connection, const TSiteTag &site, bool storable);
 
     // tfrmmain_connect.cpp: the connect dialog, the site menu, the site manager, bookmarks.
@@ -256,6 +263,7 @@ private:
     TBookmarkList m_bookmarks;
     TLogFile m_logFile;
     bool m_logFailedShown = false;
+    QSet<QString> m_soundProblems;
     bool m_logSession = true;
     bool m_closeRequested = false;
     bool m_remoteStale = false;

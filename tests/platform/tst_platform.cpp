@@ -1,4 +1,5 @@
 // The single-instance rule over a local socket (restore, or a URL handed over) and the choice of sound per event row.
+#include "tcanberraplayer.h"
 #include "tsingleinstance.h"
 #include "tsoundplayer.h"
 
@@ -81,6 +82,18 @@ private slots:
         QTEST(PlaySoundEvent(player, row), "started");
         QFETCH(QString, played);
         QCOMPARE(player.Played.join(QLatin1Char(',')), played);
+    }
+
+    // Whatever the machine has for sound, a file that is not there starts nothing and says why;
+    // a system sound that cannot play (no sound device) says why as well.
+    void canberraExplainsWhatDidNotPlay()
+    {
+        TCanberraPlayer player;
+        const QString missing = QStringLiteral("/nonexistent/tarnel-sound.wav");
+        QVERIFY(!player.PlayFile(missing));
+        QVERIFY(player.LastError().contains(missing));
+        if (!player.PlaySystem(1))
+            QVERIFY(!player.LastError().isEmpty());
     }
 };
 

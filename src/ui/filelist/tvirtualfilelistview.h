@@ -34,6 +34,8 @@ public:
     TScanItem GetItem(int row) const;
     void SetCacheEnabled(bool on);
     void SetCacheLifetime(int seconds);  // 0 also turns the cache off
+    bool CacheEnabled() const { return m_cacheOn; }
+    int CacheLifetime() const { return m_lifetime; }
     void SetClock(std::function<qint64()> msecsSinceEpoch);  // for tests
     // Empties the rows, the path and the cache.
     void Clear();

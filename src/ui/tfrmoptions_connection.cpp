@@ -1,0 +1,291 @@
+// The options pages about connecting and transferring: connection, transfer, file types,
+// file options, log and proxy.
+#include "tfrmoptions.h"
+
+#include "dialogutil.h"
+#include "helpers.h"
+#include "optionspage.h"
+#include "tfrmselectfolder.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QVBoxLayout>
+
+QWidget *TfrmOptions::BuildConnectionPage()
+{
+    auto *tsConnection = Named(new QWidget, "tsConnection");
+    auto *page = new QVBoxLayout(tsConnection);
+
+    auto *settings = AddGroup(page, QStringLiteral("默认连接设置"));
+    QGridLayout *grid = NumberRows(settings, {{&eTimeout, "eTimeout", "连接超时:", 1, 30, 1000, m_options.ConnTimeout, true},
+                                              {&eAttempt, "eAttempt", "重试次数:", 0, 1, 1000, m_options.NumRetry, false},
+                                              {&eDelay, "eDelay", "重试间隔时间:", 0, 5, 1000, m_options.RetryDelay, true},
+                                              {&eMaxThread, "eMaxThread", "最大连接数:", 1, 4, 10, m_options.MaxThread, false}});
+    ckReuseConn = CheckBox(settings, "ckReuseConn", QStringLiteral("重用已登录的连接"), m_options.ReuseConnections != 0);
+    grid->addWidget(ckReuseConn, 4, 0, 1, 3);
+
+    auto *anonymous = AddGroup(page, QStringLiteral("匿名 FTP 登录"));
+    auto *anonymousRows = new QVBoxLayout(anonymous);
+    eUserEmail = Named(new QLineEdit(m_options.UserEmail, anonymous), "eUserEmail");
+    anonymousRows->addWidget(LabelFor(QStringLiteral("匿名登录 FTP 站点时使用该密码:"), eUserEmail));
+    anonymousRows->addWidget(eUserEmail);
+
+    auto *keepAlive = AddGroup(page, QStringLiteral("连接维持设置"));
+    auto *keepRows = new QVBoxLayout(keepAlive);
+    ckKeepAlive = CheckBox(keepAlive, "ckKeepAlive", QStringLiteral("启用连接维持"), m_options.EnableKeepAlive == 1);
+    keepRows->addWidget(ckKeepAlive);
+    auto *interval = new QHBoxLayout;
+    interval->addWidget(NumberBox(eKeep1, keepAlive, "eKeep1", 1, 20, 1000, NoArrows));
+    interval->addWidget(NumberBox(eKeep2, keepAlive, "eKeep2", 1, 30, 1000, NoArrows));
+    interval->insertWidget(1, LabelFor(QStringLiteral("和"), eKeep2));
+    interval->addWidget(new QLabel(QStringLiteral("秒。"), keepAlive));
+    interval->addStretch(1);
+    auto *explanation = LabelFor(QStringLiteral("以介于以下两个值之间的随机时间间隔发送诸如“PWD”、“TYPE I”、“REST 0”等维持连接的命令:"),
+                                 eKeep1);
+    explanation->setWordWrap(true);
+    keepRows->addWidget(explanation);
+    keepRows->addLayout(interval);
+    ckUseNoop = CheckBox(keepAlive, "ckUseNoop", QStringLiteral("使用 NOOP 命令维持连接"), m_options.UseNOOPCommand == 1);
+    keepRows->addWidget(ckUseNoop);
+    eKeep1->SetValue(m_options.KeepAliveInteval1);
+    eKeep2->SetValue(m_options.KeepAliveInteval2);
+    EnableWith(ckKeepAlive, {eKeep1, eKeep2, ckUseNoop});
+
+    auto *cache = AddGroup(page, QStringLiteral("目录缓存"));
+    auto *cacheRows = new QVBoxLayout(cache);
+    ckDirCache = CheckBox(cache, "ckDirCache", QStringLiteral("启用目录缓存"), m_options.DirCacheEnabled);
+    cacheRows->addWidget(ckDirCache);
+    auto *lifetime = new QHBoxLayout;
+    lifetime->addWidget(NumberBox(eDirCacheH, cache, "eDirCacheH", 0, 0, 100, Arrows));
+    lifetime->addWidget(new QLabel(QStringLiteral("小时"), cache));
+    lifetime->addWidget(NumberBox(eDirCacheM, cache, "eDirCacheM", 0, 0, 59, WrappingArrows));
+    lifetime->addWidget(LabelFor(QStringLiteral("分钟"), eDirCacheM));
+    lifetime->addWidget(NumberBox(eDirCacheS, cache, "eDirCacheS", 0, 0, 59, WrappingArrows));
+    lifetime->addWidget(LabelFor(QStringLiteral("秒"), eDirCacheS));
+    lifetime->addStretch(1);
+    lifetime->insertWidget(0, LabelFor(QStringLiteral("目录被缓存的时间上限:"), eDirCacheH));
+    cacheRows->addLayout(lifetime);
+    eDirCacheH->SetValue(m_options.DirCacheHours);
+    eDirCacheM->SetValue(m_options.DirCacheMinutes);
+    eDirCacheS->SetValue(m_options.DirCacheSeconds);
+    EnableWith(ckDirCache, {eDirCacheH, eDirCacheM, eDirCacheS});
+
+    page->addStretch(1);
+    return tsConnection;
+}
+
+QWidget *TfrmOptions::BuildTransferPage()
+{
+    auto *tsTransfer = Named(new QWidget, "tsTransfer");
+    auto *page = new QVBoxLayout(tsTransfer);
+
+    auto *settings = AddGroup(page, QStringLiteral("默认传输设置"));
+    NumberRows(settings, {{&eTransTimeout, "eTransTimeout", "传输超时:", 1, 30, 1000, m_options.TransTimeout, true},
+                          {&eTransRetry, "eTransRetry", "重试次数:", 0, 1, 1000, m_options.TransRetry, false},
+                          {&eTransDelay, "eTransDelay", "重试间隔时间:", 0, 5, 1000, m_options.TransDelay, true}});
+
+    auto *ftp = AddGroup(page, QStringLiteral("FTP 选项"));
+    auto *ftpRows = new QVBoxLayout(ftp);
+    eExtraListCmd = Named(new QLineEdit(m_options.ListExtraCmd, ftp), "eExtraListCmd");
+    ftpRows->addWidget(LabelFor(QStringLiteral("FTP 附加 LIST 命令参数:"), eExtraListCmd));
+    ftpRows->addWidget(eExtraListCmd);
+    ftpRows->addWidget(Note(ftp, QStringLiteral("您可以试着使用一些诸如“-a”的参数来显示隐藏文件，但具体情况应视服务器而定。]")));
+
+    auto *passive = AddGroup(page, QStringLiteral("被动 (PASV) 模式"));
+    auto *passiveRows = new QVBoxLayout(passive);
+    passiveRows->addWidget(Note(passive, QStringLiteral("如果您可以连接到 FTP 服务器，但却无法传输文件的话，您可以试着启动被动 (PASV) 模式。")));
+    ckPasv = CheckBox(passive, "ckPasv", QStringLiteral("启用 PASV 模式"), m_options.PassiveMode == 1);
+    passiveRows->addWidget(ckPasv);
+
+    page->addStretch(1);
+    return tsTransfer;
+}
+
+QWidget *TfrmOptions::BuildFileTypePage()
+{
+    auto *tsFileType = Named(new QWidget, "tsFileType");
+    auto *page = new QVBoxLayout(tsFileType);
+
+    auto *type = AddGroup(page, QStringLiteral("默认传输类型"));
+    auto *typeRows = new QVBoxLayout(type);
+    rbAutodetect = Radio(type, "rbAutodetect", QStringLiteral("自动探测"));
+    rbASCII = Radio(type, "rbASCII", QStringLiteral("ASCII"));
+    rbBinary = Radio(type, "rbBinary", QStringLiteral("二进制"));
+    for (QRadioButton *rb : {rbAutodetect, rbASCII, rbBinary})
+        typeRows->addWidget(rb);
+    (m_options.TransferType == 1 ? rbASCII : m_options.TransferType == 2 ? rbBinary : rbAutodetect)->setChecked(true);
+    typeRows->addWidget(Note(type, QStringLiteral("建议您将传输类型设置为“自动探测”。这样的话，Tarnel 会根据文件的扩展名自动选用合适的传输类型。")));
+
+    auto *ascii = AddGroup(page, QStringLiteral("ASCII 文件类型"));
+    auto *asciiRows = new QVBoxLayout(ascii);
+    eASCIIType = Named(new QLineEdit(ascii), "eASCIIType");
+    CapitalsOnly(eASCIIType);
+    eASCIIType->setText(m_options.ASCIIType.toUpper());
+    auto *asciiLabel = LabelFor(QStringLiteral("如果您在上面选择了“自动探测”的话，请在此处指定 Tarnel 使用 ASCII 传输的文件类型:"),
+                                eASCIIType);
+    asciiLabel->setWordWrap(true);
+    asciiRows->addWidget(asciiLabel);
+    asciiRows->addWidget(eASCIIType);
+
+    page->addStretch(1);
+    return tsFileType;
+}
+
+QWidget *TfrmOptions::BuildFileOptionPage()
+{
+    auto *tsFileOption = Named(new QWidget, "tsFileOption");
+    auto *page = new QVBoxLayout(tsFileOption);
+
+    auto *options = AddGroup(page, QStringLiteral("文件选项"));
+    auto *optionRows = new QVBoxLayout(options);
+    optionRows->addWidget(new QLabel(QStringLiteral("如果目标文件传输已存在，那么:"), options));
+    rbOverwrite = Radio(options, "rbOverwrite", QStringLiteral("覆盖"));
+    rbResume = Radio(options, "rbResume", QStringLiteral("续传"));
+    rbSkip = Radio(options, "rbSkip", QStringLiteral("跳过"));
+    for (QRadioButton *rb : {rbOverwrite, rbResume, rbSkip})
+        optionRows->addWidget(rb);
+    (m_options.ReplaceMode == 1 ? rbOverwrite : m_options.ReplaceMode == 0 ? rbSkip : rbResume)->setChecked(true);
+
+    auto *date = AddGroup(page, QStringLiteral("文件的日期和时间"));
+    auto *dateRows = new QVBoxLayout(date);
+    dateRows->addWidget(new QLabel(QStringLiteral("如果您想维持文件在服务器上的日期和时间的话，请启用该选\n项。"), date));
+    ckFileDate = CheckBox(date, "ckFileDate", QStringLiteral("从服务器获取文件的日期和时间"), m_options.SetDownloadedDate == 1);
+    dateRows->addWidget(ckFileDate);
+
+    page->addStretch(1);
+    return tsFileOption;
+}
+
+QWidget *TfrmOptions::BuildLogPage()
+{
+    auto *tsLog = Named(new QWidget, "tsLog");
+    auto *page = new QVBoxLayout(tsLog);
+
+    auto *log = AddGroup(page, QStringLiteral("连接日志"));
+    auto *logRows = new QVBoxLayout(log);
+    ckLogTime = CheckBox(log, "ckLogTime", QStringLiteral("显示时间戳"), m_options.LogTimeStamp == 1);
+    ckLogInfo = CheckBox(log, "ckLogInfo", QStringLiteral("包含提示消息"), m_options.LogInfo == 1);
+    ckLogCommand = CheckBox(log, "ckLogCommand", QStringLiteral("包含客户机命令"), m_options.LogCommand == 1);
+    ckLogResponse = CheckBox(log, "ckLogResponse", QStringLiteral("包含服务器响应"), m_options.LogResponse == 1);
+    ckLogError = CheckBox(log, "ckLogError", QStringLiteral("包含错误消息"), m_options.LogError == 1);
+    for (QCheckBox *ck : {ckLogTime, ckLogInfo, ckLogCommand, ckLogResponse, ckLogError})
+        logRows->addWidget(ck);
+    auto *enabledRow = new QHBoxLayout;
+    ckLogEnabled = CheckBox(log, "ckLogEnabled", QStringLiteral("将连接日志写入文件，并开始新的日志:"), m_options.LogEnabled == 1);
+    cbLogType = Named(new QComboBox(log), "cbLogType");
+    cbLogType->addItems({QStringLiteral("每天"), QStringLiteral("每月")});
+    cbLogType->setCurrentIndex(m_options.LogType != 0 ? 1 : 0);
+    cbLogType->setAccessibleName(ckLogEnabled->text());
+    enabledRow->addWidget(ckLogEnabled);
+    enabledRow->addWidget(cbLogType);
+    enabledRow->addStretch(1);
+    logRows->addLayout(enabledRow);
+    EnableWith(ckLogEnabled, {cbLogType});
+
+    auto *folder = AddGroup(page, QStringLiteral("日志文件文件夹"));
+    auto *folderRows = new QVBoxLayout(folder);
+    eLogDir = Named(new QLineEdit(IncludeTrailingChar(m_options.LogFolder, u'/'), folder), "eLogDir");
+    auto *bLogDir = Named(new QPushButton(QStringLiteral("..."), folder), "bLogDir");
+    bLogDir->setAccessibleName(QStringLiteral("浏览日志文件文件夹"));
+    bLogDir->setMaximumWidth(32);
+    folderRows->addWidget(LabelFor(QStringLiteral("将日志文件保存到文件夹:"), eLogDir));
+    auto *folderRow = new QHBoxLayout;
+    folderRow->addWidget(eLogDir);
+    folderRow->addWidget(bLogDir);
+    folderRows->addLayout(folderRow);
+    connect(bLogDir, &QPushButton::clicked, this, [this] {
+        QString chosen = eLogDir->text();
+        if (SelectFolder(this, QStringLiteral("选择文件夹:"), chosen))
+            eLogDir->setText(chosen);
+    });
+
+    page->addStretch(1);
+    return tsLog;
+}
+
+QWidget *TfrmOptions::BuildProxyPage()
+{
+    auto *tsProxy = Named(new QWidget, "tsProxy");
+    auto *page = new QVBoxLayout(tsProxy);
+    auto *proxy = AddGroup(page, QStringLiteral("FTP 代理设置"));
+    auto *rows = new QVBoxLayout(proxy);
+    cbProxyType = Named(new QComboBox(proxy), "cbProxyType");
+    FillProxyCombo(cbProxyType);
+    auto *typeRow = new QHBoxLayout;
+    typeRow->addWidget(LabelFor(QStringLiteral("代理类型:"), cbProxyType));
+    typeRow->addWidget(cbProxyType, 1);
+    rows->addLayout(typeRow);
+    const TProxyDetailBoxes detail = BuildProxyDetail(proxy);
+    pProxyDetail = detail.Panel;
+    eProxyHost = detail.Host;
+    eProxyPort = detail.Port;
+    eProxyUser = detail.User;
+    eProxyPass = detail.Password;
+    rows->addWidget(pProxyDetail);
+
+    SelectProxyType(cbProxyType, m_options.FtpProxyType);
+    m_options.FtpProxyType = SelectedProxyType(cbProxyType);
+    eProxyHost->setText(m_options.FtpProxyHost);
+    eProxyPort->SetValue(m_options.FtpProxyPort > 0 ? m_options.FtpProxyPort : 21);
+    eProxyUser->setText(m_options.FtpProxyUsername);
+    eProxyPass->setText(m_options.FtpProxyPassword);
+    const auto follow = [this] { pProxyDetail->setEnabled(SelectedProxyType(cbProxyType) != 0); };
+    connect(cbProxyType, &QComboBox::currentIndexChanged, this, follow);
+    follow();
+
+    page->addStretch(1);
+    return tsProxy;
+}
+
+void TfrmOptions::StoreConnectionPages()
+{
+    TOptions &o = m_options;
+    o.ConnTimeout = eTimeout->Value();
+    o.NumRetry = eAttempt->Value();
+    o.RetryDelay = eDelay->Value();
+    o.MaxThread = eMaxThread->Value();
+    o.ReuseConnections = ckReuseConn->isChecked() ? 1 : 0;
+    o.UserEmail = eUserEmail->text().isEmpty() ? AnonymousPlaceholder() : eUserEmail->text();
+    o.EnableKeepAlive = ckKeepAlive->isChecked() ? 1 : 0;
+    o.KeepAliveInteval1 = eKeep1->Value();
+    o.KeepAliveInteval2 = eKeep2->Value();
+    o.UseNOOPCommand = ckUseNoop->isChecked() ? 1 : 0;
+    o.DirCacheHours = eDirCacheH->Value();
+    o.DirCacheMinutes = eDirCacheM->Value();
+    o.DirCacheSeconds = eDirCacheS->Value();
+    // A cache that keeps nothing for any time is no cache.
+    o.DirCacheEnabled = ckDirCache->isChecked() && o.DirCacheHours + o.DirCacheMinutes + o.DirCacheSeconds > 0;
+
+    o.TransTimeout = eTransTimeout->Value();
+    o.TransRetry = eTransRetry->Value();
+    o.TransDelay = eTransDelay->Value();
+    o.ListExtraCmd = eExtraListCmd->text();
+    o.PassiveMode = ckPasv->isChecked() ? 1 : 0;
+
+    o.TransferType = rbASCII->isChecked() ? 1 : rbBinary->isChecked() ? 2 : 0;
+    o.ASCIIType = eASCIIType->text();
+    o.ReplaceMode = rbOverwrite->isChecked() ? 1 : rbSkip->isChecked() ? 0 : 3;
+    o.SetDownloadedDate = ckFileDate->isChecked() ? 1 : 0;
+
+    o.LogTimeStamp = ckLogTime->isChecked() ? 1 : 0;
+    o.LogInfo = ckLogInfo->isChecked() ? 1 : 0;
+    o.LogCommand = ckLogCommand->isChecked() ? 1 : 0;
+    o.LogResponse = ckLogResponse->isChecked() ? 1 : 0;
+    o.LogError = ckLogError->isChecked() ? 1 : 0;
+    o.LogEnabled = ckLogEnabled->isChecked() ? 1 : 0;
+    o.LogType = cbLogType->currentIndex();
+    o.LogFolder = eLogDir->text().isEmpty() ? QString() : IncludeTrailingChar(eLogDir->text(), u'/');
+
+    o.FtpProxyType = SelectedProxyType(cbProxyType);
+    o.FtpProxyHost = eProxyHost->text();
+    o.FtpProxyPort = eProxyPort->Value();
+    o.FtpProxyUsername = eProxyUser->text();
+    o.FtpProxyPassword = eProxyPass->text();
+}
