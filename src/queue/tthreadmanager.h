@@ -122,7 +122,9 @@ private:
     void Add(const TSiteTag &tag, const TFtpInfo &info, bool upload, bool dispatch);
     TItemInfo *Append(std::unique_ptr<TItemInfo> item);
     bool FindDuplicate(const TFtpInfo &info, bool upload) const;
-    void DispatchItem(TItemInfo *item, bool holdsSlot);
+    TThreadItem *NewWorker();
+    void DispatchItem(TItemInfo *item, bool holdsSlot, TThreadItem *worker = nullptr);
+    bool ContinueWorker(TThreadItem *worker);
     TConnection WorkerConnection(const TFtpInfo &info) const;
     void PostDispatch();
     void DispatchNext();

@@ -45,18 +45,19 @@ void TThreadManager::WorkerResult(const TWorkerReport &report)
     if (m_shuttingDown)
         return;
     TItemInfo *item = FindItem(report.ItemNo);
-    if (!item || Stale(item, sender()))
-        return;
-    item->LastError = report.LastError;
-    item->Failure = report.Failure;
-    item->Permanent = report.Permanent;
-    item->BytesDone = report.BytesDone;
-    item->Seconds += report.ElapsedSeconds;
-    if (report.RemoteDate > 0)
-        item->FtpInfo.RemoteDate = report.RemoteDate;
-    const TTMInfo info = MakeInfo(item, item->BytesDone);
-    HandleOutcome(item, report.Outcome);
-    emit OnWorkerEnd(info);
+    if (item && !Stale(item, sender())) {
+        item->LastError = report.LastError;
+        item->Failure = report.Failure;
+        item->Permanent = report.Permanent;
+        item->BytesDone = report.BytesDone;
+        item->Seconds += report.ElapsedSeconds;
+        if (report.RemoteDate > 0)
+            item->FtpInfo.RemoteDate = report.RemoteDate;
+        const TTMInfo info = MakeInfo(item, item->BytesDone);
+        HandleOutcome(item, report.Outcome);
+        emit OnWorkerEnd(info);
+    }
+    WorkerFinished(report.ItemNo);
 }
 
 void TThreadManager::WorkerFinished(qint32 itemNo)
@@ -78,7 +79,9 @@ void TThreadManager::WorkerFinished(qint32 itemNo)
     }
     --m_runningCount;
     StatusChanged();
-    PostDispatch();
+    // A worker given no next item ends, and its end posts the dispatch message: by then its
+    // kept connection is in the pool.
+    ContinueWorker(qobject_cast<TThreadItem *>(sender()));
 }
 
 void TThreadManager::WorkerClosed(qint32 itemNo, TThreadItem *)
