@@ -325,7 +325,7 @@ bool TThreadItem::SizeCheck(TFtpCli &e)
         return e.ReplyCode() == 550;  // no such file
     }
     m_run.RemoteSize = e.RemoteSize();
-    if (m_kind != kUpload && m_state.HasMdtm && e.Command("MDTM " + RemoteFile, {213})) {
+    if (m_kind != kUpload && KeepDates && m_state.HasMdtm && e.Command("MDTM " + RemoteFile, {213})) {
         const QDateTime utc = QDateTime::fromString(QString::fromLatin1(e.LastReply().mid(4, 14)),
                                                     QStringLiteral("yyyyMMddHHmmss"));
         if (utc.isValid())

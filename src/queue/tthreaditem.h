@@ -72,6 +72,7 @@ public:
     QByteArray RemoteFile;
     quint8 ReplaceMode = 3;
     bool Binary = false;
+    bool KeepDates = true;  // a download asks for the remote file's date (MDTM) only when kept
     qint32 TimeOut = 60;    // seconds
     qint32 TimeOutMs = 0;   // when above 0, replaces TimeOut (tests)
     int ProgressIntervalMs = 50;

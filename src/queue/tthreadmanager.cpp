@@ -134,6 +134,8 @@ TThreadManager::TTransferSettings TThreadManager::TransferSettings(const QString
     return {DefaultTries, DefaultDelay, DefaultTimeOut};
 }
 
+bool TThreadManager::KeepsDates() const { return Options ? Options->SetDownloadedDate == 1 : true; }
+
 bool TThreadManager::ChooseBinary(const QString &name) const
 {
     QString n = name;
@@ -219,6 +221,7 @@ void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot, TThreadItem *
     w->TimeOut = item->TimeOut;
     w->TimeOutMs = WorkerTimeOutMs;
     w->SpeedLimit = f.IsUpload ? m_uploadLimit : m_downloadLimit;
+    w->KeepDates = KeepsDates();
     item->Worker = w;
 
     emit OnWorkerStart(MakeInfo(item));

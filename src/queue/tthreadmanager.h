@@ -141,6 +141,7 @@ private:
     int RowOf(const TItemInfo *item) const;
     TItemInfo *FindItem(qint32 itemNo) const;
     void ForAffected(int row, const std::function<void(TItemInfo *)> &action);
+    bool KeepsDates() const;  // downloads take the remote file's date
     void SetLocalDates(const TItemInfo *item);
     QString LocalPathFor(const TItemInfo &search, const QByteArray &remotePath, bool *ok) const;
     TTMInfo MakeInfo(const TItemInfo *item, qint64 bytes = 0) const;

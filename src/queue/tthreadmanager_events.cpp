@@ -231,8 +231,7 @@ void TThreadManager::WorkerFolderFailed(qint32 itemNo, const QByteArray &path, c
 
 void TThreadManager::SetLocalDates(const TItemInfo *item)
 {
-    const bool wanted = Options ? Options->SetDownloadedDate == 1 : true;
-    if (!wanted || item->FtpInfo.RemoteDate <= 0)
+    if (!KeepsDates() || item->FtpInfo.RemoteDate <= 0)
         return;
     QFile file(item->FtpInfo.LocalFile);
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))

@@ -172,6 +172,51 @@ private slots:
         QCOMPARE(run.RemoteSize, qint64(4));
     }
 
+    // Dates not kept: the size check asks SIZE alone.
+    void noDateAskedWhenDatesAreNotKept()
+    {
+        QTemporaryDir dir;
+        TFakeFtpServer server;
+        ScriptServer(server, TFakeReply::Send("150 go\r\n", "data", "226 ok\r\n"));
+        TWorkerRun run;
+        Aim(*run.Worker, server, std::make_shared<TConnectionPool>(), dir.filePath(QStringLiteral("f.bin")), "/f.bin");
+        run.Worker->KeepDates = false;
+        run.Worker->StartDownload();
+        QVERIFY(run.Wait());
+        QCOMPARE(run.Report.Outcome, qint32(woDownloaded));
+        QCOMPARE(run.Report.RemoteDate, -1.0);
+        QVERIFY(server.Commands().contains("SIZE /f.bin"));
+        QVERIFY(!server.Commands().contains("MDTM /f.bin"));
+    }
+
+    // One thread, two items, and a server that refuses the first file and closes: the
+    // second item does not take that connection but logs in anew and completes.
+    void connectionClosedBetweenItems()
+    {
+        QTemporaryDir dir;
+        TFakeFtpServer server;
+        ScriptServer(server, TFakeReply("550 no such file\r\n", true));
+        TQueueRun run(1, true);
+        for (const QByteArray &name : {QByteArray("f.bin"), QByteArray("g.bin")}) {
+            TFtpInfo f;
+            f.Host = QStringLiteral("127.0.0.1");
+            f.Port = server.PortText();
+            f.UserName = QStringLiteral("u");
+            f.Password = QStringLiteral("p");
+            f.Passive = f.NoProxy = true;
+            f.ReplaceMode = 1;
+            f.RemoteFile = '/' + name;
+            f.LocalFile = dir.filePath(QString::fromUtf8(name));
+            run.Manager.QueueDownload(TSiteTag(), f);
+        }
+        QVERIFY(run.WaitIdle());
+        QCOMPARE(run.Manager.Queue().size(), size_t(1));
+        QCOMPARE(run.Manager.Queue().front()->FtpInfo.RemoteFile, QByteArray("/f.bin"));
+        QCOMPARE(ReadFile(dir.filePath(QStringLiteral("g.bin"))), QByteArray("next"));
+        QCOMPARE(server.ConnectionCount(), 2);
+        QCOMPARE(server.Commands().count("USER u"), 2);
+    }
+
     // Many files down and up through the queue: with reuse the server sees no more log-ins
     // than workers, without it one per file; the files arrive byte for byte either way.
     void queueLogIns_data()
