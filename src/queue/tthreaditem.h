@@ -49,9 +49,8 @@ Q_DECLARE_METATYPE(TWorkerReport)
 // NOOP when it lay idle for long) and puts it back after a transfer or skip; the size check
 // then uses SIZE and MDTM where the server offers them.
 //
-// LoggedIn, Result and Finished are meant for Qt::BlockingQueuedConnection (the worker waits
-// until the main thread has handled them); the others for queued connections, which keep
-// their order. A Start call made while Finished is being handled gives the thread its next
+// Result and Finished are meant for Qt::BlockingQueuedConnection (the worker waits until the
+// main thread has handled them); the others for queued connections, which keep their order. A Start call made while Finished is being handled gives the thread its next
 // item, which saves a thread per item; otherwise the thread ends after Finished. Progress is
 // emitted at most every ProgressIntervalMs, the latest position winning, plus once at the
 // end of a transfer.

@@ -217,6 +217,29 @@ private slots:
         QCOMPARE(server.Commands().count("USER u"), 2);
     }
 
+    // A kept connection that no item wants closes after the idle time, with a QUIT.
+    void idleConnectionCloses()
+    {
+        QTemporaryDir dir;
+        TFakeFtpServer server;
+        ScriptServer(server, TFakeReply::Send("150 go\r\n", "data", "226 ok\r\n"));
+        TQueueRun run(2, true);
+        run.Manager.IdleConnectionMs = 300;
+        TFtpInfo f;
+        f.Host = QStringLiteral("127.0.0.1");
+        f.Port = server.PortText();
+        f.UserName = QStringLiteral("u");
+        f.Password = QStringLiteral("p");
+        f.Passive = f.NoProxy = true;
+        f.RemoteFile = "/f.bin";
+        f.LocalFile = dir.filePath(QStringLiteral("f.bin"));
+        run.Manager.QueueDownload(TSiteTag(), f);
+        QVERIFY(run.WaitIdle());
+        QCOMPARE(run.Manager.IdleConnections(), 1);
+        QTRY_COMPARE(run.Manager.IdleConnections(), 0);
+        QTRY_VERIFY(server.Commands().contains("QUIT"));
+    }
+
     // Many files down and up through the queue: with reuse the server sees no more log-ins
     // than workers, without it one per file; the files arrive byte for byte either way.
     void queueLogIns_data()
