@@ -13,6 +13,7 @@
 #include <QtCore/QMutexLocker>
 #include <QtCore/QSet>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <deque>
@@ -310,6 +311,17 @@ void TThreadItem::SetType(TFtpCli &e)
     m_state.Type = ok ? wanted : 0;
 }
 
+// The local day count of an MDTM reply's "YYYYMMDDhhmmss" (UTC); -1 when it is no such time.
+static double MdtmDays(const QByteArray &digits)
+{
+    bool ok = digits.size() == 14 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const auto field = [&](int from, int length) { return ok ? digits.mid(from, length).toInt(&ok) : 0; };
+    const int y = field(0, 4), mo = field(4, 2), d = field(6, 2), h = field(8, 2), mi = field(10, 2), s = field(12, 2);
+    if (!ok || !QDate::isValid(y, mo, d) || h > 23 || mi > 59 || s > 60)
+        return -1.0;
+    return LocalDaysFromUtc(DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s);
+}
+
 // SIZE (and MDTM for downloads) in place of a listing, where the server offers them. Binary
 // items only: servers refuse or bend SIZE in ASCII mode. False when the listing must decide.
 bool TThreadItem::SizeCheck(TFtpCli &e)
@@ -325,12 +337,8 @@ bool TThreadItem::SizeCheck(TFtpCli &e)
         return e.ReplyCode() == 550;  // no such file
     }
     m_run.RemoteSize = e.RemoteSize();
-    if (m_kind != kUpload && KeepDates && m_state.HasMdtm && e.Command("MDTM " + RemoteFile, {213})) {
-        const QDateTime utc = QDateTime::fromString(QString::fromLatin1(e.LastReply().mid(4, 14)),
-                                                    QStringLiteral("yyyyMMddHHmmss"));
-        if (utc.isValid())
-            m_run.RemoteDate = DateTimeToDays(QDateTime(utc.date(), utc.time(), Qt::UTC).toLocalTime());
-    }
+    if (m_kind != kUpload && KeepDates && m_state.HasMdtm && e.Command("MDTM " + RemoteFile, {213}))
+        m_run.RemoteDate = MdtmDays(e.LastReply().mid(4, 14));
     return true;
 }
 

@@ -239,7 +239,7 @@ void TThreadManager::SetLocalDates(const TItemInfo *item)
     const QDateTime when = DaysToDateTime(item->FtpInfo.RemoteDate);
     file.setFileTime(when, QFileDevice::FileModificationTime);
     file.setFileTime(when, QFileDevice::FileBirthTime);
-    file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileAccessTime);
+    file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileAccessTime);
 }
 
 void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)

@@ -1,6 +1,7 @@
 // Queue workers that keep their logged-in connections for the next items: exactly what goes
 // over a kept connection (fake server), and whole queues against pyftpdlib, whose own count
 // of log-ins shows the reuse, with idle drops and a per-user connection limit.
+#include "daycount.h"
 #include "queuefiles.h"
 #include "tfakeftpserver.h"
 #include "tpyftpdserver.h"
@@ -10,9 +11,12 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+
+#include <ctime>
 
 namespace {
 
@@ -172,21 +176,38 @@ private slots:
         QCOMPARE(run.RemoteSize, qint64(4));
     }
 
-    // Dates not kept: the size check asks SIZE alone.
-    void noDateAskedWhenDatesAreNotKept()
+    // The remote date comes from MDTM (UTC, shown in local time) when dates are kept; else
+    // the size check asks SIZE alone.
+    void remoteDate_data()
     {
+        QTest::addColumn<bool>("keepDates");
+        QTest::newRow("dates kept") << true;
+        QTest::newRow("dates not kept") << false;
+    }
+    void remoteDate()
+    {
+        QFETCH(bool, keepDates);
+        // A zone away from UTC, so that a date left in UTC shows.
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "America/New_York");
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+            tzset();
+        });
         QTemporaryDir dir;
         TFakeFtpServer server;
         ScriptServer(server, TFakeReply::Send("150 go\r\n", "data", "226 ok\r\n"));
         TWorkerRun run;
         Aim(*run.Worker, server, std::make_shared<TConnectionPool>(), dir.filePath(QStringLiteral("f.bin")), "/f.bin");
-        run.Worker->KeepDates = false;
+        run.Worker->KeepDates = keepDates;
         run.Worker->StartDownload();
         QVERIFY(run.Wait());
         QCOMPARE(run.Report.Outcome, qint32(woDownloaded));
-        QCOMPARE(run.Report.RemoteDate, -1.0);
         QVERIFY(server.Commands().contains("SIZE /f.bin"));
-        QVERIFY(!server.Commands().contains("MDTM /f.bin"));
+        QCOMPARE(server.Commands().contains("MDTM /f.bin"), keepDates);
+        const QDateTime sent(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC);
+        QCOMPARE(run.Report.RemoteDate, keepDates ? DateTimeToDays(sent) : -1.0);
     }
 
     // One thread, two items, and a server that refuses the first file and closes: the
