@@ -50,6 +50,21 @@ void Aim(TThreadItem &w, const TFakeFtpServer &server, const std::shared_ptr<TCo
     w.RemoteFile = remote;
 }
 
+// A queue item for a file of the scripted server, logging in as the script expects.
+TFtpInfo FakeItem(const TFakeFtpServer &server, const QByteArray &remote, const QString &local)
+{
+    TFtpInfo f;
+    f.Host = QStringLiteral("127.0.0.1");
+    f.Port = server.PortText();
+    f.UserName = QStringLiteral("u");
+    f.Password = QStringLiteral("p");
+    f.Passive = f.NoProxy = true;
+    f.ReplaceMode = 1;
+    f.RemoteFile = remote;
+    f.LocalFile = local;
+    return f;
+}
+
 TFtpInfo Item(const TPyFtpdServer &server, const QByteArray &remote, const QString &local, bool upload = false)
 {
     TFtpInfo f = ServerItem(server, remote, local);
@@ -219,16 +234,7 @@ private slots:
         ScriptServer(server, TFakeReply("550 no such file\r\n", true));
         TQueueRun run(1, true);
         for (const QByteArray &name : {QByteArray("f.bin"), QByteArray("g.bin")}) {
-            TFtpInfo f;
-            f.Host = QStringLiteral("127.0.0.1");
-            f.Port = server.PortText();
-            f.UserName = QStringLiteral("u");
-            f.Password = QStringLiteral("p");
-            f.Passive = f.NoProxy = true;
-            f.ReplaceMode = 1;
-            f.RemoteFile = '/' + name;
-            f.LocalFile = dir.filePath(QString::fromUtf8(name));
-            run.Manager.QueueDownload(TSiteTag(), f);
+            run.Manager.QueueDownload(TSiteTag(), FakeItem(server, '/' + name, dir.filePath(QString::fromUtf8(name))));
         }
         QVERIFY(run.WaitIdle());
         QCOMPARE(run.Manager.Queue().size(), size_t(1));
@@ -246,15 +252,7 @@ private slots:
         ScriptServer(server, TFakeReply::Send("150 go\r\n", "data", "226 ok\r\n"));
         TQueueRun run(2, true);
         run.Manager.IdleConnectionMs = 300;
-        TFtpInfo f;
-        f.Host = QStringLiteral("127.0.0.1");
-        f.Port = server.PortText();
-        f.UserName = QStringLiteral("u");
-        f.Password = QStringLiteral("p");
-        f.Passive = f.NoProxy = true;
-        f.RemoteFile = "/f.bin";
-        f.LocalFile = dir.filePath(QStringLiteral("f.bin"));
-        run.Manager.QueueDownload(TSiteTag(), f);
+        run.Manager.QueueDownload(TSiteTag(), FakeItem(server, "/f.bin", dir.filePath(QStringLiteral("f.bin"))));
         QVERIFY(run.WaitIdle());
         QCOMPARE(run.Manager.IdleConnections(), 1);
         QTRY_COMPARE(run.Manager.IdleConnections(), 0);
