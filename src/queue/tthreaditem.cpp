@@ -113,7 +113,12 @@ std::unique_ptr<TFtpCli> TThreadItem::EngineForItem(bool &loggedIn)
     loggedIn = m_kept && m_keptConnection.SameLogIn(Connection) && m_kept->ControlQuiet();
     if (loggedIn)
         return std::move(m_kept);
-    PutKeptConnection();
+    if (m_kept) {
+        PutKeptConnection();
+        // The connection just put aside counts until it closes; the new one must fit.
+        if (MaxConnections > 0)
+            Pool->MakeRoom(Connection, MaxConnections);
+    }
     return NewEngine();
 }
 

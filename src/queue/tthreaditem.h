@@ -67,6 +67,7 @@ public:
     qint32 ItemNo = 0;
     TConnection Connection;  // Passive is taken from here too
     std::shared_ptr<TConnectionPool> Pool;
+    int MaxConnections = 0;  // with a Pool: live connections of every log-in together; 0 no limit
     QString LocalFile;
     QByteArray RemoteFile;
     quint8 ReplaceMode = 3;

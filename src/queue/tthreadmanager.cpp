@@ -213,6 +213,7 @@ void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot, TThreadItem *
     if (ReuseConnections) {
         m_pool->MakeRoom(w->Connection, MaxThread);
         w->Pool = m_pool;
+        w->MaxConnections = MaxThread;
     }
     const TTransferSettings s = TransferSettings(item->SiteTag.Name);
     item->MaxTries = s.MaxTries;

@@ -244,6 +244,24 @@ private slots:
         QCOMPARE(server.Commands().count("USER u"), 2);
     }
 
+    // One thread, items for two servers in turn: the connection to the first makes room
+    // for the second, so no more connections stay open than the thread count.
+    void nextItemForAnotherServer()
+    {
+        QTemporaryDir dir;
+        TFakeFtpServer first, second;
+        ScriptServer(first, TFakeReply::Send("150 go\r\n", "data", "226 ok\r\n"));
+        ScriptServer(second, TFakeReply::Send("150 go\r\n", "more", "226 ok\r\n"));
+        TQueueRun run(1, true);
+        run.Manager.QueueDownload(TSiteTag(), FakeItem(first, "/f.bin", dir.filePath(QStringLiteral("f.bin"))));
+        run.Manager.QueueDownload(TSiteTag(), FakeItem(second, "/g.bin", dir.filePath(QStringLiteral("g.bin"))));
+        QVERIFY(run.WaitIdle());
+        QVERIFY(run.Manager.Queue().empty());
+        QCOMPARE(ReadFile(dir.filePath(QStringLiteral("g.bin"))), QByteArray("more"));
+        QCOMPARE(run.Manager.IdleConnections(), 1);
+        QTRY_VERIFY(first.Commands().contains("QUIT"));
+    }
+
     // A kept connection that no item wants closes after the idle time, with a QUIT.
     void idleConnectionCloses()
     {
