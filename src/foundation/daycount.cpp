@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace {
 const QDate kDayZero(1899, 12, 30);
@@ -35,4 +36,14 @@ int MinuteOfDays(double days)
 double DaysFromUnixTime(qint64 seconds)
 {
     return double(seconds) / 86400.0 + double(kUnixEpochDays);
+}
+
+double LocalDaysFromUtc(qint64 seconds)
+{
+    const std::time_t moment = std::time_t(seconds);
+    std::tm local{};
+    if (!localtime_r(&moment, &local))
+        return DaysFromUnixTime(seconds);
+    const qint64 day = DaysFromCivil(local.tm_year + 1900LL, local.tm_mon + 1, local.tm_mday) + kUnixEpochDays;
+    return double(day) + double(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
 }

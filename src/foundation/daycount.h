@@ -26,3 +26,7 @@ int MinuteOfDays(double days);
 
 // Seconds since 1970 as a day count, no time zone applied.
 double DaysFromUnixTime(qint64 seconds);
+// A moment in UTC seconds since 1970 as a local day count. Uses the C library alone: Qt's
+// local time conversions take a process-wide lock and read the zone file each time, which
+// workers converting a date per file would otherwise queue on.
+double LocalDaysFromUtc(qint64 seconds);

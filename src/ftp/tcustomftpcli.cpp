@@ -12,8 +12,10 @@
 #include <QtCore/QSignalBlocker>
 #include <QtNetwork/QTcpSocket>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <netdb.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace enginetexts;
@@ -169,11 +171,25 @@ void TCustomFtpCli::LookupDone(const QHostInfo &info)
 
 // ---- Handing a control connection to another engine ----
 
+bool TCustomFtpCli::ControlIdle() const
+{
+    return m_done && IsReady() && m_connected && m_reader.IsEmpty() &&
+           m_ctrl->state() == QAbstractSocket::ConnectedState && m_ctrl->bytesAvailable() == 0 &&
+           m_ctrl->bytesToWrite() == 0;
+}
+
+bool TCustomFtpCli::ControlQuiet() const
+{
+    if (!ControlIdle())
+        return false;
+    char byte;
+    const ssize_t peeked = ::recv(int(m_ctrl->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
 qintptr TCustomFtpCli::ReleaseControl()
 {
-    if (!m_done || !IsReady() || !m_connected || !m_reader.IsEmpty() ||
-        m_ctrl->state() != QAbstractSocket::ConnectedState || m_ctrl->bytesAvailable() > 0 ||
-        m_ctrl->bytesToWrite() > 0)
+    if (!ControlIdle())
         return -1;
     // The copy keeps the connection open when the socket closes its own descriptor.
     const int copy = ::fcntl(int(m_ctrl->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
@@ -399,8 +415,10 @@ void TCustomFtpCli::SendCommand(const QByteArray &command)
         return;
     }
     Display(Text("> ") + text);
-    if (m_ctrl->state() == QAbstractSocket::ConnectedState)
+    if (m_ctrl->state() == QAbstractSocket::ConnectedState) {
         m_ctrl->write(text + "\r\n");
+        m_ctrl->flush();  // now, not on the event loop's next pass
+    }
 }
 
 // ---- Finishing and cancelling ----
@@ -425,6 +443,8 @@ void TCustomFtpCli::Finish(int error)
 
 void TCustomFtpCli::PostCompletion(int error)
 {
+    if (!OnRequestFinished)
+        return;
     QMetaObject::invokeMethod(
         this,
         [this, error] {

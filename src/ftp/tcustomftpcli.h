@@ -89,6 +89,9 @@ public:
     // without closing it or reporting a close; -1 when it is not idle (a request runs, or
     // bytes wait unread) and so cannot serve another owner. The caller owns the descriptor.
     qintptr ReleaseControl();
+    // Logged in, no request running, and the server has sent nothing since the last reply:
+    // neither a reply nobody asked for (a 421 before a close) nor the close itself.
+    bool ControlQuiet() const;
     // Takes over a control connection that ReleaseControl gave away: ready for commands,
     // as after a log-in. False (and the descriptor closed) when the socket cannot be used.
     bool AdoptControl(qintptr descriptor);
@@ -156,6 +159,7 @@ protected:
     void SetState(TFtpEngineState state);
 
 private:
+    bool ControlIdle() const;  // logged in and between requests, nothing unread or unsent
     void LookupDone(const QHostInfo &info);
     void CtrlConnected();
     void CtrlError(QAbstractSocket::SocketError error);

@@ -1,5 +1,6 @@
 #include "tftpcli.h"
 
+#include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
 #include <QtCore/QThread>
@@ -7,10 +8,7 @@
 TFtpCli::TFtpCli(QObject *parent) : TCustomFtpCli(parent)
 {
     m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this, [this] {
-        m_timedOut = true;
-        WakeWaits();
-    });
+    connect(&m_deadline, &QTimer::timeout, this, [this] { m_timedOut = true; });
 }
 
 TFtpCli::~TFtpCli() = default;
@@ -21,35 +19,29 @@ void TFtpCli::DataActivity()
         m_deadline.start(m_waitTimeoutMs);
 }
 
-void TFtpCli::ReadyStateReached() { WakeWaits(); }
-
-void TFtpCli::WakeWaits()
-{
-    for (QEventLoop *loop : std::as_const(m_waits))
-        loop->quit();
-}
-
+// The thread's events are handled batch by batch and the engine's state is looked at after
+// each: nothing has to wake the wait, which saves a wake-up per request.
 bool TFtpCli::WaitUntilReady()
 {
     m_timedOut = false;
     if (m_waitTimeoutMs > 0)
         m_deadline.start(m_waitTimeoutMs);
+    QAbstractEventDispatcher *events = QAbstractEventDispatcher::instance();
+    ++m_waitDepth;
     while (!IsReady()) {
         const bool shuttingDown = QCoreApplication::closingDown() ||
                                   QThread::currentThread()->isInterruptionRequested();
         if (m_timedOut || shuttingDown) {
+            --m_waitDepth;
             m_deadline.stop();
             TCustomFtpCli::Cancel();
             m_errorText = QByteArray("426 超时");
             m_replyCode = 1426;
             return false;
         }
-        QEventLoop loop;
-        m_waits.append(&loop);
-        loop.exec();
-        m_waits.removeOne(&loop);
+        events->processEvents(QEventLoop::WaitForMoreEvents);
     }
-    if (m_waits.isEmpty())
+    if (--m_waitDepth == 0)
         m_deadline.stop();
     return ResultCode() == 0;
 }

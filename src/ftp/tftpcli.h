@@ -4,13 +4,11 @@
 #include <QtCore/QList>
 #include <QtCore/QTimer>
 
-class QEventLoop;
-
 // The engine the rest of the program creates: TCustomFtpCli plus blocking operations, the
 // inactivity time-out, transfer progress with abort, SITE CHMOD, NOOP and a free command.
 //
-// A blocking operation starts its request and then waits in a local QEventLoop of the
-// calling thread until the engine is ready again or nothing has happened on the connection
+// A blocking operation starts its request and then handles the calling thread's events
+// until the engine is ready again or nothing has happened on the connection
 // for the time-out; it works on the main thread and on a worker QThread alike. Every other
 // event of the thread, the request's own OnRequestFinished included, may run inside the
 // wait, so the return and the completion are two moments in either order. After a
@@ -88,16 +86,14 @@ public:
 
 protected:
     void DataActivity() override;
-    void ReadyStateReached() override;
     bool TransferProgress() override;
 
 private:
     template <typename Start>
     bool Run(Start start);
-    void WakeWaits();
 
     int m_waitTimeoutMs = 15000;
     QTimer m_deadline;
     bool m_timedOut = false;
-    QList<QEventLoop *> m_waits;
+    int m_waitDepth = 0;  // blocking operations waiting, one inside another's handler
 };

@@ -13,6 +13,7 @@
 #include <QtCore/QMutexLocker>
 #include <QtCore/QSet>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <deque>
@@ -33,7 +34,11 @@ TThreadItem::~TThreadItem() = default;
 void TThreadItem::StartKind(qint32 kind)
 {
     m_kind = kind;
-    start();
+    // Given during the end hand-over of the item before: the running thread goes on with it.
+    if (isRunning())
+        m_next = true;
+    else
+        start();
 }
 
 void TThreadItem::AbortTransfer()
@@ -59,30 +64,32 @@ bool TThreadItem::SafeName(const QByteArray &name)
 
 void TThreadItem::Note(TFtpCli &engine)
 {
-    m_lastError = QString::fromUtf8(engine.FailureText());
+    m_run.LastError = QString::fromUtf8(engine.FailureText());
 }
 
 void TThreadItem::EmitProgress(bool force)
 {
     const qint64 now = m_progressClock.elapsed();
-    if (!force && m_lastProgressAt >= 0 && now - m_lastProgressAt < ProgressIntervalMs)
+    if (!force && m_run.LastProgressAt >= 0 && now - m_run.LastProgressAt < ProgressIntervalMs)
         return;
-    m_lastProgressAt = now;
-    emit Progress(ItemNo, m_position, m_bytesDone);
+    m_run.LastProgressAt = now;
+    emit Progress(ItemNo, m_run.Position, m_run.BytesDone);
 }
 
 void TThreadItem::run()
 {
+    do {
+        m_next = false;
+        RunItem();
+        emit Finished(ItemNo);
+    } while (m_next);
+    PutKeptConnection();
+}
+
+std::unique_ptr<TFtpCli> TThreadItem::NewEngine()
+{
     auto engine = std::make_unique<TFtpCli>();
     engine->OwnMessagePump = true;
-    engine->RemoteDir = "/";
-    engine->Passive = Connection.Passive;
-    engine->LocalFile = LocalFile;
-    engine->RemoteFile = RemoteFile;
-    if (TimeOutMs > 0)
-        engine->SetWaitTimeoutMs(TimeOutMs);
-    else
-        engine->SetWaitTimeout(TimeOut);
     engine->OnControlClosed = [this](TCustomFtpCli *, int) { emit ConnectionClosed(ItemNo); };
     if (Trace) {
         engine->OnBeforeCommand = [this](TCustomFtpCli *, QByteArray &command) {
@@ -91,17 +98,66 @@ void TThreadItem::run()
         engine->OnReplyLine = [this](TCustomFtpCli *e) { emit Traced(false, QString::fromUtf8(e->LastReply())); };
     }
     engine->OnTransferProgress = [this](TFtpCli *e, bool &abort, qint64 position) {
-        if (!m_inTransfer)
+        if (!m_run.InTransfer)
             return;
-        m_bytesDone = e->BytesDone();
-        m_position = position;
+        m_run.BytesDone = e->BytesDone();
+        m_run.Position = position;
         const int limit = SpeedLimit.load(std::memory_order_relaxed);
         e->BlockSize = TCustomFtpCli::BlockSizeForLimit(limit);
-        m_throttle.Throttle(m_bytesDone, limit, false);
+        m_throttle.Throttle(m_run.BytesDone, limit, false);
         EmitProgress(false);
         if (m_abort)
             abort = true;
     };
+    return engine;
+}
+
+// The engine kept from the item before, when it serves the same log-in and its connection
+// is still quiet; else a new one, and the kept connection goes to the pool.
+std::unique_ptr<TFtpCli> TThreadItem::EngineForItem(bool &loggedIn)
+{
+    loggedIn = m_kept && m_keptConnection.SameLogIn(Connection) && m_kept->ControlQuiet();
+    if (loggedIn)
+        return std::move(m_kept);
+    if (m_kept) {
+        PutKeptConnection();
+        // The connection just put aside counts until it closes; the new one must fit.
+        if (MaxConnections > 0)
+            Pool->MakeRoom(Connection, MaxConnections);
+    }
+    return NewEngine();
+}
+
+void TThreadItem::PutKeptConnection()
+{
+    if (!m_kept)
+        return;
+    TIdleConnection idle = m_state;
+    idle.Descriptor = !m_abort && m_kept->ControlQuiet() ? m_kept->ReleaseControl() : -1;
+    if (idle.Descriptor >= 0) {
+        Pool->Put(m_keptConnection, idle);
+    } else {
+        m_kept->Cancel();
+        Pool->Closed(m_keptConnection);
+    }
+    m_live = false;
+    m_kept.reset();
+}
+
+void TThreadItem::RunItem()
+{
+    m_run = TItemRun();
+    m_throttle.Reset();
+    bool loggedIn = false;
+    std::unique_ptr<TFtpCli> engine = EngineForItem(loggedIn);
+    engine->RemoteDir = "/";
+    engine->Passive = Connection.Passive;
+    engine->LocalFile = LocalFile;
+    engine->RemoteFile = RemoteFile;
+    if (TimeOutMs > 0)
+        engine->SetWaitTimeoutMs(TimeOutMs);
+    else
+        engine->SetWaitTimeout(TimeOut);
     {
         QMutexLocker lock(&m_engineMutex);
         m_engine = engine.get();
@@ -110,11 +166,11 @@ void TThreadItem::run()
 
     if (m_kind == kUpload || m_kind == kDownload || m_kind == kDownloadMove) {
         QFile local(LocalFile);
-        m_localSize = !LocalFile.isEmpty() && local.open(QIODevice::ReadOnly) ? local.size() : 0;
+        m_run.LocalSize = !LocalFile.isEmpty() && local.open(QIODevice::ReadOnly) ? local.size() : 0;
     }
 
     qint32 outcome = woFailed;
-    if (!m_abort && Connect(*engine) && !m_abort) {
+    if (!m_abort && (loggedIn || Connect(*engine)) && !m_abort) {
         emit LoggedIn(ItemNo);
         if (m_kind == kUpload)
             outcome = Upload(*engine);
@@ -127,27 +183,35 @@ void TThreadItem::run()
     }
     TItemFailure failure = TItemFailure::None;
     if (outcome == woFailed || outcome == woIncomplete)
-        failure = engine->LocalFault() || m_localFailure ? TItemFailure::Local : TItemFailure::Remote;
-    EndConnection(*engine, outcome);
+        failure = engine->LocalFault() || m_run.LocalFailure ? TItemFailure::Local : TItemFailure::Remote;
+    // A file the server refuses (Permanent) leaves the connection as sound as a transfer.
+    const bool reusable = Pool && m_live && !m_abort && m_kind != kSearch &&
+                          (outcome == woDownloaded || outcome == woUploaded || outcome == woSkipped ||
+                           (outcome == woFailed && m_run.Permanent));
+    if (!reusable)
+        EndConnection(*engine, outcome);
 
     TWorkerReport report;
     report.ItemNo = ItemNo;
     report.Outcome = outcome;
     report.Failure = failure;
-    report.LastError = m_lastError;
-    report.Permanent = m_permanent;
-    report.BytesDone = m_bytesDone;
-    report.ElapsedSeconds = engine->ElapsedSeconds();
-    report.RemoteSize = m_remoteSize;
-    report.RemoteDate = m_remoteDate;
-    emit Result(report);
-
+    report.LastError = m_run.LastError;
+    report.Permanent = m_run.Permanent;
+    report.BytesDone = m_run.BytesDone;
+    report.ElapsedSeconds = m_run.ElapsedSeconds;
+    report.RemoteSize = m_run.RemoteSize;
+    report.RemoteDate = m_run.RemoteDate;
     {
         QMutexLocker lock(&m_engineMutex);
         m_engine = nullptr;
     }
+    // Kept for the next item of the thread; the pool gets it when no such item comes.
+    if (reusable) {
+        m_kept = std::move(engine);
+        m_keptConnection = Connection;
+    }
     engine.reset();
-    emit Finished(ItemNo);
+    emit Result(report);
 }
 
 // Walks the log-in plan of the connection: Open, then every step; a USER answered 230
@@ -240,23 +304,10 @@ void TThreadItem::ReadFeatures(TFtpCli &e)
     }
 }
 
-// After a transfer or a skip the connection goes back to the pool; after anything else, or
-// without a pool, it ends as every run ends: QUIT, or a cancel after a failure or a skip.
+// A connection that serves no further item ends as every run without a pool ends: QUIT,
+// or a cancel after a failure or a skip.
 void TThreadItem::EndConnection(TFtpCli &e, qint32 outcome)
 {
-    // A file the server refuses (m_permanent) leaves the connection as sound as a transfer.
-    const bool reusable = Pool && m_live && !m_abort && m_kind != kSearch &&
-                          (outcome == woDownloaded || outcome == woUploaded || outcome == woSkipped ||
-                           (outcome == woFailed && m_permanent));
-    if (reusable) {
-        TIdleConnection idle = m_state;
-        idle.Descriptor = e.ReleaseControl();
-        if (idle.Descriptor >= 0) {
-            Pool->Put(Connection, idle);
-            m_live = false;
-            return;
-        }
-    }
     if (outcome == woFailed || outcome == woSkipped)
         e.Cancel();
     else if (e.IsConnected())
@@ -276,6 +327,17 @@ void TThreadItem::SetType(TFtpCli &e)
     m_state.Type = ok ? wanted : 0;
 }
 
+// The local day count of an MDTM reply's "YYYYMMDDhhmmss" (UTC); -1 when it is no such time.
+static double MdtmDays(const QByteArray &digits)
+{
+    bool ok = digits.size() == 14 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const auto field = [&](int from, int length) { return ok ? digits.mid(from, length).toInt(&ok) : 0; };
+    const int y = field(0, 4), mo = field(4, 2), d = field(6, 2), h = field(8, 2), mi = field(10, 2), s = field(12, 2);
+    if (!ok || !QDate::isValid(y, mo, d) || h > 23 || mi > 59 || s > 60)
+        return -1.0;
+    return LocalDaysFromUtc(DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s);
+}
+
 // SIZE (and MDTM for downloads) in place of a listing, where the server offers them. Binary
 // items only: servers refuse or bend SIZE in ASCII mode. False when the listing must decide.
 bool TThreadItem::SizeCheck(TFtpCli &e)
@@ -284,19 +346,15 @@ bool TThreadItem::SizeCheck(TFtpCli &e)
         return false;
     SetType(e);
     e.RemoteFile = RemoteFile;
-    m_remoteSize = -1;
-    m_remoteDate = -1.0;
+    m_run.RemoteSize = -1;
+    m_run.RemoteDate = -1.0;
     if (!e.Size()) {
         Note(e);
         return e.ReplyCode() == 550;  // no such file
     }
-    m_remoteSize = e.RemoteSize();
-    if (m_kind != kUpload && m_state.HasMdtm && e.Command("MDTM " + RemoteFile, {213})) {
-        const QDateTime utc = QDateTime::fromString(QString::fromLatin1(e.LastReply().mid(4, 14)),
-                                                    QStringLiteral("yyyyMMddHHmmss"));
-        if (utc.isValid())
-            m_remoteDate = DateTimeToDays(QDateTime(utc.date(), utc.time(), Qt::UTC).toLocalTime());
-    }
+    m_run.RemoteSize = e.RemoteSize();
+    if (m_kind != kUpload && KeepDates && m_state.HasMdtm && e.Command("MDTM " + RemoteFile, {213}))
+        m_run.RemoteDate = MdtmDays(e.LastReply().mid(4, 14));
     return true;
 }
 
@@ -311,18 +369,18 @@ bool TThreadItem::ListTarget(TFtpCli &e)
     Note(e);
     e.LocalStream = nullptr;
     e.LocalFile = LocalFile;
-    m_listParsed = false;
-    m_listedLink = false;
+    m_run.ListParsed = false;
+    m_run.ListedLink = false;
     if (ok && e.ReplyCode() == 226) {
-        m_listParsed = true;
-        m_remoteSize = -1;
-        m_remoteDate = -1.0;
+        m_run.ListParsed = true;
+        m_run.RemoteSize = -1;
+        m_run.RemoteDate = -1.0;
         const std::shared_ptr<const TListing> parsed = listing.Finish();
         if (!parsed->Entries.empty()) {
             const TFtpDirInfo &info = parsed->Entries.front();
-            m_remoteSize = info.Size;
-            m_remoteDate = info.ModTime;
-            m_listedLink = info.IsLink;
+            m_run.RemoteSize = info.Size;
+            m_run.RemoteDate = info.ModTime;
+            m_run.ListedLink = info.IsLink;
         }
     }
     return ok;
@@ -331,16 +389,16 @@ bool TThreadItem::ListTarget(TFtpCli &e)
 qint32 TThreadItem::Upload(TFtpCli &e)
 {
     bool exists;
-    m_remoteSize = -1;
+    m_run.RemoteSize = -1;
     if (SizeCheck(e)) {
-        exists = m_remoteSize != -1;
+        exists = m_run.RemoteSize != -1;
     } else {
-        if (ListTarget(e) && m_listParsed)
-            exists = m_remoteSize != -1;
+        if (ListTarget(e) && m_run.ListParsed)
+            exists = m_run.RemoteSize != -1;
         else
             exists = !m_abort && e.Size();
-        if (exists && !m_listParsed)
-            m_remoteSize = e.RemoteSize();
+        if (exists && !m_run.ListParsed)
+            m_run.RemoteSize = e.RemoteSize();
     }
     if (m_abort)
         return woFailed;
@@ -349,27 +407,28 @@ qint32 TThreadItem::Upload(TFtpCli &e)
     if (exists && ReplaceMode == 0)
         return woSkipped;
     const bool resume = exists && ReplaceMode == 3;
-    return Transfer(e, true, resume, resume ? m_remoteSize : 0) ? woUploaded : m_transferOutcome;
+    return Transfer(e, true, resume, resume ? m_run.RemoteSize : 0) ? woUploaded : m_run.TransferOutcome;
 }
 
 // Moves the file, from `from` when resuming; true when it ended with 226, else
-// m_transferOutcome says how it failed.
+// m_run.TransferOutcome says how it failed.
 bool TThreadItem::Transfer(TFtpCli &e, bool upload, bool resume, qint64 from)
 {
-    m_inTransfer = true;
-    e.ResumePos = m_resumePos = from;
+    m_run.InTransfer = true;
+    e.ResumePos = m_run.ResumePos = from;
     bool ok = false;
     if (!m_abort)
         ok = upload ? (resume ? e.RestPut() : e.Put()) : (resume ? e.RestGet() : e.Get());
-    m_inTransfer = false;
+    m_run.InTransfer = false;
+    m_run.ElapsedSeconds = e.ElapsedSeconds();
     Note(e);
-    m_bytesDone = e.BytesDone();
-    m_position = m_bytesDone + m_resumePos;
+    m_run.BytesDone = e.BytesDone();
+    m_run.Position = m_run.BytesDone + m_run.ResumePos;
     EmitProgress(true);
-    m_transferOutcome = !ok || m_abort ? woFailed : woIncomplete;
+    m_run.TransferOutcome = !ok || m_abort ? woFailed : woIncomplete;
     // No such file, no permission, a name the server will not take: asking again changes nothing.
     const int code = e.ReplyCode();
-    m_permanent = !ok && !m_abort && !e.LocalFault() && (code == 550 || code == 553);
+    m_run.Permanent = !ok && !m_abort && !e.LocalFault() && (code == 550 || code == 553);
     return ok && !m_abort && e.ReplyCode() == 226;
 }
 
@@ -384,29 +443,29 @@ static bool LocalNameTooLong(const QString &path)
 qint32 TThreadItem::Download(TFtpCli &e)
 {
     if (LocalNameTooLong(LocalFile)) {
-        m_lastError = QStringLiteral("本地文件名过长: %1").arg(LocalFile);
-        m_localFailure = m_permanent = true;
+        m_run.LastError = QStringLiteral("本地文件名过长: %1").arg(LocalFile);
+        m_run.LocalFailure = m_run.Permanent = true;
         return woFailed;
     }
-    m_remoteDate = -1.0;
-    m_remoteSize = -1;
+    m_run.RemoteDate = -1.0;
+    m_run.RemoteSize = -1;
     // A link's own size is the length of the name it points to: the server's SIZE tells more.
-    if (!SizeCheck(e) && (!ListTarget(e) || !m_listParsed || m_listedLink)) {
-        m_remoteSize = -1;
+    if (!SizeCheck(e) && (!ListTarget(e) || !m_run.ListParsed || m_run.ListedLink)) {
+        m_run.RemoteSize = -1;
         if (!m_abort && e.Size())
-            m_remoteSize = e.RemoteSize();
+            m_run.RemoteSize = e.RemoteSize();
     }
     if (m_abort)
         return woFailed;
-    emit RemoteSizeKnown(ItemNo, m_remoteSize);
+    emit RemoteSizeKnown(ItemNo, m_run.RemoteSize);
     SetType(e);
 
-    if (m_localSize > 0 && ReplaceMode == 0)
+    if (m_run.LocalSize > 0 && ReplaceMode == 0)
         return woSkipped;
-    const bool resume = m_localSize > 0 && ReplaceMode == 3;
+    const bool resume = m_run.LocalSize > 0 && ReplaceMode == 3;
     // An overwrite goes to a new file beside the old one, which it replaces only when complete.
     std::unique_ptr<QTemporaryFile> fresh;
-    if (m_localSize > 0 && !resume) {
+    if (m_run.LocalSize > 0 && !resume) {
         const QFileInfo target(LocalFile);
         fresh = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
         if (fresh->open()) {
@@ -415,18 +474,18 @@ qint32 TThreadItem::Download(TFtpCli &e)
             e.LocalFile = fresh->fileName();
         }
     }
-    if (!Transfer(e, false, resume, resume ? m_localSize : 0))
-        return m_transferOutcome;
+    if (!Transfer(e, false, resume, resume ? m_run.LocalSize : 0))
+        return m_run.TransferOutcome;
     // A 226 after fewer bytes than the server announced is a broken transfer, not a short
     // file; in ASCII mode the line ends change the count, so only binary ones are held to it.
-    if (Binary && m_remoteSize >= 0 && m_position < m_remoteSize) {
-        m_lastError = QStringLiteral("下载不完整: 收到 %1 字节, 服务器报告 %2 字节").arg(m_position).arg(m_remoteSize);
+    if (Binary && m_run.RemoteSize >= 0 && m_run.Position < m_run.RemoteSize) {
+        m_run.LastError = QStringLiteral("下载不完整: 收到 %1 字节, 服务器报告 %2 字节").arg(m_run.Position).arg(m_run.RemoteSize);
         return woIncomplete;
     }
     if (fresh && e.LocalFile != LocalFile) {
         if (::rename(QFile::encodeName(e.LocalFile).constData(), QFile::encodeName(LocalFile).constData()) != 0) {
-            m_lastError = QStringLiteral("无法替换本地文件 %1").arg(LocalFile);
-            m_localFailure = true;
+            m_run.LastError = QStringLiteral("无法替换本地文件 %1").arg(LocalFile);
+            m_run.LocalFailure = true;
             return woFailed;
         }
         fresh->setAutoRemove(false);
@@ -479,7 +538,7 @@ qint32 TThreadItem::Search(TFtpCli &e)
             // 421: the server is closing the connection.
             if (folder.Depth == 0 || e.TimedOut() || !e.IsConnected() || e.ReplyCode() == 421)
                 return woFailed;
-            emit FolderFailed(ItemNo, prefix, m_lastError);
+            emit FolderFailed(ItemNo, prefix, m_run.LastError);
             continue;
         }
         const std::shared_ptr<const TListing> parsed = listing.Finish();

@@ -40,20 +40,20 @@ struct TWorkerReport {
 };
 Q_DECLARE_METATYPE(TWorkerReport)
 
-// Carries out one queue item on its own thread: log-in (directly or by a proxy scheme), the
+// Carries out queue items on its own thread: log-in (directly or by a proxy scheme), the
 // size check, overwrite/resume/skip, the transfer or a breadth-first folder search, and one
-// outcome. The engine is made and used inside run().
+// outcome per item. Every item gets an engine of its own, made and used inside the thread.
 //
-// Without a Pool every run logs in on a connection of its own and quits at the end. With one,
-// a run takes a logged-in connection of the same log-in from the pool (checked by NOOP) and
-// puts it back after a transfer or skip; the size check then uses SIZE and MDTM where the
-// server offers them.
+// Without a Pool every item logs in on a connection of its own and quits at the end. With
+// one, an item takes a logged-in connection of the same log-in from the pool (checked by
+// NOOP when it lay idle for long) and puts it back after a transfer or skip; the size check
+// then uses SIZE and MDTM where the server offers them.
 //
-// LoggedIn, Result and Finished are meant for Qt::BlockingQueuedConnection (the worker waits
-// until the main thread has handled them); the others for queued connections, which keep
-// their order. Progress is emitted at most every ProgressIntervalMs, the latest position
-// winning, plus once at the end of a transfer.
-// A worker thread, not a queue item: it carries one item out and ends.
+// Result and Finished are meant for Qt::BlockingQueuedConnection (the worker waits until the
+// main thread has handled them); the others for queued connections, which keep their order. A Start call made while Finished is being handled gives the thread its next
+// item, which saves a thread per item; otherwise the thread ends after Finished. Progress is
+// emitted at most every ProgressIntervalMs, the latest position winning, plus once at the
+// end of a transfer.
 class TThreadItem : public QThread {
     Q_OBJECT
 
@@ -67,10 +67,12 @@ public:
     qint32 ItemNo = 0;
     TConnection Connection;  // Passive is taken from here too
     std::shared_ptr<TConnectionPool> Pool;
+    int MaxConnections = 0;  // with a Pool: live connections of every log-in together; 0 no limit
     QString LocalFile;
     QByteArray RemoteFile;
     quint8 ReplaceMode = 3;
     bool Binary = false;
+    bool KeepDates = true;  // a download asks for the remote file's date (MDTM) only when kept
     qint32 TimeOut = 60;    // seconds
     qint32 TimeOutMs = 0;   // when above 0, replaces TimeOut (tests)
     int ProgressIntervalMs = 50;
@@ -90,6 +92,7 @@ public:
     // Safe from any thread at any moment: the blocking request in progress fails, a pause of
     // the speed limiter ends, and the run ends without starting anything new.
     void AbortTransfer();
+    bool Aborted() const { return m_abort; }
 
     // True for a listed name that may become part of a local path: not "." or "..", no
     // separator and no control character.
@@ -118,6 +121,10 @@ protected:
 
 private:
     void StartKind(qint32 kind);
+    void RunItem();
+    std::unique_ptr<TFtpCli> NewEngine();
+    std::unique_ptr<TFtpCli> EngineForItem(bool &loggedIn);
+    void PutKeptConnection();
     bool Connect(TFtpCli &engine);  // LogIn, or a connection of the pool
     bool LogIn(TFtpCli &engine);
     bool Resume(TFtpCli &engine, const TIdleConnection &idle);
@@ -134,23 +141,32 @@ private:
     void EmitProgress(bool force);
 
     qint32 m_kind = 0;
+    bool m_next = false;       // the manager gave another item during the end hand-over
     bool m_live = false;       // holds a connection that the pool counts
+    std::unique_ptr<TFtpCli> m_kept;  // logged in, between two items of this thread
+    TConnection m_keptConnection;
     TIdleConnection m_state;   // what is known of the connection in hand
-    qint64 m_localSize = 0;
-    qint64 m_remoteSize = -1;
-    double m_remoteDate = -1.0;
-    bool m_listParsed = false;
-    bool m_listedLink = false;  // the listed target is a symbolic link
-    bool m_permanent = false;
-    bool m_localFailure = false;  // failed on the local side after the engine was done
-    QString m_lastError;
-    qint64 m_bytesDone = 0;
-    qint64 m_position = 0;
-    qint64 m_resumePos = 0;
-    bool m_inTransfer = false;
-    qint32 m_transferOutcome = woFailed;  // of a transfer that did not end with 226
+
+    // What one item's run learns; begins anew with every item.
+    struct TItemRun {
+        qint64 LocalSize = 0;
+        qint64 RemoteSize = -1;
+        double RemoteDate = -1.0;
+        bool ListParsed = false;
+        bool ListedLink = false;  // the listed target is a symbolic link
+        bool Permanent = false;
+        bool LocalFailure = false;  // failed on the local side after the engine was done
+        QString LastError;
+        qint64 BytesDone = 0;
+        qint64 Position = 0;
+        qint64 ResumePos = 0;
+        double ElapsedSeconds = 0;  // of the transfer
+        bool InTransfer = false;
+        qint32 TransferOutcome = woFailed;  // of a transfer that did not end with 226
+        qint64 LastProgressAt = -1;
+    };
+    TItemRun m_run;
     QElapsedTimer m_progressClock;
-    qint64 m_lastProgressAt = -1;
 
     std::atomic<bool> m_abort{false};
     QMutex m_engineMutex;

@@ -134,6 +134,8 @@ TThreadManager::TTransferSettings TThreadManager::TransferSettings(const QString
     return {DefaultTries, DefaultDelay, DefaultTimeOut};
 }
 
+bool TThreadManager::KeepsDates() const { return Options ? Options->SetDownloadedDate == 1 : true; }
+
 bool TThreadManager::ChooseBinary(const QString &name) const
 {
     QString n = name;
@@ -168,7 +170,29 @@ void TThreadManager::SetStatus(TItemInfo *item, const QString &text)
         emit ItemChanged(TItemListKind::Queue, row, TItemField::Status);
 }
 
-void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot)
+TThreadItem *TThreadManager::NewWorker()
+{
+    auto *w = new TThreadItem;
+    m_workers.push_back(w);
+    connect(w, &TThreadItem::LoggedIn, this, &TThreadManager::WorkerLoggedIn, Qt::QueuedConnection);
+    // The worker's Finished follows its Result at once, so one hand-over serves both.
+    connect(w, &TThreadItem::Result, this, &TThreadManager::WorkerResult, Qt::BlockingQueuedConnection);
+    connect(w, &TThreadItem::Progress, this, &TThreadManager::ShowProgress, Qt::QueuedConnection);
+    connect(w, &TThreadItem::ConnectionClosed, this, [this, w](qint32 no) { WorkerClosed(no, w); },
+            Qt::QueuedConnection);
+    connect(w, &QThread::finished, this, [this, w] { WorkerGone(w); }, Qt::QueuedConnection);
+    connect(w, &TThreadItem::FolderFound, this, &TThreadManager::WorkerFolderFound, Qt::QueuedConnection);
+    connect(w, &TThreadItem::FileFound, this, &TThreadManager::WorkerFileFound, Qt::QueuedConnection);
+    connect(w, &TThreadItem::NameSkipped, this, &TThreadManager::WorkerNameSkipped, Qt::QueuedConnection);
+    connect(w, &TThreadItem::FolderFailed, this, &TThreadManager::WorkerFolderFailed, Qt::QueuedConnection);
+    connect(w, &TThreadItem::RemoteSizeKnown, this, &TThreadManager::WorkerRemoteSize, Qt::QueuedConnection);
+    if (TraceWorkers)
+        TraceWorker(w);
+    return w;
+}
+
+// `worker`, when given, is a worker whose thread waits in its end hand-over for a next item.
+void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot, TThreadItem *worker)
 {
     if (holdsSlot)
         --m_runningCount;
@@ -182,7 +206,7 @@ void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot)
     StatusChanged();
 
     const TFtpInfo &f = item->FtpInfo;
-    auto *w = new TThreadItem;
+    TThreadItem *w = worker ? worker : NewWorker();
     w->Connection = WorkerConnection(f);
     w->RemoteFile = f.RemoteFile;
     w->LocalFile = f.LocalFile;
@@ -191,6 +215,7 @@ void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot)
     if (ReuseConnections) {
         m_pool->MakeRoom(w->Connection, MaxThread);
         w->Pool = m_pool;
+        w->MaxConnections = MaxThread;
     }
     const TTransferSettings s = TransferSettings(item->SiteTag.Name);
     item->MaxTries = s.MaxTries;
@@ -199,18 +224,8 @@ void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot)
     w->TimeOut = item->TimeOut;
     w->TimeOutMs = WorkerTimeOutMs;
     w->SpeedLimit = f.IsUpload ? m_uploadLimit : m_downloadLimit;
+    w->KeepDates = KeepsDates();
     item->Worker = w;
-
-    m_workers.push_back(w);
-    connect(w, &TThreadItem::LoggedIn, this, &TThreadManager::WorkerLoggedIn, Qt::BlockingQueuedConnection);
-    connect(w, &TThreadItem::Result, this, &TThreadManager::WorkerResult, Qt::BlockingQueuedConnection);
-    connect(w, &TThreadItem::Finished, this, &TThreadManager::WorkerFinished, Qt::BlockingQueuedConnection);
-    connect(w, &TThreadItem::Progress, this, &TThreadManager::ShowProgress, Qt::QueuedConnection);
-    connect(w, &TThreadItem::ConnectionClosed, this, [this, w](qint32 no) { WorkerClosed(no, w); },
-            Qt::QueuedConnection);
-    connect(w, &QThread::finished, this, [this, w] { WorkerGone(w); }, Qt::QueuedConnection);
-    if (TraceWorkers)
-        TraceWorker(w);
 
     emit OnWorkerStart(MakeInfo(item));
     item->Progress = 0;
@@ -228,11 +243,6 @@ void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot)
     }
     w->Binary = ChooseBinary(Remote(f.RemoteFile));
     m_kindsRun |= 2;
-    connect(w, &TThreadItem::FolderFound, this, &TThreadManager::WorkerFolderFound, Qt::QueuedConnection);
-    connect(w, &TThreadItem::FileFound, this, &TThreadManager::WorkerFileFound, Qt::QueuedConnection);
-    connect(w, &TThreadItem::NameSkipped, this, &TThreadManager::WorkerNameSkipped, Qt::QueuedConnection);
-    connect(w, &TThreadItem::FolderFailed, this, &TThreadManager::WorkerFolderFailed, Qt::QueuedConnection);
-    connect(w, &TThreadItem::RemoteSizeKnown, this, &TThreadManager::WorkerRemoteSize, Qt::QueuedConnection);
     ++item->Tries;
     ++item->StartCount;
     if (f.IsDir) {
@@ -267,7 +277,7 @@ TConnection TThreadManager::WorkerConnection(const TFtpInfo &f) const
     return c;
 }
 
-// The worker takes the lowest number no running worker holds; it gives it back when it finishes.
+// The worker takes the lowest number no running worker holds; it gives it back when its thread ends.
 void TThreadManager::TraceWorker(TThreadItem *w)
 {
     auto free = std::find(m_traceNumbers.begin(), m_traceNumbers.end(), nullptr);
@@ -306,8 +316,28 @@ void TThreadManager::StartNextWaiting()
         DispatchItem(item, false);
 }
 
+// A worker that ends an item in good order takes the first waiting item at once, on its
+// running thread. Not without reuse, where every attempt is a worker of its own, nor after
+// an abort, whose cancel may still be on its way to the worker's engine.
+bool TThreadManager::ContinueWorker(TThreadItem *worker)
+{
+    if (!ReuseConnections || !worker || worker->Aborted() || m_runningCount >= MaxThread)
+        return false;
+    while (!m_waiting.empty()) {
+        TItemInfo *item = m_waiting.front();
+        m_waiting.pop_front();
+        if (item->State != qsRemoving) {
+            DispatchItem(item, false, worker);
+            return true;
+        }
+    }
+    return false;
+}
+
 void TThreadManager::WorkerGone(TThreadItem *worker)
 {
+    std::replace(m_traceNumbers.begin(), m_traceNumbers.end(), static_cast<const TThreadItem *>(worker),
+                 static_cast<const TThreadItem *>(nullptr));
     if (m_shuttingDown)  // ShutDownWorkers deletes them
         return;
     const auto it = std::find(m_workers.begin(), m_workers.end(), worker);
@@ -319,6 +349,7 @@ void TThreadManager::WorkerGone(TThreadItem *worker)
             item->Worker = nullptr;
     worker->wait();
     delete worker;
+    PostDispatch();
 }
 
 // ---- Finding ----

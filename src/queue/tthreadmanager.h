@@ -125,7 +125,9 @@ private:
     void Add(const TSiteTag &tag, const TFtpInfo &info, bool upload, bool dispatch);
     TItemInfo *Append(std::unique_ptr<TItemInfo> item);
     bool FindDuplicate(const TFtpInfo &info, bool upload) const;
-    void DispatchItem(TItemInfo *item, bool holdsSlot);
+    TThreadItem *NewWorker();
+    void DispatchItem(TItemInfo *item, bool holdsSlot, TThreadItem *worker = nullptr);
+    bool ContinueWorker(TThreadItem *worker);
     TConnection WorkerConnection(const TFtpInfo &info) const;
     void TraceWorker(TThreadItem *w);
     void PostDispatch();
@@ -143,6 +145,7 @@ private:
     int RowOf(const TItemInfo *item) const;
     TItemInfo *FindItem(qint32 itemNo) const;
     void ForAffected(int row, const std::function<void(TItemInfo *)> &action);
+    bool KeepsDates() const;  // downloads take the remote file's date
     void SetLocalDates(const TItemInfo *item);
     QString LocalPathFor(const TItemInfo &search, const QByteArray &remotePath, bool *ok) const;
     TTMInfo MakeInfo(const TItemInfo *item, qint64 bytes = 0) const;

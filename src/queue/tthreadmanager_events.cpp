@@ -45,24 +45,23 @@ void TThreadManager::WorkerResult(const TWorkerReport &report)
     if (m_shuttingDown)
         return;
     TItemInfo *item = FindItem(report.ItemNo);
-    if (!item || Stale(item, sender()))
-        return;
-    item->LastError = report.LastError;
-    item->Failure = report.Failure;
-    item->Permanent = report.Permanent;
-    item->BytesDone = report.BytesDone;
-    item->Seconds += report.ElapsedSeconds;
-    if (report.RemoteDate > 0)
-        item->FtpInfo.RemoteDate = report.RemoteDate;
-    const TTMInfo info = MakeInfo(item, item->BytesDone);
-    HandleOutcome(item, report.Outcome);
-    emit OnWorkerEnd(info);
+    if (item && !Stale(item, sender())) {
+        item->LastError = report.LastError;
+        item->Failure = report.Failure;
+        item->Permanent = report.Permanent;
+        item->BytesDone = report.BytesDone;
+        item->Seconds += report.ElapsedSeconds;
+        if (report.RemoteDate > 0)
+            item->FtpInfo.RemoteDate = report.RemoteDate;
+        const TTMInfo info = MakeInfo(item, item->BytesDone);
+        HandleOutcome(item, report.Outcome);
+        emit OnWorkerEnd(info);
+    }
+    WorkerFinished(report.ItemNo);
 }
 
 void TThreadManager::WorkerFinished(qint32 itemNo)
 {
-    std::replace(m_traceNumbers.begin(), m_traceNumbers.end(), static_cast<const TThreadItem *>(sender()),
-                 static_cast<const TThreadItem *>(nullptr));
     if (m_shuttingDown)
         return;
     TItemInfo *item = FindItem(itemNo);
@@ -80,7 +79,9 @@ void TThreadManager::WorkerFinished(qint32 itemNo)
     }
     --m_runningCount;
     StatusChanged();
-    PostDispatch();
+    // A worker given no next item ends, and its end posts the dispatch message: by then its
+    // kept connection is in the pool.
+    ContinueWorker(qobject_cast<TThreadItem *>(sender()));
 }
 
 void TThreadManager::WorkerClosed(qint32 itemNo, TThreadItem *)
@@ -230,8 +231,7 @@ void TThreadManager::WorkerFolderFailed(qint32 itemNo, const QByteArray &path, c
 
 void TThreadManager::SetLocalDates(const TItemInfo *item)
 {
-    const bool wanted = Options ? Options->SetDownloadedDate == 1 : true;
-    if (!wanted || item->FtpInfo.RemoteDate <= 0)
+    if (!KeepsDates() || item->FtpInfo.RemoteDate <= 0)
         return;
     QFile file(item->FtpInfo.LocalFile);
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
@@ -239,7 +239,7 @@ void TThreadManager::SetLocalDates(const TItemInfo *item)
     const QDateTime when = DaysToDateTime(item->FtpInfo.RemoteDate);
     file.setFileTime(when, QFileDevice::FileModificationTime);
     file.setFileTime(when, QFileDevice::FileBirthTime);
-    file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileAccessTime);
+    file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileAccessTime);
 }
 
 void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)

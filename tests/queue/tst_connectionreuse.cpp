@@ -1,6 +1,7 @@
 // Queue workers that keep their logged-in connections for the next items: exactly what goes
 // over a kept connection (fake server), and whole queues against pyftpdlib, whose own count
 // of log-ins shows the reuse, with idle drops and a per-user connection limit.
+#include "daycount.h"
 #include "queuefiles.h"
 #include "tfakeftpserver.h"
 #include "tpyftpdserver.h"
@@ -10,9 +11,12 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+
+#include <ctime>
 
 namespace {
 
@@ -44,6 +48,21 @@ void Aim(TThreadItem &w, const TFakeFtpServer &server, const std::shared_ptr<TCo
     w.ReplaceMode = 1;
     w.LocalFile = local;
     w.RemoteFile = remote;
+}
+
+// A queue item for a file of the scripted server, logging in as the script expects.
+TFtpInfo FakeItem(const TFakeFtpServer &server, const QByteArray &remote, const QString &local)
+{
+    TFtpInfo f;
+    f.Host = QStringLiteral("127.0.0.1");
+    f.Port = server.PortText();
+    f.UserName = QStringLiteral("u");
+    f.Password = QStringLiteral("p");
+    f.Passive = f.NoProxy = true;
+    f.ReplaceMode = 1;
+    f.RemoteFile = remote;
+    f.LocalFile = local;
+    return f;
 }
 
 TFtpInfo Item(const TPyFtpdServer &server, const QByteArray &remote, const QString &local, bool upload = false)
@@ -170,6 +189,92 @@ private slots:
         QVERIFY(server.Commands().contains("LIST /f.bin"));
         QVERIFY(!server.Commands().contains("SIZE /f.bin"));
         QCOMPARE(run.RemoteSize, qint64(4));
+    }
+
+    // The remote date comes from MDTM (UTC, shown in local time) when dates are kept; else
+    // the size check asks SIZE alone.
+    void remoteDate_data()
+    {
+        QTest::addColumn<bool>("keepDates");
+        QTest::newRow("dates kept") << true;
+        QTest::newRow("dates not kept") << false;
+    }
+    void remoteDate()
+    {
+        QFETCH(bool, keepDates);
+        // A zone away from UTC, so that a date left in UTC shows.
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "America/New_York");
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+            tzset();
+        });
+        QTemporaryDir dir;
+        TFakeFtpServer server;
+        ScriptServer(server, TFakeReply::Send("150 go\r\n", "data", "226 ok\r\n"));
+        TWorkerRun run;
+        Aim(*run.Worker, server, std::make_shared<TConnectionPool>(), dir.filePath(QStringLiteral("f.bin")), "/f.bin");
+        run.Worker->KeepDates = keepDates;
+        run.Worker->StartDownload();
+        QVERIFY(run.Wait());
+        QCOMPARE(run.Report.Outcome, qint32(woDownloaded));
+        QVERIFY(server.Commands().contains("SIZE /f.bin"));
+        QCOMPARE(server.Commands().contains("MDTM /f.bin"), keepDates);
+        const QDateTime sent(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC);
+        QCOMPARE(run.Report.RemoteDate, keepDates ? DateTimeToDays(sent) : -1.0);
+    }
+
+    // One thread, two items, and a server that refuses the first file and closes: the
+    // second item does not take that connection but logs in anew and completes.
+    void connectionClosedBetweenItems()
+    {
+        QTemporaryDir dir;
+        TFakeFtpServer server;
+        ScriptServer(server, TFakeReply("550 no such file\r\n", true));
+        TQueueRun run(1, true);
+        for (const QByteArray &name : {QByteArray("f.bin"), QByteArray("g.bin")}) {
+            run.Manager.QueueDownload(TSiteTag(), FakeItem(server, '/' + name, dir.filePath(QString::fromUtf8(name))));
+        }
+        QVERIFY(run.WaitIdle());
+        QCOMPARE(run.Manager.Queue().size(), size_t(1));
+        QCOMPARE(run.Manager.Queue().front()->FtpInfo.RemoteFile, QByteArray("/f.bin"));
+        QCOMPARE(ReadFile(dir.filePath(QStringLiteral("g.bin"))), QByteArray("next"));
+        QCOMPARE(server.ConnectionCount(), 2);
+        QCOMPARE(server.Commands().count("USER u"), 2);
+    }
+
+    // One thread, items for two servers in turn: the connection to the first makes room
+    // for the second, so no more connections stay open than the thread count.
+    void nextItemForAnotherServer()
+    {
+        QTemporaryDir dir;
+        TFakeFtpServer first, second;
+        ScriptServer(first, TFakeReply::Send("150 go\r\n", "data", "226 ok\r\n"));
+        ScriptServer(second, TFakeReply::Send("150 go\r\n", "more", "226 ok\r\n"));
+        TQueueRun run(1, true);
+        run.Manager.QueueDownload(TSiteTag(), FakeItem(first, "/f.bin", dir.filePath(QStringLiteral("f.bin"))));
+        run.Manager.QueueDownload(TSiteTag(), FakeItem(second, "/g.bin", dir.filePath(QStringLiteral("g.bin"))));
+        QVERIFY(run.WaitIdle());
+        QVERIFY(run.Manager.Queue().empty());
+        QCOMPARE(ReadFile(dir.filePath(QStringLiteral("g.bin"))), QByteArray("more"));
+        QCOMPARE(run.Manager.IdleConnections(), 1);
+        QTRY_VERIFY(first.Commands().contains("QUIT"));
+    }
+
+    // A kept connection that no item wants closes after the idle time, with a QUIT.
+    void idleConnectionCloses()
+    {
+        QTemporaryDir dir;
+        TFakeFtpServer server;
+        ScriptServer(server, TFakeReply::Send("150 go\r\n", "data", "226 ok\r\n"));
+        TQueueRun run(2, true);
+        run.Manager.IdleConnectionMs = 300;
+        run.Manager.QueueDownload(TSiteTag(), FakeItem(server, "/f.bin", dir.filePath(QStringLiteral("f.bin"))));
+        QVERIFY(run.WaitIdle());
+        QCOMPARE(run.Manager.IdleConnections(), 1);
+        QTRY_COMPARE(run.Manager.IdleConnections(), 0);
+        QTRY_VERIFY(server.Commands().contains("QUIT"));
     }
 
     // Many files down and up through the queue: with reuse the server sees no more log-ins
