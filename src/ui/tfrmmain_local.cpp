@@ -54,8 +54,10 @@ void TfrmMain::HookLocalCommands()
     connect(lvLocal, &TCustomFileListView::OnDirListed, this, [this](TCustomFileListView *) {
         LocalPathShown(lvLocal->GetPath());
     });
-    connect(lvLocal, &TCustomFileListView::OnPathChange, this,
-            [this](TCustomFileListView *, const QString &) { pLocalStatus->setText(QStringLiteral("正在搜索目录...")); });
+    connect(lvLocal, &TCustomFileListView::OnPathChange, this, [this](TCustomFileListView *, const QString &path) {
+        pLocalStatus->setText(QStringLiteral("正在搜索目录..."));
+        cbDrive->setEditText(path);
+    });
     connect(cbDrive, &QComboBox::activated, this, [this](int index) {
         ShowLocalFolder(cbDrive->itemData(index).toString());
     });
