@@ -189,7 +189,7 @@ QT_QPA_PLATFORM=xcb "$root/build/run/src/app/tarnel" "ftp://demo:demo@127.0.0.1:
 pids+=($!)
 sleep 5
 # The "photos" row of the local pane, then the upload button between the panes.
-xdotool mousemove 45 434 click 1
+xdotool mousemove 45 293 click 1
 sleep 1
 xdotool mousemove 510 329 click 1
 sleep 6
@@ -244,7 +244,7 @@ QT_QPA_PLATFORM=xcb "$root/build/run/src/app/tarnel" &
 pids+=($!)
 sleep 5
 # The file's row (below ".."), then the pop-up menu by its key and the item by its accelerator.
-xdotool mousemove 45 434 click 1
+xdotool mousemove 45 293 click 1
 sleep 1
 xdotool key Menu
 sleep 1
