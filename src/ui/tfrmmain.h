@@ -136,6 +136,7 @@ private:
     TActionState ActionStateNow() const;
     void UpdateActions();
     void ScheduleUpdateActions();
+    void PostOnce(bool &posted, void (TfrmMain::*run)());
     void HookActionUpdates();
     bool FormKeyDown(QObject *receiver, const QKeyEvent *key);
     void FileActivated(TCustomFileListView *pane, int row);
@@ -271,6 +272,7 @@ private:
     bool m_layoutShown = false;  // the window has been on the screen
     bool m_refreshPending = false;
     bool m_updatePosted = false;
+    bool m_activityPosted = false;
     int m_keepAliveExtra = -1;
     qint64 m_hintOwner = 0;
     TSiteTag m_sessionSite;

@@ -71,15 +71,22 @@ void TfrmMain::UpdateActions()
 }
 
 // Changes that may come by the thousand (a folder queued) update the commands once, after.
+// Runs `run` once on the next event-loop pass however often it is asked for until then, so a
+// burst of queue changes costs one pass over the queue.
+void TfrmMain::PostOnce(bool &posted, void (TfrmMain::*run)())
+{
+    if (posted)
+        return;
+    posted = true;
+    QMetaObject::invokeMethod(this, [this, &posted, run] {
+        posted = false;
+        (this->*run)();
+    }, Qt::QueuedConnection);
+}
+
 void TfrmMain::ScheduleUpdateActions()
 {
-    if (m_updatePosted)
-        return;
-    m_updatePosted = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_updatePosted = false;
-        UpdateActions();
-    }, Qt::QueuedConnection);
+    PostOnce(m_updatePosted, &TfrmMain::UpdateActions);
 }
 
 void TfrmMain::HookActionUpdates()

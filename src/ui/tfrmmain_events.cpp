@@ -126,9 +126,9 @@ void TfrmMain::HookManager()
     // The status bar follows the transfers: their speed changes once a second.
     connect(m, &TThreadManager::ItemChanged, this, [this](TItemListKind list, int, TItemField field) {
         if (list == TItemListKind::Queue && (field == TItemField::Speed || field == TItemField::Status))
-            ShowActivity();
+            PostOnce(m_activityPosted, &TfrmMain::ShowActivity);
     });
-    connect(m, &TThreadManager::RowRemoved, this, &TfrmMain::ShowActivity);
+    connect(m, &TThreadManager::RowRemoved, this, [this] { PostOnce(m_activityPosted, &TfrmMain::ShowActivity); });
     connect(m, &TThreadManager::OnQueueIdle, this, [this](int kindsRun) {
         ShowActivity();
         if (kindsRun & 4)

@@ -413,7 +413,7 @@ private slots:
             item.Speed = 2048;
             item.Progress = 50;
             emit w->Manager()->ItemChanged(TItemListKind::Queue, 0, TItemField::Speed);
-            QCOMPARE(activity->text(), QStringLiteral("正在传输 1 项, 2.00 KB/s"));
+            QTRY_COMPARE(activity->text(), QStringLiteral("正在传输 1 项, 2.00 KB/s"));  // batched to the next pass
             w->Session()->OnIdleTime(w->Session(), 13);
             QCOMPARE(activity->text(), QStringLiteral("正在传输 1 项, 2.00 KB/s"));
             auto *queue = Find<QTreeView>(w.get(), "lvQueue");
@@ -429,7 +429,7 @@ private slots:
             AnswerBox(QMessageBox::Yes);
             QVERIFY(w->close());
             QCOMPARE(item.State, int(qsStopped));
-            QCOMPARE(activity->text(), QStringLiteral("已空闲 13 秒。"));
+            QTRY_COMPARE(activity->text(), QStringLiteral("已空闲 13 秒。"));
         }
         const TQueueFileContents kept = LoadQueueFile(DefaultQueueFileName());
         QCOMPARE(kept.Items.size(), size_t(1));
