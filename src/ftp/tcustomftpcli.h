@@ -26,6 +26,7 @@ using TFtpResolver = std::function<void(const QString &host, std::function<void(
 // socket events of the thread that created the engine and ends with one OnRequestFinished,
 // always posted to that thread's event loop. Refusals before anything is sent throw
 // FtpException. Commands and replies are bytes.
+// The FTP client engine; no command-line interface despite its name (that is tarnel-cli).
 class TCustomFtpCli : public QObject {
     Q_OBJECT
 

@@ -54,6 +54,7 @@ Q_DECLARE_METATYPE(TWorkerReport)
 // item, which saves a thread per item; otherwise the thread ends after Finished. Progress is
 // emitted at most every ProgressIntervalMs, the latest position winning, plus once at the
 // end of a transfer.
+// A queue worker despite its name, not a queue item: one thread that carries items out.
 class TThreadItem : public QThread {
     Q_OBJECT
 

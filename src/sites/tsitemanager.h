@@ -10,6 +10,7 @@
 // The store of every site and site folder, a flat list in tree order (a folder is followed
 // by its contents, one level deeper). It owns its entries; finders return pointers that stay
 // valid until the list is cleared or rebuilt. Main thread only.
+// No window despite its name: the site store that the window TfrmSiteManager edits.
 class TSiteManager {
 public:
     static QString DefaultFileName();  // "FtpSites.SMF" in the profile folder
