@@ -242,17 +242,17 @@ bool WriteQueueFile(QIODevice &device, const std::vector<const TItemInfo *> &ite
     return !w.Failed();
 }
 
-QString QueueLoadedStatusText(qint32 state)
+TItemStatus LoadedItemStatus(qint32 state)
 {
     switch (state) {
     case qsDownloaded:
     case qsUploaded:
-        return QStringLiteral("完成.");
+        return TItemStatus::Done;
     case qsStopped:
-        return QStringLiteral("已停止。");
+        return TItemStatus::StoppedEarlier;
     case qsError:
-        return QStringLiteral("错误。");
+        return TItemStatus::Failed;
     default:
-        return {};
+        return TItemStatus::None;
     }
 }

@@ -45,5 +45,5 @@ TQueueFileContents ReadQueueFile(QIODevice &device);
 bool SaveQueueFile(const QString &fileName, const std::vector<const TItemInfo *> &items);
 bool WriteQueueFile(QIODevice &device, const std::vector<const TItemInfo *> &items);
 
-// The status a loaded item shows in the queue list, by its state after loading.
-QString QueueLoadedStatusText(qint32 state);
+// The status of a loaded item, by its state after loading.
+TItemStatus LoadedItemStatus(qint32 state);

@@ -64,6 +64,23 @@ enum TQueueState : qint32 {
     qsRetryWait = 11,
 };
 
+// What an item is doing or how it last ended, as the queue list shows it.
+enum class TItemStatus : quint8 {
+    None,            // never started
+    Waiting,         // for a free worker
+    Downloading,
+    Uploading,
+    Searching,       // a folder search lists its folders
+    Paused,
+    Stopped,         // a paused transfer's worker has let go
+    Interrupted,     // paused or removed while it failed
+    Failed,          // LastError says why; loaded from the queue file without a reason
+    RetryWaiting,    // failed, a retry will follow
+    RetryCountdown,  // RetryWait seconds to the next attempt
+    StoppedEarlier,  // loaded from the queue file, stopped in an earlier run
+    Done,
+};
+
 // Where an attempt that did not complete failed: on this machine (its local file could not be
 // opened, read or written) or at the server or on the way there (the reply says why).
 enum class TItemFailure : qint32 { None, Local, Remote };
@@ -95,7 +112,7 @@ struct TItemInfo {
     bool Permanent = false;  // the last attempt failed in a way no retry cures
     quint32 SpeedStartTick = 0;
     qint64 SpeedSecond = 0;
-    QString StatusText;  // the queue list's status cell
+    TItemStatus Status = TItemStatus::None;
     double Speed = -1;   // bytes per second over the transfer so far; -1 before the first second
 };
 

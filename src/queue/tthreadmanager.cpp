@@ -162,9 +162,9 @@ void TThreadManager::StatusChanged()
     emit OnStatusText(QStringLiteral("执行 %1，共 %2").arg(m_runningCount).arg(MaxThread));
 }
 
-void TThreadManager::SetStatus(TItemInfo *item, const QString &text)
+void TThreadManager::SetStatus(TItemInfo *item, TItemStatus status)
 {
-    item->StatusText = text;
+    item->Status = status;
     const int row = RowOf(item);
     if (row >= 0)
         emit ItemChanged(TItemListKind::Queue, row, TItemField::Status);
@@ -199,7 +199,7 @@ void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot, TThreadItem *
     if (m_runningCount >= MaxThread) {
         m_waiting.push_back(item);
         item->State = qsWaiting;
-        SetStatus(item, QStringLiteral("正在等待.."));
+        SetStatus(item, TItemStatus::Waiting);
         return;
     }
     ++m_runningCount;
@@ -233,7 +233,7 @@ void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot, TThreadItem *
     if (f.IsUpload) {
         w->Binary = ChooseBinary(f.LocalFile);
         m_kindsRun |= 4;
-        SetStatus(item, QStringLiteral("正在上传..."));
+        SetStatus(item, TItemStatus::Uploading);
         item->State = qsUploading;
         ++item->Tries;
         ++item->StartCount;
@@ -247,12 +247,12 @@ void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot, TThreadItem *
     ++item->StartCount;
     if (f.IsDir) {
         item->State = qsSearching;
-        SetStatus(item, QStringLiteral("正在查找目录..."));
+        SetStatus(item, TItemStatus::Searching);
         w->StartSearch();
         return;
     }
     item->State = qsDownloading;
-    SetStatus(item, QStringLiteral("正在下载..."));
+    SetStatus(item, TItemStatus::Downloading);
     item->SpeedStartTick = 0;
     if (HasItemFlag(item->ItemFlags, ikMove))
         w->StartDownloadMove();

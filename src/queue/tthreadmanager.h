@@ -134,7 +134,7 @@ private:
     void DispatchNext();
     void StartNextWaiting();
     void HandleOutcome(TItemInfo *item, qint32 outcome);
-    void SetStatus(TItemInfo *item, const QString &text);
+    void SetStatus(TItemInfo *item, TItemStatus status);
     void StatusChanged();
     void RetryTick();
     void LeaveRetry(TItemInfo *item);

@@ -68,7 +68,7 @@ void TThreadManager::WorkerFinished(qint32 itemNo)
     if (item && Stale(item, sender()))
         item = nullptr;
     if (item && item->State == qsRetryWait) {
-        SetStatus(item, QStringLiteral("错误 - 正在等待重试..."));
+        SetStatus(item, TItemStatus::RetryWaiting);
         m_retry.push_back(item);  // keeps its slot while it waits
         return;
     }
@@ -224,7 +224,7 @@ void TThreadManager::WorkerFolderFailed(qint32 itemNo, const QByteArray &path, c
     failed->Failure = TItemFailure::Remote;
     failed->Permanent = true;
     TItemInfo *raw = Append(std::move(failed));
-    SetStatus(raw, QStringLiteral("错误: ") + reason);
+    SetStatus(raw, TItemStatus::Failed);
     emit OnItemError(MakeInfo(raw));
     emit OnError(QStringLiteral("无法搜索 %1 在 %2 中").arg(Remote(path), raw->FtpInfo.Host));
 }
@@ -256,6 +256,7 @@ void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)
         TItemList &list = up ? m_uploaded : m_downloaded;
         const TItemListKind kind = up ? TItemListKind::Uploaded : TItemListKind::Downloaded;
         item->State = up ? qsUploaded : qsDownloaded;
+        item->Status = TItemStatus::Done;
         item->Progress = 100;
         emit RowAppending(kind, int(list.size()));
         list.push_back(std::move(done));
@@ -312,7 +313,7 @@ void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)
             if (item->State == qsRemoving)
                 emit OnError(QStringLiteral("向 %1 中上传 %2 失败。(操作超时或被中断)").arg(f.Host, Remote(f.RemoteFile)));
             else
-                SetStatus(item, QStringLiteral("已停止."));
+                SetStatus(item, TItemStatus::Stopped);
             if (!f.IsUpload)
                 SetLocalDates(item);
             return;
@@ -326,7 +327,7 @@ void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)
     const qint32 old = item->State;
     item->State = qsError;
     const bool interrupted = old == qsStopped || old == qsRemoving;
-    SetStatus(item, interrupted ? QStringLiteral("错误: 已中断。") : QStringLiteral("错误: ") + item->LastError);
+    SetStatus(item, interrupted ? TItemStatus::Interrupted : TItemStatus::Failed);
     emit OnItemError(MakeInfo(item));
     if (f.IsUpload)
         emit OnError(QStringLiteral("向 %1 中上传 %2 失败").arg(f.Host, Remote(f.RemoteFile)));
@@ -346,9 +347,7 @@ void TThreadManager::RetryTick()
     const std::list<TItemInfo *> items = m_retry;
     for (TItemInfo *item : items) {
         --item->RetryWait;
-        SetStatus(item, QStringLiteral("%1 - %2 (%3)")
-                            .arg(QStringLiteral("错误"), QStringLiteral("正在等待重试..."))
-                            .arg(item->RetryWait));
+        SetStatus(item, TItemStatus::RetryCountdown);
         if (item->RetryWait > 0)
             continue;
         m_retry.remove(item);
@@ -419,11 +418,11 @@ void TThreadManager::PauseItems(int row)
                 if (row >= 0)
                     item->Worker = nullptr;
             }
-            SetStatus(item, QStringLiteral("已暂停."));
+            SetStatus(item, TItemStatus::Paused);
         } else if (s == qsWaiting) {
             LeaveWaiting(item);
             item->State = qsStopped;
-            SetStatus(item, QStringLiteral("已暂停."));
+            SetStatus(item, TItemStatus::Paused);
         }
     });
     if (row >= 0)
@@ -586,7 +585,7 @@ TQueueFileResult TThreadManager::LoadQueue(const QString &fileName)
     TQueueFileContents contents = LoadQueueFile(fileName);
     for (auto &item : contents.Items) {
         item->ItemNo = m_itemCounter++;
-        item->StatusText = QueueLoadedStatusText(item->State);
+        item->Status = LoadedItemStatus(item->State);
         const TTransferSettings s = TransferSettings(item->SiteTag.Name);
         item->MaxTries = s.MaxTries;
         item->RetryWait = s.RetryWait;

@@ -250,33 +250,34 @@ private slots:
     {
         QTest::addColumn<qint32>("stored");
         QTest::addColumn<qint32>("loaded");
-        QTest::addColumn<QString>("status");
-        const QString stopped = QStringLiteral("已停止。");
-        const QString done = QStringLiteral("完成.");
-        QTest::newRow("new") << qint32(qsNew) << qint32(qsNew) << QString();
+        QTest::addColumn<TItemStatus>("status");
+        const TItemStatus stopped = TItemStatus::StoppedEarlier;
+        const TItemStatus done = TItemStatus::Done;
+        const TItemStatus none = TItemStatus::None;
+        QTest::newRow("new") << qint32(qsNew) << qint32(qsNew) << none;
         QTest::newRow("downloading") << qint32(qsDownloading) << qint32(qsStopped) << stopped;
         QTest::newRow("uploading") << qint32(qsUploading) << qint32(qsStopped) << stopped;
         QTest::newRow("downloaded") << qint32(qsDownloaded) << qint32(qsDownloaded) << done;
         QTest::newRow("uploaded") << qint32(qsUploaded) << qint32(qsUploaded) << done;
-        QTest::newRow("searching") << qint32(qsSearching) << qint32(qsSearching) << QString();
+        QTest::newRow("searching") << qint32(qsSearching) << qint32(qsSearching) << none;
         QTest::newRow("waiting") << qint32(qsWaiting) << qint32(qsStopped) << stopped;
         QTest::newRow("stopped") << qint32(qsStopped) << qint32(qsStopped) << stopped;
         QTest::newRow("removing") << qint32(qsRemoving) << qint32(qsStopped) << stopped;
-        QTest::newRow("error") << qint32(qsError) << qint32(qsError) << QStringLiteral("错误。");
-        QTest::newRow("retry wait") << qint32(qsRetryWait) << qint32(qsError) << QStringLiteral("错误。");
-        QTest::newRow("unknown") << 42 << 42 << QString();
+        QTest::newRow("error") << qint32(qsError) << qint32(qsError) << TItemStatus::Failed;
+        QTest::newRow("retry wait") << qint32(qsRetryWait) << qint32(qsError) << TItemStatus::Failed;
+        QTest::newRow("unknown") << 42 << 42 << none;
     }
 
     void storedStates()
     {
         QFETCH(qint32, stored);
         QFETCH(qint32, loaded);
-        QFETCH(QString, status);
+        QFETCH(TItemStatus, status);
         TItemInfo item = SampleItem("/a");
         item.State = stored;
         const TQueueFileContents read = Read(HandMadeFile(264, {item}));
         QCOMPARE(read.Items.at(0)->State, loaded);
-        QCOMPARE(QueueLoadedStatusText(read.Items.at(0)->State), status);
+        QCOMPARE(LoadedItemStatus(read.Items.at(0)->State), status);
     }
 
     void olderVersions_data()

@@ -138,7 +138,7 @@ private slots:
         const TItemInfo &item = *fx.Manager.Queue().at(0);
         QCOMPARE(item.State, qint32(qsError));
         QCOMPARE(item.Tries, maxTries);
-        QVERIFY2(item.StatusText.startsWith(QStringLiteral("错误: 无法打开本地文件")), qPrintable(item.StatusText));
+        QVERIFY2(TQueueListModel::StatusText(item).startsWith(QStringLiteral("错误: 无法打开本地文件")), qPrintable(TQueueListModel::StatusText(item)));
         QCOMPARE(statuses.count(QStringLiteral("错误 - 正在等待重试... (1)")), maxTries - 1);
         QCOMPARE(fx.Manager.RunningCount(), 0);
         QCOMPARE(fx.Errors.count(QStringLiteral("从 127.0.0.1 中下载 /missing 失败")), maxTries);
@@ -156,7 +156,7 @@ private slots:
         fx.Manager.PauseItems(0);
         const TItemInfo &item = *fx.Manager.Queue().at(0);
         QCOMPARE(item.State, qint32(qsStopped));
-        QCOMPARE(item.StatusText, QStringLiteral("已暂停."));
+        QCOMPARE(TQueueListModel::StatusText(item), QStringLiteral("已暂停."));
         QCOMPARE(fx.Manager.RetryCount(), 0);
         QTRY_COMPARE(fx.Manager.RunningCount(), 0);  // at once, or when its worker ends
         const int starts = fx.Starts.size();
@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(fx.Starts.size(), 2);
         const TItemInfo &item = *fx.Manager.Queue().at(0);
         QCOMPARE(item.State, qint32(qsError));
-        QCOMPARE(item.StatusText, QStringLiteral("错误: 250 odd"));
+        QCOMPARE(TQueueListModel::StatusText(item), QStringLiteral("错误: 250 odd"));
         QVERIFY(fx.Manager.Downloaded().empty());
         fx.Manager.ProcessQueue();
         QCOMPARE(fx.Starts.size(), 3);
@@ -250,7 +250,7 @@ private slots:
         fx.Manager.PauseItems(0);
         QVERIFY(fx.WaitIdle());
         const qint32 state = fx.Manager.Queue().at(0)->State;
-        QVERIFY2(state == qsStopped || state == qsError, qPrintable(fx.Manager.Queue().at(0)->StatusText));
+        QVERIFY2(state == qsStopped || state == qsError, qPrintable(TQueueListModel::StatusText(*fx.Manager.Queue().at(0))));
         const qint64 part = QFileInfo(local).size();
         QVERIFY(part > 0 && part < whole.size());
         QCOMPARE(ReadFile(local), whole.left(part));
@@ -277,7 +277,7 @@ private slots:
         QCOMPARE(fx.Manager.Queue().at(1)->State, qint32(qsWaiting));
         fx.Manager.PauseItems(1);
         QCOMPARE(fx.Manager.Queue().at(1)->State, qint32(qsStopped));
-        QCOMPARE(fx.Manager.Queue().at(1)->StatusText, QStringLiteral("已暂停."));
+        QCOMPARE(TQueueListModel::StatusText(*fx.Manager.Queue().at(1)), QStringLiteral("已暂停."));
         QVERIFY(fx.WaitIdle());
         QCOMPARE(fx.Starts, Names({"0"}));
         QCOMPARE(fx.Manager.Queue().size(), size_t(1));

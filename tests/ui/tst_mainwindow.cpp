@@ -386,7 +386,7 @@ private slots:
         QCOMPARE(cell(0, TQueueListModel::colSize), FormatSize(0, 5000000000LL));
         QCOMPARE(cell(1, TQueueListModel::colSize), FormatSize(0, 1234));
         QCOMPARE(cell(0, TQueueListModel::colHost), QStringLiteral("bob@h.example:2121"));
-        QCOMPARE(cell(1, TQueueListModel::colStatus), QueueLoadedStatusText(qsError));
+        QCOMPARE(cell(1, TQueueListModel::colStatus), QStringLiteral("错误。"));
         QCOMPARE(view->columnWidth(TQueueListModel::colProgress), 80);
         QCOMPARE(Find<QTreeView>(w.get(), "lvDownloaded")->model()->columnCount(), 5);
         QCOMPARE(w->statusBar()->findChild<QLabel *>(QStringLiteral("Panel2"))->text(), QStringLiteral("2 已排队."));

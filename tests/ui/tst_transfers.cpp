@@ -13,6 +13,7 @@
 #include "tsitemanager.h"
 #include "tsoundplayer.h"
 #include "ttempprofile.h"
+#include "tqueuelistmodel.h"
 #include "tthreadmanager.h"
 #include "tvirtualfilelistview.h"
 #include "uitest.h"
@@ -354,7 +355,7 @@ private slots:
         const qint32 first = m->Queue()[0]->ItemNo;
         QVERIFY(Press(w.get(), "acQueuePause"));
         QCOMPARE(m->Queue()[0]->State, qint32(qsStopped));
-        QCOMPARE(m->Queue()[0]->StatusText, S("已暂停."));
+        QCOMPARE(TQueueListModel::StatusText(*m->Queue()[0]), S("已暂停."));
         QTRY_VERIFY_WITH_TIMEOUT(m->RunningCount() == 2, 10000);
         QVERIFY(Press(w.get(), "acQueueResume"));
         QTRY_COMPARE_WITH_TIMEOUT(m->Queue()[0]->State, qint32(qsDownloading), 10000);

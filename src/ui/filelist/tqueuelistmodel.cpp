@@ -61,6 +61,27 @@ QString TQueueListModel::SizeText(const TItemInfo &item)
     return FormatSize(0, item.FtpInfo.IsUpload ? item.FtpInfo.LocalSize : item.FtpInfo.RemoteSize);
 }
 
+QString TQueueListModel::StatusText(const TItemInfo &item)
+{
+    switch (item.Status) {
+    case TItemStatus::None: return {};
+    case TItemStatus::Waiting: return QStringLiteral("正在等待..");
+    case TItemStatus::Downloading: return QStringLiteral("正在下载...");
+    case TItemStatus::Uploading: return QStringLiteral("正在上传...");
+    case TItemStatus::Searching: return QStringLiteral("正在查找目录...");
+    case TItemStatus::Paused: return QStringLiteral("已暂停.");
+    case TItemStatus::Stopped: return QStringLiteral("已停止.");
+    case TItemStatus::Interrupted: return QStringLiteral("错误: 已中断。");
+    case TItemStatus::Failed:
+        return item.LastError.isEmpty() ? QStringLiteral("错误。") : QStringLiteral("错误: ") + item.LastError;
+    case TItemStatus::RetryWaiting: return QStringLiteral("错误 - 正在等待重试...");
+    case TItemStatus::RetryCountdown: return QStringLiteral("错误 - 正在等待重试... (%1)").arg(item.RetryWait);
+    case TItemStatus::StoppedEarlier: return QStringLiteral("已停止。");
+    case TItemStatus::Done: return QStringLiteral("完成.");
+    }
+    return {};
+}
+
 QString TQueueListModel::TimeLeftText(const TItemInfo &item)
 {
     const TFtpInfo &f = item.FtpInfo;
@@ -104,7 +125,7 @@ QVariant TQueueListModel::data(const QModelIndex &index, int role) const
         case dcSize: return SizeText(item);
         case dcRemote: return remote;
         case dcHost: return f.Host + QLatin1Char(':') + f.Port;
-        case dcStatus: return QStringLiteral("完成.");
+        case dcStatus: return StatusText(item);
         }
         return {};
     }
@@ -121,7 +142,7 @@ QVariant TQueueListModel::data(const QModelIndex &index, int role) const
     case colTimeLeft: return TimeLeftText(item);
     case colRemote: return remote;
     case colHost: return f.UserName + QLatin1Char('@') + f.Host + QLatin1Char(':') + f.Port;
-    case colStatus: return item.StatusText;
+    case colStatus: return StatusText(item);
     }
     return {};
 }

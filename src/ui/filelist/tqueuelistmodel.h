@@ -32,6 +32,7 @@ public:
     static const QStringList &Captions(Layout layout);
     static QString DirectionMark(const TItemInfo &item);
     static QString SizeText(const TItemInfo &item);
+    static QString StatusText(const TItemInfo &item);
     // The rest of a running transfer at its speed so far, as h:mm:ss; empty when unknown.
     static QString TimeLeftText(const TItemInfo &item);
 
