@@ -33,6 +33,11 @@ int MinuteOfDays(double days)
     return std::min(int(std::lround((days - std::floor(days)) * 1440.0)), 1439);
 }
 
+qint64 SecondsOfDays(double days)
+{
+    return std::llround(days * 86400.0);
+}
+
 double DaysFromUnixTime(qint64 seconds)
 {
     return double(seconds) / 86400.0 + double(kUnixEpochDays);

@@ -283,20 +283,10 @@ void SplitUnixTime(qint64 seconds, TListDate &date)
         rest += 86400;
         --days;
     }
-    // Civil date from a day count (proleptic Gregorian), valid over the whole 64-bit range.
-    const qint64 z = days + 719468;
-    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
-    const qint64 doe = z - era * 146097;
-    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const qint64 mp = (5 * doy + 2) / 153;
-    const int day = int(doy - (153 * mp + 2) / 5 + 1);
-    const int month = int(mp < 10 ? mp + 3 : mp - 9);
-    const qint64 year = yoe + era * 400 + (month <= 2);
-
-    date.Year = ClampToInt(year);
-    date.Month = month;
-    date.Day = day;
+    const TCivilDate civil = CivilFromDays(days);
+    date.Year = ClampToInt(civil.Year);
+    date.Month = civil.Month;
+    date.Day = civil.Day;
     date.Hour = int(rest / 3600);
     date.Minute = int(rest % 3600 / 60);
     date.HasDate = true;

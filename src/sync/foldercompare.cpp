@@ -1,9 +1,10 @@
 #include "foldercompare.h"
 
+#include "daycount.h"
+
 #include <QtCore/QHash>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -36,11 +37,6 @@ bool TargetEntry(const TSyncEntry &e)
     return !(e.IsLink && e.IsDir) && !IsDotFolder(e);
 }
 
-qint64 Seconds(double days)
-{
-    return std::llround(days * 86400.0);
-}
-
 qint64 Unit(TDatePrecision p)
 {
     switch (p) {
@@ -52,11 +48,6 @@ qint64 Unit(TDatePrecision p)
         break;
     }
     return 86400;
-}
-
-qint64 FloorDiv(qint64 a, qint64 b)
-{
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
 void CompareSide(const std::vector<TSyncEntry> &sources, const std::vector<TSyncEntry> &targets, int kind,
@@ -150,14 +141,14 @@ int CompareDates(double a, TDatePrecision pa, double b, TDatePrecision pb)
     if (a < 0 || b < 0)
         return 0;
     const qint64 unit = std::max(Unit(pa), Unit(pb));
-    const qint64 x = FloorDiv(Seconds(a), unit);
-    const qint64 y = FloorDiv(Seconds(b), unit);
+    const qint64 x = FloorDiv(SecondsOfDays(a), unit);
+    const qint64 y = FloorDiv(SecondsOfDays(b), unit);
     return x < y ? -1 : x > y ? 1 : 0;
 }
 
 TDatePrecision ListingDatePrecision(double date)
 {
-    const qint64 s = Seconds(date);
+    const qint64 s = SecondsOfDays(date);
     if (s % 60 != 0)
         return TDatePrecision::Second;
     return FloorDiv(s, 86400) * 86400 == s ? TDatePrecision::Day : TDatePrecision::Minute;

@@ -1,6 +1,7 @@
 #include "places.h"
 
 #include "helpers.h"
+#include "textlines.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -27,16 +28,17 @@ QList<TPlace> ReadBookmarkFile(const QString &bookmarksFile)
     QFile file(bookmarksFile);
     if (!file.open(QIODevice::ReadOnly))
         return places;
-    for (const QByteArray &raw : file.readAll().split('\n')) {
+    ForEachLine(file.readAll(), [&](QByteArrayView raw) {
         const QString line = QString::fromUtf8(raw).trimmed();
         const qsizetype blank = line.indexOf(u' ');
         const QUrl url(blank < 0 ? line : line.left(blank));
         if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isDir())
-            continue;
+            return true;
         const QString path = Folder(url.toLocalFile());
         const QString label = blank < 0 ? QString() : line.mid(blank + 1).trimmed();
         places << TPlace{label.isEmpty() ? QFileInfo(ExcludeTrailingChar(path, u'/')).fileName() : label, path};
-    }
+        return true;
+    });
     return places;
 }
 

@@ -2,6 +2,7 @@
 // switches that hide the user's own values, and the statistics.
 #include "tfrmsitemanager.h"
 
+#include "daycount.h"
 #include "dialogutil.h"
 #include "helpers.h"
 #include "tfrmselectfolder.h"
@@ -38,9 +39,7 @@ QString LastConnectText(double days)
 {
     if (!(days > 0))
         return QStringLiteral("<不可用>");
-    const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
-    const qint64 whole = qint64(std::floor(days));
-    const QDateTime when = epoch.addDays(whole).addMSecs(qint64(std::llround((days - double(whole)) * 86400000.0)));
+    const QDateTime when = DaysToDateTime(days);
     return QLocale::system().toString(when.date(), QLocale::ShortFormat) + when.toString(QStringLiteral(" hh:mm"));
 }
 }  // namespace
