@@ -8,6 +8,8 @@
 #include "tfrmmain.h"
 #include "tfrmsync.h"
 #include "tmessagelog.h"
+#include "panetest.h"
+#include "queueitems.h"
 #include "tpyftpdserver.h"
 #include "tsettingsstore.h"
 #include "tsitemanager.h"
@@ -191,7 +193,7 @@ private slots:
 
     // Both ways against pyftpdlib with resume as the overwrite setting: new files and folders
     // go both ways, a newer file replaces an older one whole on either side, and afterwards the
-    // two folders hold the same bytes.
+    // two folders hold the same bytes. A second synchronisation in the same run works too.
     void synchroniseBothWays()
     {
         TTempProfile profile;
@@ -238,12 +240,32 @@ private slots:
         QAction *sync = Find<QAction>(&w, "acSynchronize");
         QVERIFY(QTest::qWaitFor([sync] { return sync->isEnabled(); }, 5000));
 
-        WhenModal([](QWidget *window) {
-            QCOMPARE(window->objectName(), S("frmSync"));
-            Click(window, "rbBoth");
-            Click(window, "bSync");
-        });
-        sync->trigger();
+        // "添加到队列" only queues, and every item replaces its target whole.
+        auto synchronise = [sync](const char *button) {
+            WhenModal([button](QWidget *window) {
+                QCOMPARE(window->objectName(), S("frmSync"));
+                Click(window, "rbBoth");
+                Click(window, button);
+            });
+            sync->trigger();
+        };
+        synchronise("bQueue");
+        QTRY_COMPARE_WITH_TIMEOUT(int(w.Manager()->Queue().size()), 6, 10000);
+        for (const auto &item : w.Manager()->Queue()) {
+            QCOMPARE(item->State, qint32(qsNew));
+            QCOMPARE(int(item->FtpInfo.ReplaceMode), 1);
+        }
+        QTest::qWait(200);
+        QCOMPARE(Tree(remote).value(S("mine.txt")), QByteArray("old"));
+        Find<QAction>(&w, "acQueueClear")->trigger();
+        QTRY_VERIFY(w.Manager()->Queue().empty());
+        // Queuing made the remote folder already; a folder on both sides is left as it is.
+        QVERIFY(QDir(remote + S("/localdir")).removeRecursively());
+        Find<QAction>(&w, "acRemoteRefresh")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(RowNamed(lvRemote, S("localdir")) < 0 && !lvRemote->ScanPending(), 10000);
+
+        // "同步" queues the same again and starts it.
+        synchronise("bSync");
         const QMap<QString, QByteArray> expected{
             {S("down.bin"), QByteArray(90000, 'd')}, {S("localdir/"), {}}, {S("localdir/inner.txt"), "inner"},
             {S("mine.txt"), "MINE, rewritten and longer"}, {S("remotedir/"), {}}, {S("remotedir/deep/"), {}},
