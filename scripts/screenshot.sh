@@ -4,8 +4,10 @@
 # docs/sitemanager.png and docs/connectdialog.png of the site manager and the connect
 # dialog over a few stored sites; then docs/transfer.png, a folder upload under way; the
 # options window's connection, display and proxy pages (docs/options-*.png); the text editor
-# (docs/editor.png); last, on a 1400x900 screen, docs/firststart.png and docs/queue-running.png
-# at the size of a first start. "scripts/screenshot.sh first-start" takes only the last two.
+# (docs/editor.png); the synchronisation window (docs/sync.png); last, on a 1400x900 screen,
+# docs/firststart.png and docs/queue-running.png at the size of a first start.
+# "scripts/screenshot.sh first-start" takes only the last two, "scripts/screenshot.sh sync"
+# only docs/sync.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/packages.sh"
@@ -121,8 +123,56 @@ first_start_shots() {
     echo "wrote $root/docs/queue-running.png"
     kill "${pids[-1]}" 2>/dev/null || true
 }
+# docs/sync.png: the synchronisation window (F7) comparing both ways a local folder and a server
+# folder that differ in every way it knows: names on one side only, a newer and an older copy,
+# another size, a name in another case, folders. TARNEL_BIN may name another build's binary.
+sync_shot() {
+    local display=$1 bin=${TARNEL_BIN:-$root/build/run/src/app/tarnel}
+    export DISPLAY=$display
+    export TARNEL_HOME="$work/home-sync"
+    local here="$work/synclocal" there="$work/ftp/site"
+    mkdir -p "$TARNEL_HOME" "$here/照片" "$here/drafts" "$there/backup" "$there/照片"
+    printf 'local notes, rewritten today\n' > "$here/notes.txt"
+    printf 'old notes\n' > "$there/notes.txt"
+    printf 'report v1\n' > "$here/report.pdf"
+    printf 'report v2 from the server\n' > "$there/report.pdf"
+    printf 'same\n' | tee "$here/index.html" > "$there/index.html"
+    printf 'readme\n' | tee "$here/README" > "$there/readme"
+    printf 'only here\n' > "$here/budget.ods"
+    printf 'only there\n' > "$there/changelog.txt"
+    printf 'bigger here, same day\n' > "$here/style.css"
+    printf 'css\n' > "$there/style.css"
+    touch -d '3 days ago' "$there/notes.txt" "$here/report.pdf"
+    touch -d '1 day ago' "$here/notes.txt" "$there/report.pdf"
+    touch -d '2 days ago 12:00' "$here/index.html" "$there/index.html" "$here/README" "$there/readme" \
+        "$here/style.css" "$there/style.css"
+    printf '[Options]\nDefaultFolder=%s\n[Settings]\nX=0\nY=0\nCX=1024\nCY=720\n' "$here" > "$TARNEL_HOME/Tarnel.ini"
+    QT_QPA_PLATFORM=xcb "$bin" "ftp://demo:demo@127.0.0.1:$port/site" &
+    pids+=($!)
+    sleep 6
+    xdotool key F7
+    local win
+    win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tarnel 同步文件夹$' | head -1)
+    xdotool windowfocus --sync "$win"
+    # The focus starts on the checked direction; two steps down compare both ways.
+    xdotool key Down Down
+    sleep 1
+    mkdir -p "$root/docs"
+    import -window "$win" "$root/docs/sync.png"
+    echo "wrote $root/docs/sync.png"
+    xdotool key Escape
+    kill "${pids[-1]}" 2>/dev/null || true
+    sleep 2
+}
 if [[ ${1:-} == first-start ]]; then
     first_start_shots
+    exit 0
+fi
+if [[ ${1:-} == sync ]]; then
+    Xvfb :95 -screen 0 1024x720x24 -nolisten tcp &
+    pids+=($!)
+    sleep 2
+    sync_shot :95
     exit 0
 fi
 
@@ -256,4 +306,5 @@ import -window "$(timeout 20 xdotool search --sync --onlyvisible --name 'Tarnel 
 echo "wrote $root/docs/editor.png"
 kill "${pids[-1]}" 2>/dev/null || true
 sleep 2
+sync_shot "$DISPLAY"
 first_start_shots

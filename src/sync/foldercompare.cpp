@@ -89,7 +89,8 @@ void CompareSide(const std::vector<TSyncEntry> &sources, const std::vector<TSync
             if (both && remoteSource && row.Status != 0 && !(row.Status & ssNewer))
                 row.Status |= ssSkipped;
         }
-        if (row.Status == 0 || (both && (row.Status & (ssOlder | ssSkipped))))
+        // An older source never replaces its target; clearing the date comparison lets it.
+        if (row.Status == 0 || (row.Status & (ssOlder | ssSkipped)))
             row.Action = saNone;
         else
             row.Action = remoteSource ? saDownload : saUpload;
@@ -123,15 +124,12 @@ QString SyncStatusText(const TSyncRow &row, TSyncMode mode)
         return QStringLiteral("已跳过");
     if (row.Status == ssMissing)
         return row.IsFile ? QStringLiteral("文件丢失") : QStringLiteral("目录丢失");
-    const bool both = mode == smBoth;
+    if (row.Status & ssOlder)
+        return QStringLiteral("不要传输，因为源文件比较旧");
     QString date;
-    if (row.Status & ssDateDiffers) {
-        if (!both)
-            date = QStringLiteral("日期不同");
-        else
-            date = (row.Status & ssNewer) ? QStringLiteral("日期较新") : QStringLiteral("不要传输，因为源文件比较旧");
-    }
-    if ((row.Status & ssSizeDiffers) && !(both && (row.Status & ssOlder)))
+    if (row.Status & ssDateDiffers)
+        date = mode == smBoth ? QStringLiteral("日期较新") : QStringLiteral("日期不同");
+    if (row.Status & ssSizeDiffers)
         return date.isEmpty() ? QStringLiteral("大小不同") : QStringLiteral("大小不同 和 ") + date;
     return date;
 }

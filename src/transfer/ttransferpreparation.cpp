@@ -45,7 +45,7 @@ TFtpInfo TTransferPreparation::NewItem(int flags) const
     // options' proxy.
     f.NoProxy = s.ProxyType == 0;
     f.ServerResumes = m_session.ResumeSupported();
-    f.ReplaceMode = quint8(m_options.ReplaceMode);
+    f.ReplaceMode = quint8((flags & tfOverwrite) ? 1 : m_options.ReplaceMode);
     f.MoveSource = (flags & tfMove) != 0;
     return f;
 }

@@ -122,6 +122,7 @@ void TfrmMain::FormCreate()
     HookLocalCommands();
     BuildLocalPopup();
     HookEditing();
+    HookSync();
     m_session->Settings.NumRetry = m_options.NumRetry;
     m_session->Settings.RetryDelay = m_options.RetryDelay;
     tvRemote->setModel(m_session->TreeModel());

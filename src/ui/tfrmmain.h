@@ -226,6 +226,10 @@ private:
     void UploadSelected(int flags);
     void ForSelectedQueueItems(void (TThreadManager::*run)(int row));
 
+    // tfrmmain_sync.cpp: the folder synchronisation window.
+    void HookSync();
+    void acSynchronizeExecute();
+
     // tfrmmain_panes.cpp: every place that talks to the two file panes.
     void BuildLocalList(QWidget *pLocal);
     void BuildRemoteList(QWidget *pRemote);

@@ -13,15 +13,6 @@
 #include <QtWidgets/QTreeView>
 
 namespace {
-// Commands whose work comes with later changes: they stay disabled whatever their rule says.
-bool HandlerToCome(const QString &name)
-{
-    static const QSet<QString> names{
-        QStringLiteral("acSynchronize"),
-    };
-    return names.contains(name);
-}
-
 TActionState::TPaneSelection PaneSelection(const TCustomFileListView *view)
 {
     TActionState::TPaneSelection s;
@@ -67,7 +58,7 @@ void TfrmMain::UpdateActions()
     const QSet<QString> enabled = EnabledActions(ActionStateNow());
     for (const QString &name : RuledActions())
         if (QAction *action = m_actions.value(name))
-            action->setEnabled(enabled.contains(name) && !HandlerToCome(name));
+            action->setEnabled(enabled.contains(name));
 }
 
 // Changes that may come by the thousand (a folder queued) update the commands once, after.

@@ -105,7 +105,7 @@ private slots:
         QTest::newRow("an old listing line knows the day") << int(smDownload) << QString()
             << QStringList{QStringLiteral("old 10 2020-01-05T17:33:12"), QStringLiteral("older 10 2020-01-05T17:33:12")}
             << QStringList{QStringLiteral("old 10 2020-01-05"), QStringLiteral("older 10 2020-01-04")}
-            << QStringList{QStringLiteral("old>old 0 2 好的，不要传输"), QStringLiteral("older>older 44 4 日期不同")};
+            << QStringList{QStringLiteral("old>old 0 2 好的，不要传输"), QStringLiteral("older>older 44 2 不要传输，因为源文件比较旧")};
         QTest::newRow("unknown sizes and dates are no difference") << int(smDownload) << QString()
             << QStringList{a} << QStringList{QStringLiteral("a.txt - 1899-12-29")}
             << QStringList{QStringLiteral("a.txt>a.txt 0 2 好的，不要传输")};
@@ -135,6 +135,83 @@ private slots:
         for (const TSyncRow &row : CompareFolders(l, r, TSyncMode(mode), o))
             got << Render(row, l, r, TSyncMode(mode));
         QCOMPARE(got, rows);
+    }
+
+    // Two folders that differ in every way the comparison knows, proposed in each direction
+    // with each option cleared: "U:" uploads, "D:" downloads, a folder with "/".
+    void proposal_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("options");  // letters of the boxes cleared, as above
+        QTest::addColumn<QString>("proposal");
+        const struct {
+            const char *options, *upload, *download, *both;
+        } cases[] = {
+            {"", "U:only.txt U:newer.txt U:larger.txt U:newlarge.txt U:localdir/",
+             "D:theirs.txt D:older.txt D:larger.txt D:oldsmall.txt D:remotedir/",
+             "U:only.txt U:newer.txt U:larger.txt U:newlarge.txt U:localdir/ D:theirs.txt D:older.txt D:oldsmall.txt D:remotedir/"},
+            {"c", "U:only.txt U:newer.txt U:larger.txt U:newlarge.txt U:README U:localdir/",
+             "D:theirs.txt D:older.txt D:larger.txt D:oldsmall.txt D:readme D:remotedir/",
+             "U:only.txt U:newer.txt U:larger.txt U:newlarge.txt U:README U:localdir/ D:theirs.txt D:older.txt "
+             "D:oldsmall.txt D:readme D:remotedir/"},
+            {"d", "U:only.txt U:newer.txt U:larger.txt U:newlarge.txt", "D:theirs.txt D:older.txt D:larger.txt D:oldsmall.txt",
+             "U:only.txt U:newer.txt U:larger.txt U:newlarge.txt D:theirs.txt D:older.txt D:oldsmall.txt"},
+            // Dates not compared: a file of another size goes over even when it is older.
+            {"t", "U:only.txt U:larger.txt U:newlarge.txt U:oldsmall.txt U:localdir/",
+             "D:theirs.txt D:larger.txt D:newlarge.txt D:oldsmall.txt D:remotedir/",
+             "U:only.txt U:larger.txt U:newlarge.txt U:oldsmall.txt U:localdir/ D:theirs.txt D:remotedir/"},
+            {"s", "U:only.txt U:newer.txt U:newlarge.txt U:localdir/", "D:theirs.txt D:older.txt D:oldsmall.txt D:remotedir/",
+             "U:only.txt U:newer.txt U:newlarge.txt U:localdir/ D:theirs.txt D:older.txt D:oldsmall.txt D:remotedir/"},
+            {"st", "U:only.txt U:localdir/", "D:theirs.txt D:remotedir/", "U:only.txt U:localdir/ D:theirs.txt D:remotedir/"},
+        };
+        for (const auto &c : cases) {
+            const QString o = QString::fromLatin1(c.options);
+            QTest::addRow("upload, cleared: %s", c.options) << int(smUpload) << o << QString::fromUtf8(c.upload);
+            QTest::addRow("download, cleared: %s", c.options) << int(smDownload) << o << QString::fromUtf8(c.download);
+            QTest::addRow("both, cleared: %s", c.options) << int(smBoth) << o << QString::fromUtf8(c.both);
+        }
+    }
+
+    void proposal()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, options);
+        QFETCH(QString, proposal);
+        // Local dates to the second, the listing's to the minute (or the day for "oldsmall").
+        const auto local = Side({QStringLiteral(".. - 2024-03-01T12:00:00 dir"), QStringLiteral(". - 2024-03-01T12:00:00 dir"),
+                                 QStringLiteral("self - 2024-03-01T12:00:00 dir link"),
+                                 QStringLiteral("only.txt 5 2024-03-01T10:00:00"),
+                                 QStringLiteral("newer.txt 20 2024-03-02T08:00:10"),
+                                 QStringLiteral("older.txt 10 2024-02-01T12:00:30"),
+                                 QStringLiteral("larger.txt 30 2024-03-01T12:00:30"),
+                                 QStringLiteral("newlarge.txt 40 2024-03-05T09:00:00"),
+                                 QStringLiteral("oldsmall.txt 5 2023-12-31T23:59:59"),
+                                 QStringLiteral("README 7 2024-03-01T12:00:00"), QStringLiteral("same.txt 10 2024-03-01T12:00:00"),
+                                 QStringLiteral("sub - 2024-03-09T12:00:00 dir"), QStringLiteral("localdir - 2024-03-01T12:00:00 dir"),
+                                 QStringLiteral("clash 10 2025-01-01T00:00:00")},
+                                true);
+        const auto remote = Side({QStringLiteral(".. - 2024-03-01T12:00 dir"), QStringLiteral(". - 2024-03-01T12:00 dir"),
+                                  QStringLiteral("theirs.txt 5 2024-03-01T12:00"), QStringLiteral("newer.txt 20 2024-03-01T12:00"),
+                                  QStringLiteral("older.txt 10 2024-03-01T12:00"), QStringLiteral("larger.txt 10 2024-03-01T12:00"),
+                                  QStringLiteral("newlarge.txt 10 2024-03-01T12:00"), QStringLiteral("oldsmall.txt 50 2024-03-01"),
+                                  QStringLiteral("readme 7 2024-03-01T12:00"), QStringLiteral("same.txt 10 2024-03-01T12:00"),
+                                  QStringLiteral("sub - 2024-03-01T12:00 dir"), QStringLiteral("remotedir - 2024-03-01T12:00 dir"),
+                                  QStringLiteral("clash - 2024-03-01T12:00 dir"), QStringLiteral("loop - 2024-03-01T12:00 dir link")},
+                                 false);
+        TSyncOptions o;
+        o.NoCase = !options.contains(QLatin1Char('c'));
+        o.IncludeDirs = !options.contains(QLatin1Char('d'));
+        o.CompareSize = !options.contains(QLatin1Char('s'));
+        o.CompareDate = !options.contains(QLatin1Char('t'));
+        QStringList got;
+        for (const TSyncRow &row : CompareFolders(local, remote, TSyncMode(mode), o)) {
+            if (row.Action == saNone)
+                continue;
+            const TSyncEntry &e = row.Action == saUpload ? local[size_t(row.Source)] : remote[size_t(row.Source)];
+            got << (row.Action == saUpload ? QStringLiteral("U:") : QStringLiteral("D:")) + QString::fromUtf8(e.Name)
+                    + (e.IsDir ? QStringLiteral("/") : QString());
+        }
+        QCOMPARE(got.join(QLatin1Char(' ')), proposal);
     }
 
     // What a one-way mirror sends, by the row the comparison made.

@@ -63,8 +63,10 @@ void TCustomFileListView::AttachScanner(TCustomScanThread *scanner)
         m_scanner->BatchTaken(request);
     }, Qt::QueuedConnection);
     connect(scanner, &TCustomScanThread::ScanDone, this, [this](quint64 request) {
-        if (request == m_request)
+        if (request == m_request) {
+            m_listed = request;
             emit OnDirListed(this);
+        }
     }, Qt::QueuedConnection);
     scanner->start();
 }
@@ -79,6 +81,7 @@ void TCustomFileListView::DropRows()
 {
     if (m_scanner)
         m_scanner->Scan(QString(), m_sortKind, m_descending, ++m_request);
+    m_listed = m_request;  // no rows is all there is to show
     std::vector<TScanItem> old = m_model->Clear();
     if (m_scanner)
         m_scanner->Discard(std::move(old));

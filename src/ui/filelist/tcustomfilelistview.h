@@ -37,6 +37,8 @@ public:
     bool IsFolder(int row) const;
     int RowCount() const;
     const TScanItem *Item(int row) const;  // the row record, or null
+    // A scan was asked for and has not ended: the rows may not yet be those of the path.
+    bool ScanPending() const { return m_listed != m_request; }
     TFileListModel *FileModel() const { return m_model; }
     QChar Delimiter() const { return QLatin1Char('/'); }
 
@@ -73,6 +75,7 @@ private:
     TFileListModel *m_model;
     TCustomScanThread *m_scanner = nullptr;
     quint64 m_request = 0;
+    quint64 m_listed = 0;  // the last request whose scan ended
     int m_sortKind = 0;
     bool m_descending = false;
     int m_viewStyle = vsReport;

@@ -1,0 +1,58 @@
+// The synchronise command: compares the folders the two panes show in the synchronisation
+// window and hands its proposal to the transfer preparation.
+#include "tfrmmain.h"
+
+#include "tfilelistview.h"
+#include "tfrmsync.h"
+#include "tftpmainthread.h"
+#include "ttransferpreparation.h"
+#include "tvirtualfilelistview.h"
+
+#include <QtGui/QAction>
+
+namespace {
+
+QList<TScanItem> PaneRows(const TCustomFileListView *pane)
+{
+    QList<TScanItem> rows;
+    rows.reserve(pane->RowCount());
+    for (int i = 0; i < pane->RowCount(); ++i)
+        rows << *pane->Item(i);
+    return rows;
+}
+
+}  // namespace
+
+void TfrmMain::HookSync()
+{
+    connect(m_actions.value(QStringLiteral("acSynchronize")), &QAction::triggered, this, &TfrmMain::acSynchronizeExecute);
+}
+
+void TfrmMain::acSynchronizeExecute()
+{
+    // A pane still listing may show rows of the folder it left: compare only finished lists.
+    if (!m_session->LoggedIn() || lvLocal->ScanPending() || lvRemote->ScanPending() || lvRemote->RemotePath().isEmpty())
+        return;
+    TfrmSync dialog(this);
+    dialog.SetLocal(LocalFolder(), PaneRows(lvLocal));
+    dialog.SetRemote(lvRemote->RemotePath(), PaneRows(lvRemote));
+
+    // The window hears of a disconnection while it is open.
+    const auto disconnected = m_session->OnDisconnected;
+    m_session->OnDisconnected = [disconnected, &dialog](TFtpMainThread *session) {
+        if (disconnected)
+            disconnected(session);
+        dialog.SessionEnded();
+    };
+    const int result = dialog.exec();
+    m_session->OnDisconnected = disconnected;
+    if (result != QDialog::Accepted && result != TfrmSync::Queue)
+        return;
+
+    // Whatever the overwrite setting, a proposed transfer replaces its target whole: resuming
+    // onto a different file would splice two files, skipping would leave the folders apart.
+    const bool start = result == QDialog::Accepted;
+    const TTransferOrigin origin{dialog.RemoteFolder(), dialog.LocalFolder(), m_sessionSite};
+    m_transfers->PrepareUpload(dialog.UploadList(), tfOverwrite | (start ? tfStartUploads : 0), origin);
+    m_transfers->PrepareDownload(dialog.DownloadList(), tfOverwrite | (start ? tfStartDownloads : 0), origin);
+}

@@ -1,0 +1,175 @@
+#include "tfrmsync.h"
+
+#include "dialogutil.h"
+#include "helpers.h"
+#include "transferitems.h"
+#include "tsynclistview.h"
+
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+TSyncEntry EntryOf(const TScanItem &row, bool remote)
+{
+    TSyncEntry e;
+    e.Name = remote ? row.RemoteName() : row.Name.toUtf8();
+    e.IsDir = row.IsDir != 0;
+    e.IsLink = row.IsLink != 0;
+    e.Size = row.IsDir ? -1 : row.Size;
+    e.Date = DosDateTimeToDays(row.FileDate);
+    // A listing line knows the minute or only the day; a local file far more than that.
+    e.Precision = remote ? ListingDatePrecision(e.Date) : TDatePrecision::Second;
+    return e;
+}
+
+}  // namespace
+
+TfrmSync::TfrmSync(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmSync"));
+    setWindowTitle(QStringLiteral("Tarnel 同步文件夹"));
+
+    m_direction = Named(new QGroupBox(QStringLiteral("同步方向"), this), "gbDirection");
+    rbUpload = Named(new QRadioButton(QStringLiteral("使用本地文件夹同步远程目录 (上传)"), m_direction), "rbUpload");
+    rbDownload = Named(new QRadioButton(QStringLiteral("使用远程目录同步本地文件夹 (下载)"), m_direction), "rbDownload");
+    rbBoth = Named(new QRadioButton(QStringLiteral("同步本地文件夹和远程目录 (上传和下载)"), m_direction), "rbBoth");
+    auto *directions = new QVBoxLayout(m_direction);
+    for (QRadioButton *rb : {rbUpload, rbDownload, rbBoth}) {
+        rb->setAccessibleName(rb->text());
+        directions->addWidget(rb);
+        connect(rb, &QRadioButton::clicked, this, &TfrmSync::Compare);
+    }
+    rbUpload->setChecked(true);
+
+    m_options = Named(new QGroupBox(QStringLiteral("选项"), this), "gbOptions");
+    ckNoCase = Named(new QCheckBox(QStringLiteral("忽略大小写"), m_options), "ckNoCase");
+    ckIncludeDir = Named(new QCheckBox(QStringLiteral("包含目录"), m_options), "ckIncludeDir");
+    ckFileSize = Named(new QCheckBox(QStringLiteral("比较文件大小"), m_options), "ckFileSize");
+    ckFileDate = Named(new QCheckBox(QStringLiteral("比较文件日期"), m_options), "ckFileDate");
+    auto *options = new QVBoxLayout(m_options);
+    for (QCheckBox *ck : {ckNoCase, ckIncludeDir, ckFileSize, ckFileDate}) {
+        ck->setAccessibleName(ck->text());
+        ck->setChecked(true);
+        options->addWidget(ck);
+        connect(ck, &QCheckBox::clicked, this, &TfrmSync::Compare);
+    }
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_direction, 3);
+    top->addWidget(m_options, 1);
+
+    auto *panel = Named(new QWidget(this), "Panel2");
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    m_list = Named(new TSyncListView(panel), "lvSync");
+    panelLayout->addWidget(m_list);
+
+    bQueue = Named(new QPushButton(QStringLiteral("添加到队列"), this), "bQueue");
+    bSync = Named(new QPushButton(QStringLiteral("同步"), this), "bSync");
+    bCancel = Named(new QPushButton(QStringLiteral("取消"), this), "bCancel");
+    bSync->setDefault(true);
+    connect(bQueue, &QPushButton::clicked, this, [this] { Collect(Queue); });
+    connect(bSync, &QPushButton::clicked, this, [this] { Collect(Accepted); });
+    connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(bQueue);
+    buttons->addWidget(bSync);
+    buttons->addWidget(bCancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(panel, 1);
+    layout->addLayout(buttons);
+    // A fixed border: the list scrolls, the window keeps its size.
+    setFixedSize(680, 480);
+}
+
+void TfrmSync::SetLocal(const QString &folder, const QList<TScanItem> &rows)
+{
+    m_localFolder = IncludeTrailingChar(folder, QLatin1Char('/'));
+    m_localRows = rows;
+    m_local.clear();
+    m_local.reserve(size_t(rows.size()));
+    for (const TScanItem &row : rows) {
+        TSyncEntry e = EntryOf(row, false);
+        // Uploading a link to a folder would walk the folder it points to, perhaps this one.
+        if (e.IsDir && row.Name != QLatin1String(".."))
+            e.IsLink = QFileInfo(m_localFolder + row.Name).isSymLink();
+        m_local.push_back(std::move(e));
+    }
+}
+
+void TfrmSync::SetRemote(const QByteArray &folder, const QList<TScanItem> &rows)
+{
+    m_remoteFolder = folder.endsWith('/') ? folder : folder + '/';
+    m_remoteRows = rows;
+    m_remote.clear();
+    m_remote.reserve(size_t(rows.size()));
+    for (const TScanItem &row : rows)
+        m_remote.push_back(EntryOf(row, true));
+}
+
+TSyncMode TfrmSync::SyncMode() const
+{
+    return rbBoth->isChecked() ? smBoth : rbDownload->isChecked() ? smDownload : smUpload;
+}
+
+TSyncOptions TfrmSync::Options() const
+{
+    TSyncOptions o;
+    o.NoCase = ckNoCase->isChecked();
+    o.IncludeDirs = ckIncludeDir->isChecked();
+    o.CompareSize = ckFileSize->isChecked();
+    o.CompareDate = ckFileDate->isChecked();
+    return o;
+}
+
+void TfrmSync::SessionEnded()
+{
+    m_direction->setEnabled(false);
+    m_options->setEnabled(false);
+    bQueue->setEnabled(false);
+    bSync->setEnabled(false);
+}
+
+void TfrmSync::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    Compare();
+}
+
+void TfrmSync::Compare()
+{
+    const TSyncMode mode = SyncMode();
+    m_list->SyncModel()->SetRows(CompareFolders(m_local, m_remote, mode, Options()), &m_local, &m_remote, mode);
+}
+
+void TfrmSync::Collect(int result)
+{
+    m_uploads.clear();
+    m_downloads.clear();
+    for (const TSyncRow &row : m_list->SyncModel()->Rows()) {
+        if (row.Status == 0)
+            continue;
+        if (row.Action == saUpload) {
+            const TScanItem &item = m_localRows[row.Source];
+            m_uploads << QStringLiteral("%1%2|%3|%4")
+                             .arg(m_localFolder, item.Name)
+                             .arg(std::max<qint64>(item.Size, 0))
+                             .arg(item.FileDate);
+        } else if (row.Action == saDownload) {
+            const TScanItem &item = m_remoteRows[row.Source];
+            m_downloads << (item.IsDir ? DownloadItemText(m_remoteFolder + item.RemoteName() + '/', 0, 0)
+                                       : DownloadItemText(m_remoteFolder + item.RemoteName(), item.Size, item.FileDate));
+        }
+    }
+    done(result);
+}
