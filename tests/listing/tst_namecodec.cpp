@@ -1,6 +1,9 @@
 #include "tnamecodec.h"
 
+#include <QtCore/QRandomGenerator>
 #include <QtTest/QTest>
+
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +43,23 @@ private slots:
         const TNameCodec codec;
         QCOMPARE(codec.Decode(bytes), shown);
         QCOMPARE(codec.Encode(shown), bytes);
+    }
+
+    // Any bytes at all come back, drawn mostly from the bytes where UTF-8 goes wrong.
+    void anyBytesRoundTrip()
+    {
+        const TNameCodec codec;
+        QRandomGenerator random(23);
+        static const uchar edges[] = {'a', '/', 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0, 0xc2,
+                                      0xdf, 0xe0, 0xed, 0xef, 0xf0, 0xf4, 0xf5, 0xff};
+        for (int n = 0; n < 20000; ++n) {
+            QByteArray bytes(random.bounded(1, 9), Qt::Uninitialized);
+            for (char &b : bytes)
+                b = char(random.bounded(4) ? edges[random.bounded(int(std::size(edges)))] : random.bounded(256));
+            const QByteArray back = codec.Encode(codec.Decode(bytes));
+            if (back != bytes)
+                QCOMPARE(back.toHex(' '), bytes.toHex(' '));
+        }
     }
 
     // A shown name edited in part keeps the bytes of the part left alone; typed text is UTF-8.
