@@ -2,6 +2,7 @@
 
 #include "escapedtext.h"
 #include "settingsio.h"
+#include "tnamecodec.h"
 #include "tsettingsstore.h"
 
 #include <cstdio>
@@ -31,7 +32,9 @@ void TCliLog::Worker(int worker, bool command, const QString &text)
 
 void TCliLog::Line(const QString &mark, const QString &prefix, const QString &text)
 {
-    const QByteArray line = (mark + QLatin1Char(' ') + prefix + QLatin1Char(' ') + EscapeControls(text)).toUtf8() + '\n';
+    // The session shows stray name bytes as escapes; they go out as the bytes the server sent.
+    const QByteArray line =
+        TNameCodec().Encode(mark + QLatin1Char(' ') + prefix + QLatin1Char(' ') + EscapeControls(text)) + '\n';
     if (m_file.isOpen() && (m_file.write(line) != line.size() || !m_file.flush()))
         m_failed = true;
     if (Verbose) {

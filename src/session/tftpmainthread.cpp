@@ -6,7 +6,7 @@
 #include <QtCore/QRandomGenerator>
 
 TFtpMainThread::TFtpMainThread(QObject *parent, int tickMs)
-    : QObject(parent), m_engine(new TSessionEngine(this))
+    : QObject(parent), m_engine(new TSessionEngine(this)), m_tree(nullptr, &m_names)
 {
     m_monotonic.start();
     m_clock = [this] { return m_monotonic.elapsed(); };
@@ -316,7 +316,7 @@ bool TFtpMainThread::FatalReplyCheck()
     m_replyLines = m_lastReply;
     ClearQueue();
     m_lastError = m_lastCode + 30000;
-    Error(QString::fromUtf8(m_replyLines), m_lastError);
+    Error(m_names.Decode(m_replyLines), m_lastError);
     m_replyLines.clear();
     return true;
 }
@@ -339,7 +339,7 @@ void TFtpMainThread::BeforeCommand(QByteArray &command)
     if (command.startsWith("PASS") || (m_currentCommand == fcManualCmd && m_manualSecret))
         shown = command.left(command.indexOf(' ')) + " ********";
     if (OnCommand)
-        OnCommand(this, QString::fromUtf8(shown));
+        OnCommand(this, m_names.Decode(shown));
 }
 
 void TFtpMainThread::ReplyLine()
@@ -373,7 +373,7 @@ void TFtpMainThread::FlushReplies()
     m_replyLines.clear();
     for (const QByteArray &piece : pieces)
         if (!piece.isEmpty() && OnResponse)
-            OnResponse(this, QString::fromUtf8(piece), isError);
+            OnResponse(this, m_names.Decode(piece), isError);
 }
 
 // ---- Timer ----

@@ -3,6 +3,7 @@
 #include "listing.h"
 #include "proxylogin.h"
 #include "tlistingstream.h"
+#include "tnamecodec.h"
 #include "tcommandsequence.h"
 #include "tremotetreemodel.h"
 #include "tsessionsettings.h"
@@ -117,6 +118,9 @@ public:
     bool Busy() const { return m_busy; }
     int QueuedCount() const { return m_queue.Count(); }
     TFtpCli *Engine();
+    // Remote names and paths to text and back; everything that shows them or takes them
+    // typed goes through it.
+    const TNameCodec &Names() const { return m_names; }
 
     // The inactivity limit of every request, 60 seconds unless a test shortens it.
     void SetWaitTimeoutMs(int ms) { m_waitTimeoutMs = ms; }
@@ -201,6 +205,7 @@ private:
     // hand: operations set engine fields that a running request still reads.
     void Defer(std::function<void()> op);
 
+    TNameCodec m_names;
     TSessionEngine *m_engine = nullptr;
     TCommandSequence m_queue;
     std::unique_ptr<TListingStream> m_listing;

@@ -163,13 +163,13 @@ void TFtpMainThread::MkdFinished()
     if (FatalReplyCheck())
         return;
     if (m_lastCode != 257 && (m_lastCode == 550 || m_commandLines.toLower().contains("denied"))) {
-        Error(QStringLiteral("没有创建目录 %1 在 %2 上的权限").arg(QString::fromUtf8(m_targetPath), Settings.Host),
+        Error(QStringLiteral("没有创建目录 %1 在 %2 上的权限").arg(m_names.Decode(m_targetPath), Settings.Host),
               m_lastError);
         return;
     }
     if (m_lastError != 0) {
         // Any other refusal is a failure too, not a created folder.
-        Error(QString::fromUtf8(m_lastReply), m_lastError);
+        Error(m_names.Decode(m_lastReply), m_lastError);
         return;
     }
     m_lastCreatedDir = m_engine->ReplyPath();

@@ -20,7 +20,14 @@ struct TRemoteTreeModel::Node {
     }
 };
 
-TRemoteTreeModel::TRemoteTreeModel(QObject *parent) : QAbstractItemModel(parent) {}
+namespace {
+const TNameCodec kUtf8Names;
+}
+
+TRemoteTreeModel::TRemoteTreeModel(QObject *parent, const TNameCodec *names)
+    : QAbstractItemModel(parent), m_names(names ? names : &kUtf8Names)
+{
+}
 TRemoteTreeModel::~TRemoteTreeModel() = default;
 
 TRemoteTreeModel::Node *TRemoteTreeModel::NodeOf(const QModelIndex &index) const
@@ -106,7 +113,7 @@ QModelIndex TRemoteTreeModel::AddChild(const QModelIndex &parent, const QByteArr
     if (!p)
         return {};
     auto node = std::make_unique<Node>();
-    node->Text = QString::fromUtf8(name);
+    node->Text = m_names->Decode(name);
     node->Info.DirInfo = entry;
     node->Info.Path = path;
     node->Parent = p;
@@ -156,7 +163,7 @@ QModelIndex TRemoteTreeModel::FindNode(const QByteArray &path)
     if (!n)
         return {};
     if (n->Info.Path != p) {
-        n->Text = QString::fromUtf8(p.mid(p.lastIndexOf('/') + 1));
+        n->Text = m_names->Decode(p.mid(p.lastIndexOf('/') + 1));
         n->ShowsListed = false;
         n->Info.Listed = false;
         n->Info.Path = p;

@@ -1,5 +1,6 @@
 #pragma once
 #include "listparser.h"
+#include "tnamecodec.h"
 
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QByteArray>
@@ -28,7 +29,9 @@ class TRemoteTreeModel : public QAbstractItemModel {
 public:
     enum Role { IconStateRole = Qt::UserRole + 1, PathRole };
 
-    explicit TRemoteTreeModel(QObject *parent = nullptr);
+    // Node texts are the names decoded by `names` (which must outlive the model); UTF-8 when
+    // none is given.
+    explicit TRemoteTreeModel(QObject *parent = nullptr, const TNameCodec *names = nullptr);
     ~TRemoteTreeModel() override;
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
@@ -66,6 +69,7 @@ private:
     Node *FindIn(Node *node, const QByteArray &lowerPath) const;
     void RemoveChildren(Node *node);
 
+    const TNameCodec *m_names;
     std::unique_ptr<Node> m_root;
     QPersistentModelIndex m_selected;
 };

@@ -18,8 +18,6 @@ QByteArray WithSlash(const QByteArray &path)
     return path.endsWith('/') ? path : path + '/';
 }
 
-QString Remote(const QByteArray &path) { return QString::fromUtf8(path); }
-
 }  // namespace
 
 TTransferPreparation::TTransferPreparation(TFtpMainThread &session, TThreadManager &manager,
@@ -124,16 +122,16 @@ void TTransferPreparation::CommandDone(TFtpCommand command, int error)
     if (command != fcMkd || error == 0 || m_creating.isEmpty() || m_session.TargetPath() != m_creating)
         return;
     const QByteArray folder = std::exchange(m_creating, QByteArray());
-    const QString reply = QString::fromUtf8(m_session.LastReply()).trimmed();
+    const QString reply = m_session.Names().Decode(m_session.LastReply()).trimmed();
     // Refusing an existing folder is what servers do; the files go into it all the same.
     if (reply.contains(QLatin1String("exist"), Qt::CaseInsensitive)) {
-        emit Info(QStringLiteral("文件夹“%1”已存在。").arg(Remote(folder)));
+        emit Info(QStringLiteral("文件夹“%1”已存在。").arg(m_session.Names().Decode(folder)));
         Post(&TTransferPreparation::CreateNextFolder);
         return;
     }
     const TUploadJob &job = m_uploads.front();
     emit Error(QStringLiteral("无法创建文件夹“%1”(%2)，上传已取消，%3 个文件未排队。")
-                   .arg(Remote(folder), reply)
+                   .arg(m_session.Names().Decode(folder), reply)
                    .arg(job.Plan.Files.size()));
     m_uploads.pop_front();
     EndUpload();
@@ -211,13 +209,13 @@ void TTransferPreparation::QueueDownloads(const QList<QByteArray> &items, int fl
         info.RemoteSize = item.Size;
         info.RemoteDate = DosDateTimeToDays(item.Date);
         info.IsDir = item.IsDir();
-        info.Binary = m_manager.ChooseBinary(Remote(item.RemotePath));
+        info.Binary = m_manager.ChooseBinary(m_session.Names().Decode(item.RemotePath));
         if (info.IsDir) {
             info.LocalFile = localBase;
             if ((flags & tfMove) && !m_moveFolders.contains(item.RemotePath))
                 m_moveFolders << item.RemotePath;
         } else if (!LocalDownloadPath(item.RemotePath, remoteBase, localBase, info.LocalFile)) {
-            emit Error(QStringLiteral("“%1”不能用作本地文件名，未下载。").arg(Remote(item.RemotePath)));
+            emit Error(QStringLiteral("“%1”不能用作本地文件名，未下载。").arg(m_session.Names().Decode(item.RemotePath)));
             continue;
         }
         if (flags & tfStartDownloads)
@@ -269,7 +267,7 @@ void TTransferPreparation::MoveFolderDone(const QByteArray &folder)
         }
     }
     if (!m_session.LoggedIn()) {
-        emit Error(QStringLiteral("未连接到服务器，已移动的文件夹“%1”未删除。").arg(Remote(folder)));
+        emit Error(QStringLiteral("未连接到服务器，已移动的文件夹“%1”未删除。").arg(m_session.Names().Decode(folder)));
         return;
     }
     emit RemoteChanging();

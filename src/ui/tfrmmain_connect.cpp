@@ -101,7 +101,7 @@ void TfrmMain::acConnectToExecute()
         c.Port = QString::number(site.Detail.Port);
         c.UserName = site.Detail.UserName;
         c.Password = site.Detail.Password;
-        c.InitialDir = site.Detail.RemoteDir.toUtf8();
+        c.InitialDir = m_session->Names().Encode(site.Detail.RemoteDir);
         c.Passive = site.Detail.Passive;
         FillSiteProxy(site, c);
         localDir = site.Detail.LocalDir;
@@ -136,7 +136,7 @@ void TfrmMain::ConnectToSite(qint32 siteId, const QString *remoteDir)
     c.UserName = d.UserName;
     // An anonymous site saved without a password logs in with the address of the options.
     c.Password = d.Anonymous && d.Password.isEmpty() ? m_options.UserEmail : d.Password;
-    c.InitialDir = (remoteDir ? *remoteDir : d.RemoteDir).toUtf8();
+    c.InitialDir = m_session->Names().Encode(remoteDir ? *remoteDir : d.RemoteDir);
     c.Passive = d.Passive;
     FillSiteProxy(site, c);
     if (!d.LocalDir.isEmpty())
@@ -219,7 +219,7 @@ void TfrmMain::mnBookmarkDirectoryClick()
     const bool remote = m_session->LoggedIn() && m_session->LogInDone() && !m_session->CurrentDir().isEmpty();
     if (remote) {
         const QString site = m_sessionSite.Name.isEmpty() ? m_session->Settings.Host : m_sessionSite.Name;
-        window.SetRemoteText(site + QStringLiteral(" - ") + QString::fromUtf8(m_session->CurrentDir()));
+        window.SetRemoteText(site + QStringLiteral(" - ") + m_session->Names().Decode(m_session->CurrentDir()));
         const QWidget *focus = QApplication::focusWidget();
         if (focus && (focus == lvRemote || lvRemote->isAncestorOf(focus)))
             window.SetKind(TfrmBookmark::bkRemote);
@@ -245,7 +245,7 @@ void TfrmMain::mnBookmarkDirectoryClick()
         bookmark->Port = s.Port.toInt(&ok);
         if (!ok)
             bookmark->Port = 21;
-        bookmark->Path = QString::fromUtf8(m_session->CurrentDir());
+        bookmark->Path = m_session->Names().Decode(m_session->CurrentDir());
         bookmark->SiteName = m_sessionSite.Name;
     }
     m_bookmarks.push_back(std::move(bookmark));
@@ -281,7 +281,7 @@ void TfrmMain::OpenBookmark(qint32 id)
         site = m_sites.FindByLogin(bookmark.Host, bookmark.UserName, bookmark.Password);
     const qint32 siteId = site ? site->Tag.SiteId : 0;
     if (m_session->LoggedIn() && siteId != 0 && siteId == m_sessionSite.SiteId) {
-        OpenRemoteFolder(bookmark.Path.toUtf8());
+        OpenRemoteFolder(m_session->Names().Encode(bookmark.Path));
         return;
     }
     if (siteId != 0) {
@@ -294,7 +294,7 @@ void TfrmMain::OpenBookmark(qint32 id)
     c.Host = bookmark.Host;
     c.UserName = bookmark.UserName;
     c.Password = bookmark.Password;
-    c.InitialDir = bookmark.Path.toUtf8();
+    c.InitialDir = m_session->Names().Encode(bookmark.Path);
     c.Port = QString::number(bookmark.Port);
     c.Passive = m_options.PassiveMode == 1;
     FillGlobalProxy(c);

@@ -85,7 +85,7 @@ void TfrmMain::HookSession()
         QMetaObject::invokeMethod(this, &TfrmMain::UpdateActions, Qt::QueuedConnection);
     };
     s->OnDirCreated = [this](TFtpMainThread *, const QByteArray &path) {
-        Log(lkInfo, QStringLiteral("文件夹“%1”已被创建。").arg(QString::fromUtf8(path)), false, false);
+        Log(lkInfo, QStringLiteral("文件夹“%1”已被创建。").arg(m_session->Names().Decode(path)), false, false);
         m_transfers->DirCreated(path);
     };
     s->OnReady = [this](TFtpMainThread *) {

@@ -60,7 +60,7 @@ void TfrmMain::BuildRemoteList(QWidget *panel)
     lvRemote = new TVirtualFileListView(panel);
     PlaceInPanel(panel, lvRemote, "lvRemote");
     connect(lvRemote, &TVirtualFileListView::OnListError, this, [this](TCustomFileListView *, const QByteArray &line) {
-        const QString text = QStringLiteral("LIST 错误: ") + QString::fromUtf8(line);
+        const QString text = QStringLiteral("LIST 错误: ") + m_session->Names().Decode(line);
         Log(lkResponse, text, true, false);
         if (m_options.LogError == 1)
             m_logFile.Write(text);
@@ -69,7 +69,7 @@ void TfrmMain::BuildRemoteList(QWidget *panel)
         const QString path = lvRemote->GetPath();
         pRemoteStatus->setText(path);
         const QSignalBlocker guard(cbRemotePath);
-        const int old = cbRemotePath->findText(path);
+        const int old = cbRemotePath->findData(lvRemote->RemotePath());
         if (old >= 0)
             cbRemotePath->removeItem(old);
         cbRemotePath->insertItem(0, path, lvRemote->RemotePath());
@@ -83,9 +83,8 @@ void TfrmMain::BuildRemoteList(QWidget *panel)
     connect(cbRemotePath, &QComboBox::activated, this, [this](int index) {
         if (index <= 0)
             return;
-        // A typed path has no server bytes of its own yet: it is taken as UTF-8.
         const QVariant bytes = cbRemotePath->itemData(index);
-        OpenRemoteFolder(bytes.isValid() ? bytes.toByteArray() : cbRemotePath->itemText(index).toUtf8());
+        OpenRemoteFolder(bytes.isValid() ? bytes.toByteArray() : m_session->Names().Encode(cbRemotePath->itemText(index)));
     });
 }
 
@@ -128,8 +127,7 @@ void TfrmMain::OpenTypedRemotePath(const QString &typed)
         cbRemotePath->setEditText(lvRemote->GetPath());
         return;
     }
-    // A typed path has no server bytes of its own yet: it is taken as UTF-8.
-    const QByteArray path = typed.toUtf8();
+    const QByteArray path = m_session->Names().Encode(typed);
     OpenRemoteFolder(path.startsWith('/') ? path : lvRemote->RemotePath() + path);
 }
 
@@ -170,7 +168,7 @@ void TfrmMain::OpenRemoteFolder(const QByteArray &path)
     if (lvRemote->IsCached(folder)) {
         lvRemote->ShowPath(folder);
         m_session->SetCurrentDir(folder);
-        Log(lkInfo, QStringLiteral("使用 %1 的已缓存的目录列表").arg(QString::fromUtf8(folder)), false, false);
+        Log(lkInfo, QStringLiteral("使用 %1 的已缓存的目录列表").arg(m_session->Names().Decode(folder)), false, false);
         return;
     }
     m_session->ChangeDir(path, true);
@@ -179,6 +177,7 @@ void TfrmMain::OpenRemoteFolder(const QByteArray &path)
 void TfrmMain::RemoteListingReceived(const QByteArray &dir, const std::shared_ptr<const TListing> &listing)
 {
     pRemoteStatus->clear();
+    lvRemote->SetNameCodec(m_session->Names());
     lvRemote->ShowListing(dir, listing, m_forcedReload);
     // A listing of the folder already shown leaves the rows as they are (they refresh through a
     // forced reload), but the status line still names the folder.

@@ -42,7 +42,7 @@ void TfrmMain::HookRemoteCommands()
         m_transfers->CommandDone(command, error);
         if ((command == fcDele || command == fcRmd) && error != 0)
             Log(lkError, QStringLiteral("无法删除 %1: %2")
-                             .arg(QString::fromUtf8(session->Engine()->RemoteFile), QString::fromUtf8(session->LastReply())));
+                             .arg(session->Names().Decode(session->Engine()->RemoteFile), session->Names().Decode(session->LastReply())));
     };
 }
 
@@ -114,7 +114,8 @@ void TfrmMain::acRemoteRenameExecute()
         || name.isEmpty() || name == item.Name)
         return;
     m_forcedReload = true;
-    m_session->Rename(RemotePathOf(item.RemoteName()), RemotePathOf(name.toUtf8()));
+    // The preset shows the name losslessly, so the part of it left alone keeps its bytes.
+    m_session->Rename(RemotePathOf(item.RemoteName()), RemotePathOf(m_session->Names().Encode(name)));
 }
 
 void TfrmMain::acRemoteCreateDirExecute()
@@ -124,12 +125,12 @@ void TfrmMain::acRemoteCreateDirExecute()
         || name.isEmpty())
         return;
     name.replace(u'\\', u'/');
-    m_session->MakeDir(RemotePathOf(name.toUtf8()), true);
+    m_session->MakeDir(RemotePathOf(m_session->Names().Encode(name)), true);
 }
 
 void TfrmMain::acSendCommandExecute()
 {
     QString text;
     if (m_session->LoggedIn() && InputQuery(this, QStringLiteral("输入 FTP 命令"), QStringLiteral("请输入要执行的命令:"), text))
-        m_session->SendCommand(text.toUtf8());
+        m_session->SendCommand(m_session->Names().Encode(text));
 }

@@ -223,7 +223,7 @@ private slots:
         emit p.View.doubleClicked(p.View.model()->index(row, 0));
         QCOMPARE(paths.isEmpty() ? QByteArray() : paths.at(0).at(1).toByteArray(), expected);
         QCOMPARE(p.View.RemotePath(), path.endsWith('/') ? path : path + '/');
-        QCOMPARE(p.View.GetPath(), QString::fromUtf8(p.View.RemotePath()));
+        QCOMPARE(p.View.Names().Encode(p.View.GetPath()), p.View.RemotePath());
     }
 
     void nameBytesKept()

@@ -227,13 +227,21 @@ private slots:
         b.Server.Script("LIST", Listing(QByteArray()));
         b.Server.Script("RMD", "250 removed\r\n");
         QList<QByteArray> pushed;
+        std::shared_ptr<const TListing> shown;
         b.Session.OnListing = [&](TFtpMainThread *, const QByteArray &dir, const std::shared_ptr<const TListing> &l) {
+            shown = l;
             for (const TFtpDirInfo &info : l->Entries)
                 pushed << dir + info.Name;
         };
+        b.Session.AttachTree(true);
         QVERIFY(b.LogIn());
         QCOMPARE(pushed, (Bytes{"/home/u/" + gbk}));
-        QCOMPARE(b.Session.Listing()->Entries.size(), size_t(1));
+        // One parse serves the window and the tree.
+        QCOMPARE(shown.get(), b.Session.Listing().get());
+        const QModelIndex node = b.Session.TreeModel()->FindNode("/home/u/" + gbk);
+        QVERIFY(node.isValid());
+        QCOMPARE(b.Session.TreeModel()->Info(node)->DirInfo.Name, gbk);
+        QCOMPARE(b.Session.Names().Encode(node.data().toString()), gbk);
 
         qsizetype mark = b.Server.Commands().size();
         b.Session.ChangeDir(pushed[0], true);

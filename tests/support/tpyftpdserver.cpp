@@ -22,6 +22,10 @@ auth = DummyAuthorizer()
 auth.add_user('tester', 'secret', home, perm='elradfmwMT')
 auth.add_anonymous(home, perm='elr')
 class Handler(FTPHandler):
+    # Names go between the wire and the disk as bytes, UTF-8 or not.
+    unicode_errors = 'surrogateescape'
+    def push(self, s):
+        super(FTPHandler, self).push(s.encode('utf8', 'surrogateescape'))
     def on_login(self, username):
         with open(login_log, 'a') as log:
             log.write(username + '\n')

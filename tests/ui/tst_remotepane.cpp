@@ -10,6 +10,7 @@
 #include "tftpmainthread.h"
 #include "tfrmsetattrib.h"
 #include "tmessagelog.h"
+#include "tnamecodec.h"
 #include "tpyftpdserver.h"
 #include "tsitemanager.h"
 #include "tsoundplayer.h"
@@ -33,7 +34,12 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeView>
 
+#include <filesystem>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 TVirtualFileListView *Remote(QWidget *w) { return Find<TVirtualFileListView>(w, "lvRemote"); }
@@ -83,6 +89,28 @@ void AnswerInput(const QString &caption, const QString &prompt, const QString &p
         box->accept();
     });
 }
+
+// Files and folders named by bytes that need not be UTF-8, which QFile would not keep.
+bool MakeRawFolder(const QByteArray &path) { return ::mkdir(path.constData(), 0755) == 0; }
+bool MakeRawFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
+}
+bool RawExists(const QByteArray &path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0;
+}
+// Removes what the test made, which the temporary folder could not name.
+struct TRawCleanup {
+    QByteArray Folder;
+    ~TRawCleanup()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(Folder.toStdString(), ignored);
+    }
+};
 
 int Count(QWidget *w, const QString &text) { return int(static_cast<TfrmMain *>(w)->MessageLog()->toPlainText().count(text)); }
 }  // namespace
@@ -338,6 +366,48 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w->MessageLog()->toPlainText().contains(QRegularExpression(
                                      QStringLiteral("^\\S+\\t 500 .*XYZZY"), QRegularExpression::MultilineOption)),
                                  10000);
+    }
+
+    // Names that are no UTF-8 (GBK here) show in the pane and the tree, and open, rename and
+    // delete as the server's bytes; a new name that keeps part of the shown one keeps its bytes.
+    void namesInAnotherEncoding()
+    {
+        TPyFtpdServer srv;
+        QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
+        const QByteArray home = QFile::encodeName(srv.Home()) + '/';
+        const TRawCleanup cleanup{home};
+        const QByteArray folder = "\xd6\xd0", inner = "\xce\xc4.txt", file = "\xb1\xa8.txt";
+        QVERIFY(MakeRawFolder(home + folder));
+        QVERIFY(MakeRawFile(home + folder + '/' + inner));
+        QVERIFY(MakeRawFile(home + file));
+        const TNameCodec names;
+        auto w = Connecting(QStringLiteral("tester:secret"), srv.Port());
+        TVirtualFileListView *remote = Remote(w.get());
+        QTRY_VERIFY_WITH_TIMEOUT(Row(w.get(), names.Decode(file)) >= 0, 10000);
+        auto *tree = Find<QTreeView>(w.get(), "tvRemote");
+        QCOMPARE(tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, names.Decode(folder), 1,
+                                      Qt::MatchRecursive).size(), 1);
+
+        Focus(remote, names.Decode(folder));
+        QTest::keyClick(remote, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(Row(w.get(), names.Decode(inner)) >= 0, 10000);
+        QCOMPARE(remote->RemotePath(), '/' + folder + '/');
+        QTest::keyClick(remote, Qt::Key_Backspace);
+        QTRY_VERIFY(Row(w.get(), names.Decode(file)) >= 0);
+
+        Select(w.get(), {names.Decode(file)});
+        const QString renamed = names.Decode(file) + QStringLiteral(" 副本");
+        AnswerInput(QStringLiteral("重命名文件或目录"), QStringLiteral("将“%1”重命名").arg(names.Decode(file)),
+                    names.Decode(file), renamed);
+        Act(w.get(), "acRemoteRename")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(RawExists(home + file + " \xe5\x89\xaf\xe6\x9c\xac"), 10000);
+        QVERIFY(!RawExists(home + file));
+        QTRY_VERIFY_WITH_TIMEOUT(Row(w.get(), renamed) >= 0, 10000);
+
+        Select(w.get(), {names.Decode(folder)});
+        AnswerBox(QMessageBox::Yes);
+        Act(w.get(), "acRemoteDelete")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!RawExists(home + folder), 10000);
     }
 
     // Refresh lists the folder again and takes the stale mark away; F5 does the same.

@@ -15,8 +15,8 @@ struct TScanItem {
     QString Attributes;   // remote permission text; empty locally
     QString DateText;
     qint32 FileDate = 0;  // packed DOS date-time; 0 when the entry has no date the format can hold
-    // The server's bytes of a remote name that is not valid UTF-8 (else empty): Name alone
-    // would not give the same bytes back to the server.
+    // The server's bytes of a remote name, which every command on the row uses; Name is only
+    // their shown form. Empty for local rows and for "..".
     QByteArray RawName;
 
     QByteArray RemoteName() const { return RawName.isEmpty() ? Name.toUtf8() : RawName; }

@@ -10,20 +10,20 @@ TVirtualDirScan::~TVirtualDirScan()
     Stop();
 }
 
-void TVirtualDirScan::SetListing(std::shared_ptr<const TListing> listing)
+void TVirtualDirScan::SetListing(std::shared_ptr<const TListing> listing, const TNameCodec &names)
 {
     std::lock_guard lock(m_listingMutex);
     m_listing = std::move(listing);
+    m_names = names;
 }
 
-TScanItem TVirtualDirScan::RemoteItem(const TFtpDirInfo &info, TTypeNames &types)
+TScanItem TVirtualDirScan::RemoteItem(const TFtpDirInfo &info, const TNameCodec &names, TTypeNames &types)
 {
     TScanItem item;
     item.IsDir = info.IsDir ? 1 : 0;
     item.IsLink = info.IsLink ? 1 : 0;
-    item.Name = QString::fromUtf8(info.Name);
-    if (!QByteArrayView(info.Name).isValidUtf8())
-        item.RawName = info.Name;
+    item.Name = names.Decode(info.Name);
+    item.RawName = info.Name;
     item.Size = info.Size;
     item.Attributes = types.Shared(info.Attributes);
     if (info.ModTime >= 0) {
@@ -40,9 +40,11 @@ TScanItem TVirtualDirScan::RemoteItem(const TFtpDirInfo &info, TTypeNames &types
 bool TVirtualDirScan::Collect(const QString &, int sortKind, std::vector<TEntry> &entries, QList<QByteArray> &errors)
 {
     std::shared_ptr<const TListing> listing;
+    TNameCodec names;
     {
         std::lock_guard lock(m_listingMutex);
         listing = m_listing;
+        names = m_names;
     }
 
     TEntry parent;
@@ -61,7 +63,7 @@ bool TVirtualDirScan::Collect(const QString &, int sortKind, std::vector<TEntry>
         if (Abandoned())
             return false;
         TEntry e;
-        e.Item = RemoteItem(info, m_types);
+        e.Item = RemoteItem(info, names, m_types);
         e.Key = SortKey(e.Item, sortKind, true);
         entries.push_back(std::move(e));
     }

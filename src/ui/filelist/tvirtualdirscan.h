@@ -1,5 +1,6 @@
 #pragma once
 #include "tcustomscanthread.h"
+#include "tnamecodec.h"
 #include "typenames.h"
 
 #include <memory>
@@ -16,11 +17,11 @@ public:
     explicit TVirtualDirScan(QObject *parent = nullptr);
     ~TVirtualDirScan() override;
 
-    // Main thread: the listing that the next scans show.
-    void SetListing(std::shared_ptr<const TListing> listing);
+    // Main thread: the listing that the next scans show, its names shown through `names`.
+    void SetListing(std::shared_ptr<const TListing> listing, const TNameCodec &names = {});
 
     // The row record of one listed entry.
-    static TScanItem RemoteItem(const TFtpDirInfo &info, TTypeNames &types);
+    static TScanItem RemoteItem(const TFtpDirInfo &info, const TNameCodec &names, TTypeNames &types);
 
 protected:
     bool Collect(const QString &path, int sortKind, std::vector<TEntry> &entries, QList<QByteArray> &errors) override;
@@ -28,5 +29,6 @@ protected:
 private:
     std::mutex m_listingMutex;
     std::shared_ptr<const TListing> m_listing;  // guarded by m_listingMutex
+    TNameCodec m_names;                         // guarded by m_listingMutex
     TTypeNames m_types;  // scanner thread only
 };

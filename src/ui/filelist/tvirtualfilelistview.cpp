@@ -39,8 +39,8 @@ TVirtualFileListView::~TVirtualFileListView()
 void TVirtualFileListView::Show(const QByteArray &path, std::shared_ptr<const TListing> listing)
 {
     m_remotePath = path;
-    m_path = QString::fromUtf8(path);
-    m_scanner->SetListing(std::move(listing));
+    m_path = m_names.Decode(path);
+    m_scanner->SetListing(std::move(listing), m_names);
     RequestScan(m_path);
 }
 

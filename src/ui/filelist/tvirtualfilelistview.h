@@ -1,5 +1,6 @@
 #pragma once
 #include "tcustomfilelistview.h"
+#include "tnamecodec.h"
 
 #include <QtCore/QHash>
 
@@ -11,7 +12,7 @@ class TVirtualDirScan;
 
 // The remote pane: shows the listings the session parsed and hands over, and keeps them by
 // folder for the cache lifetime. Remote paths are the server's bytes with a trailing "/";
-// GetPath() is the shown form of RemotePath().
+// GetPath() is the shown form of RemotePath(), decoded by Names().
 class TVirtualFileListView : public TCustomFileListView {
     Q_OBJECT
 
@@ -37,6 +38,9 @@ public:
     bool CacheEnabled() const { return m_cacheOn; }
     int CacheLifetime() const { return m_lifetime; }
     void SetClock(std::function<qint64()> msecsSinceEpoch);  // for tests
+    // How the names of the listings shown from now on are shown: the session's codec.
+    void SetNameCodec(const TNameCodec &names) { m_names = names; }
+    const TNameCodec &Names() const { return m_names; }
     // Empties the rows, the path and the cache.
     void Clear();
     void Rescan() override;
@@ -63,4 +67,5 @@ private:
     bool m_cacheOn = true;
     int m_lifetime = 60;
     std::function<qint64()> m_clock;
+    TNameCodec m_names;
 };
