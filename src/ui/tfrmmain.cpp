@@ -122,6 +122,8 @@ void TfrmMain::FormCreate()
     HookLocalCommands();
     BuildLocalPopup();
     HookEditing();
+    HookManualTransfer();
+    HookDragAndDrop();
     m_session->Settings.NumRetry = m_options.NumRetry;
     m_session->Settings.RetryDelay = m_options.RetryDelay;
     tvRemote->setModel(m_session->TreeModel());
@@ -377,7 +379,6 @@ void TfrmMain::CreateMenus()
     CreateTransferMenus(tools);
     mnManualTransfer = tools->addAction(QStringLiteral("手动传输(&M)..."));
     mnManualTransfer->setObjectName(QStringLiteral("mnManualTransfer"));
-    mnManualTransfer->setEnabled(false);  // the manual transfer window comes later
     tools->addAction(act("acSynchronize"));
     tools->addAction(act("acSendCommand"));
 
