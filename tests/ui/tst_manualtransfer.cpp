@@ -15,6 +15,7 @@
 #include "tthreadmanager.h"
 #include "tvirtualfilelistview.h"
 #include "uitest.h"
+#include "windowtest.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -32,19 +33,6 @@ namespace {
 
 const QString S(const char *text) { return QString::fromUtf8(text); }
 const QString kEmail = QStringLiteral("me@example.org");
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 QLineEdit *Box(QWidget *w, const char *name) { return Find<QLineEdit>(w, name); }
 
@@ -92,37 +80,12 @@ class TstManualTransfer : public QObject {
 
     QString Local(const char *path) const { return m_local.path() + S(path); }
     QString Home(const char *path) const { return m_srv->Home() + S(path); }
-    static TVirtualFileListView *Remote(TfrmMain *w) { return Find<TVirtualFileListView>(w, "lvRemote"); }
-    static TFileListView *LocalPane(TfrmMain *w) { return Find<TFileListView>(w, "lvLocal"); }
-
-    static int Row(TCustomFileListView *view, const QString &name)
-    {
-        for (int i = 0; i < view->RowCount(); ++i)
-            if (view->Item(i)->Name == name)
-                return i;
-        return -1;
-    }
-
-    std::unique_ptr<TfrmMain> Window(const QString &localFolder)
-    {
-        auto w = std::make_unique<TfrmMain>(*m_sites, m_sounds);
-        w->show();
-        LocalPane(w.get())->SetPath(localFolder + u'/');
-        return w;
-    }
-
-    // The window connected to the server's root (row `waitFor` listed), the local pane in `localFolder`.
+    static TVirtualFileListView *Remote(TfrmMain *w) { return RemotePane(w); }
+    static int Row(TCustomFileListView *view, const QString &name) { return RowNamed(view, name); }
+    std::unique_ptr<TfrmMain> Window(const QString &localFolder) { return ShownWindow(*m_sites, m_sounds, localFolder); }
     std::unique_ptr<TfrmMain> Connected(const QString &waitFor, const QString &localFolder)
     {
-        auto w = Window(localFolder);
-        TSessionSettings c;
-        if (!ParseFtpUrl(QStringLiteral("ftp://tester:secret@127.0.0.1:%1/").arg(m_srv->Port()), QString(), c))
-            return nullptr;
-        c.Passive = true;
-        w->PostConnect(c);
-        if (!QTest::qWaitFor([&] { return Row(Remote(w.get()), waitFor) >= 0; }, 10000))
-            return nullptr;
-        return w;
+        return ConnectedWindow(*m_sites, m_sounds, m_srv->Port(), localFolder, waitFor, QStringLiteral(".."));
     }
 
     // Opens the window from the tools menu, lets `fill` type into it, then presses `button`.
@@ -137,7 +100,8 @@ class TstManualTransfer : public QObject {
     }
 
 private slots:
-    void initTestCase()
+    // A profile of its own for each test: the queue file of one must not reach the next.
+    void init()
     {
         m_profile = std::make_unique<TTempProfile>();
         StartProgramFolders();
@@ -150,16 +114,14 @@ private slots:
         SaveOptions(store, options);
         store.Sync();
         m_sites = std::make_unique<TSiteManager>();
-    }
-
-    void init()
-    {
         QVERIFY(m_local.isValid());
     }
 
     void cleanup()
     {
         m_srv.reset();
+        m_sites.reset();
+        m_profile.reset();
         QDir(m_local.path()).removeRecursively();
         QDir().mkpath(m_local.path());
     }
