@@ -70,13 +70,7 @@ private slots:
     {
         m_profile = std::make_unique<TTempProfile>();
         StartProgramFolders();
-        TSettingsStore store;
-        TOptions options = DefaultOptions();
-        LoadOptions(store, options);
-        options.ReplaceMode = 1;
-        options.TransferType = 2;
-        SaveOptions(store, options);
-        store.Sync();
+        SaveTransferOptions();
         m_sites = std::make_unique<TSiteManager>();
         m_srv = std::make_unique<TPyFtpdServer>();
         QVERIFY2(m_srv->IsRunning(), qPrintable(m_srv->ErrorText()));

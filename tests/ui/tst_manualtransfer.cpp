@@ -105,14 +105,7 @@ private slots:
     {
         m_profile = std::make_unique<TTempProfile>();
         StartProgramFolders();
-        TSettingsStore store;
-        TOptions options = DefaultOptions();
-        LoadOptions(store, options);
-        options.ReplaceMode = 1;
-        options.TransRetry = 1;
-        options.TransferType = 2;
-        SaveOptions(store, options);
-        store.Sync();
+        SaveTransferOptions();
         m_sites = std::make_unique<TSiteManager>();
         QVERIFY(m_local.isValid());
     }

@@ -2,28 +2,27 @@
 // The main window against a real server, for tests that move files through it.
 #include "ftpurl.h"
 #include "panetest.h"
+#include "queuefiles.h"
+#include "settingsio.h"
 #include "tfilelistview.h"
 #include "tfrmmain.h"
+#include "tsettingsstore.h"
 #include "tvirtualfilelistview.h"
 #include "uitest.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
-
 #include <memory>
 
-inline bool WriteFile(const QString &path, const QByteArray &bytes)
+// Options for tests that move files: overwrite, one try, binary.
+inline void SaveTransferOptions()
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-inline QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    TSettingsStore store;
+    TOptions options = DefaultOptions();
+    LoadOptions(store, options);
+    options.ReplaceMode = 1;
+    options.TransRetry = 1;
+    options.TransferType = 2;
+    SaveOptions(store, options);
+    store.Sync();
 }
 
 inline TVirtualFileListView *RemotePane(TfrmMain *w) { return Find<TVirtualFileListView>(w, "lvRemote"); }
