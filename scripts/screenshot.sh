@@ -226,7 +226,7 @@ sleep 1
 xdotool key F6
 win=$(timeout 20 xdotool search --sync --onlyvisible --name '^手动文件传输$' | head -1)
 xdotool windowfocus --sync "$win"
-xdotool key Tab
+xdotool key Tab Tab Tab
 xdotool type --delay 30 "/docs/guide.txt"
 sleep 1
 import -window "$win" "$root/docs/manualtransfer.png"
