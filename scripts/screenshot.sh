@@ -3,9 +3,10 @@
 # 127.0.0.1 with a download of a large file running slowly in the queue; then
 # docs/sitemanager.png and docs/connectdialog.png of the site manager and the connect
 # dialog over a few stored sites; then docs/transfer.png, a folder upload under way; the
-# options window's connection, display and proxy pages (docs/options-*.png); the text editor
-# (docs/editor.png); the synchronisation window (docs/sync.png); last, on a 1400x900 screen,
-# docs/firststart.png and docs/queue-running.png at the size of a first start.
+# options window's connection, display and proxy pages (docs/options-*.png); the manual
+# transfer window (docs/manualtransfer.png); the text editor (docs/editor.png); the
+# synchronisation window (docs/sync.png); last, on a 1400x900 screen, docs/firststart.png and
+# docs/queue-running.png at the size of a first start.
 # "scripts/screenshot.sh first-start" takes only the last two, "scripts/screenshot.sh sync"
 # only docs/sync.png.
 set -euo pipefail
@@ -267,6 +268,19 @@ xdotool key Up Up Up Up
 sleep 1
 import -window "$win" "$root/docs/options-proxy.png"
 echo "wrote $root/docs/options-general.png, options-display.png, options-proxy.png"
+xdotool key Escape
+sleep 1
+
+# docs/manualtransfer.png: the manual transfer window (F6) over the current connection, with a
+# remote file typed in.
+xdotool key F6
+win=$(timeout 20 xdotool search --sync --onlyvisible --name '^手动文件传输$' | head -1)
+xdotool windowfocus --sync "$win"
+xdotool key Tab Tab Tab
+xdotool type --delay 30 "/docs/guide.txt"
+sleep 1
+import -window "$win" "$root/docs/manualtransfer.png"
+echo "wrote $root/docs/manualtransfer.png"
 xdotool key Escape
 
 # docs/editor.png: the text editor on a local file in the legacy Chinese encoding with CR LF

@@ -123,6 +123,8 @@ void TfrmMain::FormCreate()
     BuildLocalPopup();
     HookEditing();
     HookSync();
+    HookManualTransfer();
+    HookDragAndDrop();
     m_session->Settings.NumRetry = m_options.NumRetry;
     m_session->Settings.RetryDelay = m_options.RetryDelay;
     tvRemote->setModel(m_session->TreeModel());
@@ -378,7 +380,6 @@ void TfrmMain::CreateMenus()
     CreateTransferMenus(tools);
     mnManualTransfer = tools->addAction(QStringLiteral("手动传输(&M)..."));
     mnManualTransfer->setObjectName(QStringLiteral("mnManualTransfer"));
-    mnManualTransfer->setEnabled(false);  // the manual transfer window comes later
     tools->addAction(act("acSynchronize"));
     tools->addAction(act("acSendCommand"));
 

@@ -23,6 +23,7 @@ class QFileSystemModel;
 class QKeyEvent;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QSystemTrayIcon;
 class QTabWidget;
 class QToolBar;
@@ -38,6 +39,7 @@ class TSoundPlayer;
 class TSplitterBar;
 class TThreadManager;
 class TTransferPreparation;
+class TfrmManualTransfer;
 class TLocalFolderModel;
 class TVirtualFileListView;
 struct TActionState;
@@ -222,13 +224,26 @@ private:
     void ApplyTransferOptions();
     void SetTransferType(int type);
     TTransferOrigin TransferOrigin() const;
+    QList<QByteArray> SelectedDownloadTexts() const;
     void DownloadSelected(int flags);
+    QStringList SelectedUploadPaths() const;
     void UploadSelected(int flags);
+    void UploadPaths(const QStringList &paths, int flags);
     void ForSelectedQueueItems(void (TThreadManager::*run)(int row));
 
     // tfrmmain_sync.cpp: the folder synchronisation window.
     void HookSync();
     void acSynchronizeExecute();
+
+    // tfrmmain_manual.cpp: the manual transfer window.
+    void HookManualTransfer();
+    void mnManualTransferClick();
+    void QueueManualTransfer(const TfrmManualTransfer &window, bool start);
+
+    // tfrmmain_dnd.cpp: rows dragged between the panes and onto the queue, files from other programs.
+    void HookDragAndDrop();
+    QMimeData *RowDragData(bool local) const;
+    void RowsDropped(int target, const QMimeData &data);
 
     // tfrmmain_panes.cpp: every place that talks to the two file panes.
     void BuildLocalList(QWidget *pLocal);

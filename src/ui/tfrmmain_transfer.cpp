@@ -160,22 +160,28 @@ TTransferOrigin TfrmMain::TransferOrigin() const
 }
 
 // One text per selected remote row: a file with its size and date, a folder with "/" and zeros.
-void TfrmMain::DownloadSelected(int flags)
+QList<QByteArray> TfrmMain::SelectedDownloadTexts() const
 {
     const QList<TScanItem> items = SelectedRemoteItems();
-    if (items.isEmpty())
-        return;
-    const TTransferOrigin origin = TransferOrigin();
-    const QByteArray folder = origin.RemoteFolder.endsWith('/') ? origin.RemoteFolder : origin.RemoteFolder + '/';
+    const QByteArray remote = TransferOrigin().RemoteFolder;
+    const QByteArray folder = remote.endsWith('/') ? remote : remote + '/';
     QList<QByteArray> texts;
     texts.reserve(items.size());
     for (const TScanItem &item : items)
         texts << (item.IsDir ? DownloadItemText(folder + item.RemoteName() + '/', 0, 0)
                              : DownloadItemText(folder + item.RemoteName(), item.Size, item.FileDate));
-    m_transfers->PrepareDownload(texts, flags, origin);
+    return texts;
 }
 
-void TfrmMain::UploadSelected(int flags)
+void TfrmMain::DownloadSelected(int flags)
+{
+    const QList<QByteArray> texts = SelectedDownloadTexts();
+    if (!texts.isEmpty())
+        m_transfers->PrepareDownload(texts, flags, TransferOrigin());
+}
+
+// The full paths of the selected local rows other than "." and "..".
+QStringList TfrmMain::SelectedUploadPaths() const
 {
     QModelIndexList rows = lvLocal->selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end());
@@ -183,9 +189,19 @@ void TfrmMain::UploadSelected(int flags)
     QStringList paths;
     for (const QModelIndex &row : rows) {
         const TScanItem *item = lvLocal->Item(row.row());
-        if (item && !item->Name.isEmpty() && item->Name != QStringLiteral(".."))
+        if (item && !item->Name.isEmpty() && item->Name != QStringLiteral("..") && item->Name != QStringLiteral("."))
             paths << folder + item->Name;
     }
+    return paths;
+}
+
+void TfrmMain::UploadSelected(int flags)
+{
+    UploadPaths(SelectedUploadPaths(), flags);
+}
+
+void TfrmMain::UploadPaths(const QStringList &paths, int flags)
+{
     if (paths.isEmpty())
         return;
     // Walking a large tree takes a moment; the folders and files are queued from the event loop.

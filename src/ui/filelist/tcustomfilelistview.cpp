@@ -1,6 +1,9 @@
 #include "tcustomfilelistview.h"
 #include "tcustomscanthread.h"
 
+#include <QtCore/QMimeData>
+#include <QtGui/QDrag>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QHeaderView>
 
 TCustomFileListView::TCustomFileListView(QWidget *parent) : TCustomFileListView(false, parent)
@@ -45,6 +48,54 @@ int TCustomFileListView::ParentRow() const
 }
 
 TCustomFileListView::~TCustomFileListView() = default;
+
+bool TCustomFileListView::DragDistanceReached(const QPoint &pressed, const QPoint &now)
+{
+    constexpr int kDragDistance = 9;
+    return qAbs(now.x() - pressed.x()) > kDragDistance || qAbs(now.y() - pressed.y()) > kDragDistance;
+}
+
+void TCustomFileListView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressedAt = event->position().toPoint();
+        m_buttonDown = true;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void TCustomFileListView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_buttonDown && OnStartDrag && event->buttons() == Qt::LeftButton && event->modifiers() == Qt::NoModifier
+        && DragDistanceReached(m_pressedAt, event->position().toPoint()) && selectionModel()->hasSelection()) {
+        m_buttonDown = false;
+        StartRowDrag();
+        return;
+    }
+    QTreeView::mouseMoveEvent(event);
+}
+
+void TCustomFileListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_buttonDown = false;
+    QTreeView::mouseReleaseEvent(event);
+}
+
+void TCustomFileListView::leaveEvent(QEvent *event)
+{
+    m_buttonDown = false;
+    QTreeView::leaveEvent(event);
+}
+
+void TCustomFileListView::StartRowDrag()
+{
+    QMimeData *data = OnStartDrag();
+    if (!data)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
 
 void TCustomFileListView::AttachScanner(TCustomScanThread *scanner)
 {

@@ -2,7 +2,12 @@
 #include "tfilelistmodel.h"
 #include "tscanitem.h"
 
+#include <QtCore/QPoint>
 #include <QtWidgets/QTreeView>
+
+#include <functional>
+
+class QMimeData;
 
 class TCustomScanThread;
 
@@ -48,6 +53,11 @@ public:
     // The row named ".." or -1.
     int ParentRow() const;
 
+    // The data of a drag of the selected rows, made by the owner; no data, no drag.
+    std::function<QMimeData *()> OnStartDrag;
+    // A drag starts once the mouse, held down, has moved this far from where it was pressed.
+    static bool DragDistanceReached(const QPoint &pressed, const QPoint &now);
+
 signals:
     void OnDirListed(TCustomFileListView *view);
     void OnPathChange(TCustomFileListView *view, const QString &path);
@@ -62,6 +72,12 @@ protected:
     void RequestScan(const QString &path);
     // Forgets the rows and whatever a running pass would still send.
     void DropRows();
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    // Drags start by the pane's own distance rule, in mouseMoveEvent.
+    void startDrag(Qt::DropActions) override {}
     virtual void FolderActivated(int row) { Q_UNUSED(row); }
     virtual void ListErrors(const QList<QByteArray> &lines) { Q_UNUSED(lines); }
 
@@ -69,6 +85,7 @@ protected:
     bool m_remote = false;
 
 private:
+    void StartRowDrag();
     void ApplyViewStyle();
     void ShowSortIndicator();
 
@@ -80,4 +97,6 @@ private:
     bool m_descending = false;
     int m_viewStyle = vsReport;
     QList<QPair<int, int>> m_columns;  // kind, width
+    QPoint m_pressedAt;
+    bool m_buttonDown = false;
 };
