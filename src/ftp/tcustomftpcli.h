@@ -3,6 +3,7 @@
 #include "replyreader.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QFile>
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -12,7 +13,6 @@
 #include <functional>
 #include <memory>
 
-class QFile;
 class QIODevice;
 class QTcpServer;
 class QTcpSocket;
@@ -177,7 +177,16 @@ private:
     void StartDataStep(TFtpStep step);
     void ExtractResults();
     void PostCompletion(int error);
-    void FreeOwnStream();
+
+    // The data connection (tcustomftpcli_data.cpp).
+    bool ConnectPassive(int failCode);
+    void AdoptData(QTcpSocket *socket);
+    void DataAccepted();
+    void DataConnected(int error);
+    void DataError(QAbstractSocket::SocketError error);
+    void DataDisconnected();
+    void ShutDownData(int error);  // closes it and reports the close to the transfer
+    void DropDataSocket();
     void CloseData();  // closes data connection and listener without reporting the close
 
     // Data transfers (tcustomftpcli_transfer.cpp): one path for every direction.
@@ -185,23 +194,18 @@ private:
     void StartTransfer(const QByteArray &command, TFtpRequestKind kind, TFtpStep step, Direction direction);
     void SendTransferCommand();
     bool OpenLocalStream(bool forWriting);
-    bool ConnectPassive(int failCode);
+    void FreeOwnStream();
+    void DataReady();
+    void EndTransfer(int code);
     void FailTransfer(const QByteArray &reply, int code);
-    void AdoptData(QTcpSocket *socket);
-    void DataAccepted();
-    void DataConnected(int error);
     void DataReadyRead();
-    void DataError(QAbstractSocket::SocketError error);
-    void DataDisconnected();
     bool AbortRequested();
-    void ShutDownData(int error);
     void DataClosed(int error);
     void TransferFirstReply();
     void TransferFinalReply();
     void BeginSending();
     void StartSending();
     void SendNextBlock();
-    void TransferRefused(int code);
     void EndCheck();
     void SetFault(int code, const QByteArray &text, bool local = false);
     void TransferStatistics();
@@ -242,17 +246,19 @@ private:
     bool m_continuation = false;
     int m_chainResult = 0;
 
-    std::unique_ptr<QFile> m_ownFile;
-    QIODevice *m_stream = nullptr;  // m_ownFile or the owner's LocalStream
     QTcpServer *m_listener = nullptr;
     QTcpSocket *m_data = nullptr;
     bool m_dataOpen = false;
     bool m_dataConnecting = false;  // a passive connect is under way
 
-    // What one transfer knows about itself; a new transfer starts from a fresh value.
+    // What one transfer knows about itself; a new transfer starts from a fresh value, and
+    // dropping the value closes the local file the engine opened.
     struct TTransferState {
         Direction Dir = Direction::None;
         QByteArray Command;          // RETR, LIST, NLST, STOR or APPE
+        std::unique_ptr<QFile> OwnFile;
+        QIODevice *Stream = nullptr; // OwnFile or the owner's LocalStream
+        bool CommandSent = false;
         bool ReplySeen = false;      // the server said 125/150: the transfer runs
         bool ConnReady = false;      // the data connection is up
         bool SendingStarted = false; // uploads: the first block was asked for

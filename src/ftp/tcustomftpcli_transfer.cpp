@@ -1,16 +1,12 @@
-// Data transfers: the data-port step, then one path for downloads, listings and uploads
-// (start, data connection, first and final reply, abort, local failures, the end).
+// Data transfers: one path for downloads, listings and uploads (start, first and final
+// reply, moving the bytes, abort, local failures, the end).
 #include "tcustomftpcli.h"
 
 #include "enginetexts.h"
-#include "replytext.h"
-#include "socketerrors.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QMetaObject>
-#include <QtCore/QSignalBlocker>
-#include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 
 #include <sys/file.h>
@@ -47,9 +43,9 @@ bool LockForShareMode(QFile &file, quint16 mode)
 
 void TCustomFtpCli::FreeOwnStream()
 {
-    if (m_stream == m_ownFile.get())
-        m_stream = nullptr;
-    m_ownFile.reset();
+    if (m_xfer.Stream == m_xfer.OwnFile.get())
+        m_xfer.Stream = nullptr;
+    m_xfer.OwnFile.reset();
 }
 
 void TCustomFtpCli::StartDataStep(TFtpStep step)
@@ -65,102 +61,12 @@ void TCustomFtpCli::StartDataStep(TFtpStep step)
     }
 }
 
-void TCustomFtpCli::CloseData()
-{
-    if (m_listener) {
-        m_listener->close();
-        m_listener->deleteLater();
-        m_listener = nullptr;
-    }
-    if (m_data) {
-        QSignalBlocker block(m_data);
-        m_data->abort();
-        m_data->deleteLater();
-        m_data = nullptr;
-    }
-    m_dataOpen = false;
-    m_dataConnecting = false;
-}
-
-// ---- The data-port step ----
-
-void TCustomFtpCli::StartPort()
-{
-    if (!m_connected)
-        throw FtpException(NotConnected());
-    CloseData();
-    m_xfer = TTransferState();  // a server may connect back before the transfer command
-    QByteArray command = "PASV";
-    if (!Passive) {
-        // Listen where the control connection runs, never on every address of the machine.
-        bool ok = false;
-        const quint32 local = m_ctrl->localAddress().toIPv4Address(&ok);
-        if (!ok)
-            throw FtpException(QStringLiteral("主动模式需要 IPv4 地址"));
-        m_listener = new QTcpServer(this);
-        if (!m_listener->listen(m_ctrl->localAddress(), 0)) {
-            const QString error = m_listener->errorString();
-            CloseData();
-            throw FtpException(error);
-        }
-        connect(m_listener, &QTcpServer::newConnection, this, &TCustomFtpCli::DataAccepted);
-        const quint16 port = m_listener->serverPort();
-        const QByteArray p = QByteArray::number(port / 256) + ',' + QByteArray::number(port % 256);
-        if (m_ctrl->peerAddress().toIPv4Address() == 0x7F000001) {
-            command = "PORT 127,0,0,1," + p;
-        } else {
-            command = "PORT " + QByteArray::number(local >> 24) + ',' + QByteArray::number((local >> 16) & 0xFF) +
-                      ',' + QByteArray::number((local >> 8) & 0xFF) + ',' + QByteArray::number(local & 0xFF) +
-                      ',' + p;
-        }
-    }
-    m_pasvReply.clear();  // a stale 227 must not steer this transfer
-    m_bytesDone = 0;
-    m_currentStep = spPort;
-    IssueCommand(rkPort, spPort, command, {200, 227});
-}
-
-// Connects to the port of the last 227 reply, or fails the transfer with `failCode` when the
-// reply names none. The data connection goes to the control connection's peer whatever
-// address the reply names, so a server cannot aim the client elsewhere.
-bool TCustomFtpCli::ConnectPassive(int failCode)
-{
-    quint16 port = 0;
-    if (!ParsePasvReply(m_pasvReply, nullptr, &port) || port == 0) {
-        FailTransfer(QByteArray::number(failCode) + Text(" FtpException: 无法识别的 PASV 应答"), failCode);
-        return false;
-    }
-    auto *socket = new QTcpSocket(this);
-    const QHostAddress local(LocalAddress);
-    if (!LocalAddress.isEmpty() && local != QHostAddress(QHostAddress::AnyIPv4))
-        socket->bind(local, 0);
-    AdoptData(socket);
-    m_dataConnecting = true;
-    connect(socket, &QTcpSocket::connected, this, [this] { DataConnected(0); });
-    socket->connectToHost(m_ctrl->peerAddress(), port);
-    return true;
-}
-
-void TCustomFtpCli::AdoptData(QTcpSocket *socket)
-{
-    m_data = socket;
-    m_dataOpen = true;
-    connect(socket, &QTcpSocket::readyRead, this, &TCustomFtpCli::DataReadyRead);
-    connect(socket, &QTcpSocket::errorOccurred, this, &TCustomFtpCli::DataError);
-    connect(socket, &QTcpSocket::disconnected, this, &TCustomFtpCli::DataDisconnected);
-    connect(socket, &QTcpSocket::bytesWritten, this, [this] {
-        DataActivity();
-        if (m_data && m_data->bytesToWrite() < BlockSize)
-            SendNextBlock();
-    });
-}
-
 // ---- Local stream ----
 
 bool TCustomFtpCli::OpenLocalStream(bool forWriting)
 {
     FreeOwnStream();
-    m_stream = LocalStream;
+    m_xfer.Stream = LocalStream;
     if (!LocalStream) {
         auto file = std::make_unique<QFile>(LocalFile);
         QIODevice::OpenMode mode = QIODevice::ReadOnly;
@@ -169,10 +75,10 @@ bool TCustomFtpCli::OpenLocalStream(bool forWriting)
                                  : QIODevice::WriteOnly | QIODevice::Truncate;
         if (!file->open(mode | QIODevice::Unbuffered) || !LockForShareMode(*file, FileShareMode))
             return false;
-        m_ownFile = std::move(file);
-        m_stream = m_ownFile.get();
+        m_xfer.OwnFile = std::move(file);
+        m_xfer.Stream = m_xfer.OwnFile.get();
     }
-    if (ResumePos > 0 && !m_stream->seek(ResumePos))
+    if (ResumePos > 0 && !m_xfer.Stream->seek(ResumePos))
         return false;
     return true;
 }
@@ -201,8 +107,8 @@ void TCustomFtpCli::StartTransfer(const QByteArray &command, TFtpRequestKind kin
     m_currentStep = step;
     m_xfer = TTransferState();
     m_xfer.Dir = direction;
-    m_localFault = false;
     m_xfer.Command = command;
+    m_localFault = false;
     m_done = false;
     m_bytesDone = 0;
 
@@ -213,37 +119,67 @@ void TCustomFtpCli::StartTransfer(const QByteArray &command, TFtpRequestKind kin
         FailTransfer(reply, upload ? 426 : 550);
         return;
     }
-    if (Passive) {
-        if (!ConnectPassive(upload ? 426 : 550))
-            return;
-        if (upload) {
-            // STOR and APPE go out once the data connection is up.
-            SetState(esWaitingReply);
-            m_replyStep = nullptr;
-            return;
+    if (!Passive) {
+        SendTransferCommand();
+        if (m_data) {
+            // Connected back already, right after PORT: take up what it may hold.
+            DataReady();
+            QMetaObject::invokeMethod(this, &TCustomFtpCli::DataDisconnected, Qt::QueuedConnection);
         }
-    } else if (m_data) {
-        // Connected back already, right after PORT: take up what it may hold.
-        m_xfer.ConnReady = true;
-        m_xfer.StartTick = Tick();
-        QMetaObject::invokeMethod(this, &TCustomFtpCli::DataDisconnected, Qt::QueuedConnection);
+        return;
     }
-    SendTransferCommand();
+    if (!ConnectPassive(upload ? 426 : 550))
+        return;
+    if (!upload) {
+        SendTransferCommand();
+        return;
+    }
+    // STOR and APPE go out once the data connection is up.
+    SetState(esWaitingReply);
+    m_replyStep = nullptr;
 }
 
 void TCustomFtpCli::SendTransferCommand()
 {
+    m_xfer.CommandSent = true;
     SetState(esWaitingReply);
     m_replyStep = &TCustomFtpCli::TransferFirstReply;
     SendCommand(RemoteFile.isEmpty() ? m_xfer.Command : m_xfer.Command + ' ' + RemoteFile);
 }
 
-// The transfer ends before any data moved: the local stream and data connection go.
-void TCustomFtpCli::FailTransfer(const QByteArray &reply, int code)
+// The data connection is up: an upload that waited for it sends its command, or its first
+// block once the server has said 150.
+void TCustomFtpCli::DataReady()
+{
+    m_xfer.ConnReady = true;
+    m_xfer.StartTick = Tick();
+    if (m_xfer.Dir != Direction::Out)
+        return;
+    if (!m_xfer.CommandSent)
+        SendTransferCommand();
+    else if (m_xfer.ReplySeen)
+        BeginSending();
+}
+
+// The transfer ends before it completed: the local stream and the data connection go, and
+// `code` is the request's result.
+void TCustomFtpCli::EndTransfer(int code)
 {
     FreeOwnStream();
     CloseData();
-    FailLocally(reply, code, code);
+    m_replyStep = nullptr;
+    ResumePos = 0;
+    m_resultCode = code;
+    SetErrorText();
+    Finish(code);
+}
+
+// Failed on our side before the server moved any data: `reply` stands for the server's.
+void TCustomFtpCli::FailTransfer(const QByteArray &reply, int code)
+{
+    m_lastReply = reply;
+    m_replyCode = code;
+    EndTransfer(code);
 }
 
 // ---- Replies ----
@@ -255,7 +191,7 @@ void TCustomFtpCli::TransferFirstReply()
     const bool upload = m_xfer.Dir == Direction::Out;
     const bool starts = code == 125 || code == 150 || (!upload && code > 150 && code <= 159);
     if (!starts) {
-        TransferRefused(code);
+        EndTransfer(code);  // the server did not start the transfer
         return;
     }
     m_xfer.ReplySeen = true;
@@ -274,24 +210,8 @@ void TCustomFtpCli::TransferFinalReply()
         EndCheck();
         return;
     }
-    SetErrorText();
-    FreeOwnStream();
-    CloseData();
     Display("! " + m_xfer.Command + Text(" 失败"));
-    m_resultCode = code;
-    Finish(code);
-}
-
-// The server did not start the transfer: its reply ends the request.
-void TCustomFtpCli::TransferRefused(int code)
-{
-    SetErrorText();
-    m_replyStep = nullptr;
-    CloseData();
-    FreeOwnStream();
-    ResumePos = 0;
-    m_resultCode = code;
-    Finish(code);
+    EndTransfer(code);
 }
 
 // ---- Uploading ----
@@ -317,13 +237,13 @@ void TCustomFtpCli::StartSending()
 // keeps at most two blocks queued and the network never waits for a file read.
 void TCustomFtpCli::SendNextBlock()
 {
-    if (m_xfer.Dir != Direction::Out || !m_stream || !m_data || m_xfer.Eof || !m_dataOpen)
+    if (m_xfer.Dir != Direction::Out || !m_xfer.Stream || !m_data || m_xfer.Eof || !m_dataOpen)
         return;
     if (!m_xfer.SendingStarted || AbortRequested())
         return;
     // A fresh block each time: the socket keeps it as it is instead of copying it.
     QByteArray block(BlockSize, Qt::Uninitialized);
-    const qint64 count = m_stream->read(block.data(), BlockSize);
+    const qint64 count = m_xfer.Stream->read(block.data(), BlockSize);
     if (count < 0) {
         Display(Text("! 读取文件错误"));
         SetFault(426, Text("426 读取文件错误"), true);
@@ -338,42 +258,6 @@ void TCustomFtpCli::SendNextBlock()
     m_bytesDone += count;
     block.truncate(count);
     m_data->write(block);
-}
-
-// ---- The data connection ----
-
-void TCustomFtpCli::DataAccepted()
-{
-    if (!m_listener)
-        return;
-    QTcpSocket *socket = m_listener->nextPendingConnection();
-    if (!socket || m_data)
-        return;
-    m_listener->close();
-    m_listener->deleteLater();
-    m_listener = nullptr;
-    socket->setParent(this);
-    AdoptData(socket);
-    if (m_xfer.Dir == Direction::None)
-        return;  // before the transfer command; its start takes the connection up
-    m_xfer.ConnReady = true;
-    m_xfer.StartTick = Tick();
-    if (m_xfer.Dir == Direction::Out && m_xfer.ReplySeen)
-        BeginSending();
-    DataReadyRead();  // the server may have sent and closed before we adopted it
-}
-
-void TCustomFtpCli::DataConnected(int error)
-{
-    m_dataConnecting = false;
-    m_xfer.StartTick = Tick();
-    if (error != 0) {
-        FailTransfer(Text("无法建立数据连接，错误 #") + QByteArray::number(error), 550);
-        return;
-    }
-    m_xfer.ConnReady = true;
-    if (m_xfer.Dir == Direction::Out)
-        SendTransferCommand();
 }
 
 // Before every block: true when the owner asked to abort, which breaks the transfer.
@@ -405,9 +289,10 @@ void TCustomFtpCli::DataReadyRead()
         if (count <= 0)
             return;
         m_bytesDone += count;
-        if (!m_stream || m_stream->write(block.constData(), count) != count) {
+        QIODevice *stream = m_xfer.Stream;
+        if (!stream || stream->write(block.constData(), count) != count) {
             // The stream says why: the file system's reason, or a listing past its limit.
-            const QByteArray why = m_stream ? Text(": ") + m_stream->errorString().toUtf8() : QByteArray();
+            const QByteArray why = stream ? Text(": ") + stream->errorString().toUtf8() : QByteArray();
             Display(Text("! 写入本地文件错误"));
             SetFault(550, Text("550 写入本地文件错误") + why, true);
             ShutDownData(0);
@@ -416,56 +301,11 @@ void TCustomFtpCli::DataReadyRead()
     }
 }
 
-void TCustomFtpCli::DataError(QAbstractSocket::SocketError error)
-{
-    if (!m_dataOpen)
-        return;
-    if (m_dataConnecting) {
-        DataConnected(SocketErrorNumber(error));  // the passive connect failed
-        return;
-    }
-    if (error == QAbstractSocket::RemoteHostClosedError)
-        return;  // a clean close; the disconnected signal follows
-    const int n = SocketErrorNumber(error);
-    if (m_xfer.Dir == Direction::In) {
-        DataReadyRead();
-        Display(Text("! 数据: 接收错误 ") + QByteArray::number(n));
-    } else {
-        Display(Text("! 错误 #") + QByteArray::number(n) + Text(" 正在发送数据"));
-        SetFault(426, Text("426 错误 #") + QByteArray::number(n) + Text(" 正在发送数据"));
-    }
-    ShutDownData(n);
-}
-
-void TCustomFtpCli::DataDisconnected()
-{
-    if (!m_dataOpen || m_xfer.Dir == Direction::None)
-        return;
-    DataReadyRead();  // the last bytes may come with the close
-    if (m_dataOpen && m_data && m_data->state() == QAbstractSocket::UnconnectedState)
-        ShutDownData(0);
-}
-
-// Our close of the data connection, or the end of the server's: handled here at once.
-void TCustomFtpCli::ShutDownData(int error)
-{
-    if (!m_dataOpen)
-        return;
-    m_dataOpen = false;
-    if (m_data) {
-        QSignalBlocker block(m_data);
-        m_data->abort();
-        m_data->deleteLater();
-        m_data = nullptr;
-    }
-    DataClosed(error);
-}
-
 void TCustomFtpCli::DataClosed(int error)
 {
     if (m_xfer.Dir == Direction::Out && !m_xfer.Eof)
         SetFault(426, Text("426 数据连接在发送完成前关闭"));
-    if (m_ownFile && m_xfer.Dir == Direction::In && !m_ownFile->flush())
+    if (m_xfer.OwnFile && m_xfer.Dir == Direction::In && !m_xfer.OwnFile->flush())
         SetFault(550, Text("550 写入本地文件错误"), true);
     FreeOwnStream();
     m_xfer.DataClosed = true;
