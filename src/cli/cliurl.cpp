@@ -1,5 +1,7 @@
 #include "cliurl.h"
 
+#include <QtNetwork/QHostAddress>
+
 namespace {
 
 bool Decode(const QString &text, QByteArray &out, QString *error)
@@ -76,6 +78,10 @@ bool ParseRemoteUrl(const QString &text, bool siteMode, TCliUrl &url, QString *e
             return false;
         }
         url.Host = hostPort.mid(1, close - 1);
+        if (QHostAddress(url.Host).protocol() != QAbstractSocket::IPv6Protocol) {
+            *error = QStringLiteral("'%1' in brackets is no IPv6 address").arg(url.Host);
+            return false;
+        }
         const QString after = hostPort.mid(close + 1);
         if (!after.isEmpty() && !after.startsWith(QLatin1Char(':'))) {
             *error = QStringLiteral("bad host in '%1'").arg(text);

@@ -17,6 +17,11 @@ enum TProxyScheme : qint32 {
     psCustom = 10,
 };
 
+// How a connection uses TLS. Required never falls back to plain text; implicit TLS starts
+// with the handshake (port 990).
+enum class TTlsMode : quint8 { Off = 0, IfAvailable = 1, Required = 2, Implicit = 3 };
+constexpr quint8 kTlsModeCount = 4;
+
 // One server connection as every part of the program describes it: where the server is,
 // who logs in, and the proxy or firewall in between.
 struct TConnection {
@@ -25,6 +30,7 @@ struct TConnection {
     QString UserName = QStringLiteral("anonymous");
     QString Password;
     bool Passive = false;
+    TTlsMode Tls = TTlsMode::Off;
     qint32 ProxyType = psNone;  // a TProxyScheme
     QString ProxyHost;
     QString ProxyPort = QStringLiteral("21");

@@ -1,6 +1,7 @@
 #include "replytext.h"
 
 #include <QtCore/QList>
+#include <QtNetwork/QHostAddress>
 
 #include <limits>
 
@@ -92,4 +93,49 @@ bool ParsePasvReply(const QByteArray &line, QByteArray *host, quint16 *port)
     if (port)
         *port = quint16(v[4] * 256 + v[5]);
     return true;
+}
+
+bool ParseEpsvReply(const QByteArray &line, quint16 *port)
+{
+    const qsizetype open = line.indexOf('(');
+    const qsizetype close = line.indexOf(')', open + 1);
+    if (open < 0 || close < 0)
+        return false;
+    const QByteArray inner = line.mid(open + 1, close - open - 1);
+    if (inner.size() < 5)
+        return false;
+    const char d = inner[0];
+    if (d < 33 || d > 126 || (d >= '0' && d <= '9'))
+        return false;
+    // The network protocol and address fields are left empty: the data connection goes to
+    // the control connection's peer in any case.
+    if (inner[1] != d || inner[2] != d || !inner.endsWith(d))
+        return false;
+    const QByteArray digits = inner.mid(3, inner.size() - 4);
+    if (digits.isEmpty() || digits.size() > 5)
+        return false;
+    for (const char c : digits)
+        if (c < '0' || c > '9')
+            return false;
+    const int value = digits.toInt();
+    if (value < 1 || value > 65535)
+        return false;
+    if (port)
+        *port = quint16(value);
+    return true;
+}
+
+QByteArray EprtArgument(const QByteArray &address, quint16 port)
+{
+    QHostAddress host;
+    if (!host.setAddress(QString::fromLatin1(address)))
+        return {};
+    bool isV4 = false;  // also for an IPv4 address written as IPv6 ("::ffff:1.2.3.4")
+    const quint32 v4 = host.toIPv4Address(&isV4);
+    if (isV4)
+        return "|1|" + QHostAddress(v4).toString().toLatin1() + '|' + QByteArray::number(port) + '|';
+    if (host.protocol() != QAbstractSocket::IPv6Protocol)
+        return {};
+    host.setScopeId({});
+    return "|2|" + host.toString().toLatin1() + '|' + QByteArray::number(port) + '|';
 }

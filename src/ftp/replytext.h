@@ -19,3 +19,11 @@ bool IsFinalReply(const QByteArray &line, int *code);
 
 // The host and port of a 227 reply: "(h1,h2,h3,h4,p1,p2)". False when it cannot be read.
 bool ParsePasvReply(const QByteArray &line, QByteArray *host, quint16 *port);
+
+// The port of a 229 reply: "(|||port|)", any delimiter from 33 to 126 repeated four times.
+// False when it cannot be read or the port is 0.
+bool ParseEpsvReply(const QByteArray &line, quint16 *port);
+
+// The argument of EPRT for a local address and port: "|1|127.0.0.1|5001|" or
+// "|2|::1|5001|". Empty for an address that is neither IPv4 nor IPv6.
+QByteArray EprtArgument(const QByteArray &address, quint16 port);

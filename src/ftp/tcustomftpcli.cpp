@@ -222,6 +222,7 @@ bool TCustomFtpCli::AdoptControl(qintptr descriptor)
     m_ctrlOpen = true;
     m_closingByUs = false;
     m_connected = true;
+    m_epsvRefused = false;
     SetState(esReady);
     return true;
 }
@@ -229,6 +230,7 @@ bool TCustomFtpCli::AdoptControl(qintptr descriptor)
 void TCustomFtpCli::CtrlConnected()
 {
     m_connected = true;
+    m_epsvRefused = false;
     if (OnControlConnected)
         OnControlConnected(this, 0);
 }

@@ -56,6 +56,9 @@ public:
     char TransferType = 'I';
     quint16 FileShareMode = 0x10;
     bool Passive = false;
+    // Passive transfers ask EPSV first, and PASV only when the server refuses it; always so
+    // over IPv6, where PASV cannot name an address.
+    bool ExtendedPassive = false;
     qint64 ResumePos = 0;
     TFtpResolver Resolver;  // QHostInfo unless replaced (tests)
 
@@ -181,6 +184,8 @@ private:
 
     // The data connection (tcustomftpcli_data.cpp).
     bool ConnectPassive(int failCode);
+    bool UsesIPv6() const;  // the control connection runs over IPv6
+    void EpsvReplied();
     void AdoptData(QTcpSocket *socket);
     void DataAccepted();
     void DataConnected(int error);
@@ -246,6 +251,9 @@ private:
     bool m_chainRunning = false;
     bool m_continuation = false;
     int m_chainResult = 0;
+
+    quint16 m_epsvPort = 0;      // the port of the last 229 reply
+    bool m_epsvRefused = false;  // this server refused EPSV: PASV from now on
 
     QTcpServer *m_listener = nullptr;
     QTcpSocket *m_data = nullptr;

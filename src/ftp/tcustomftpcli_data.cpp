@@ -20,45 +20,80 @@ void TCustomFtpCli::StartPort()
         throw FtpException(NotConnected());
     CloseData();
     m_xfer = TTransferState();  // a server may connect back before the transfer command
-    QByteArray command = "PASV";
-    if (!Passive) {
-        // Listen where the control connection runs, never on every address of the machine.
-        bool ok = false;
-        const quint32 local = m_ctrl->localAddress().toIPv4Address(&ok);
-        if (!ok)
-            throw FtpException(QStringLiteral("主动模式需要 IPv4 地址"));
-        m_listener = new QTcpServer(this);
-        if (!m_listener->listen(m_ctrl->localAddress(), 0)) {
-            const QString error = m_listener->errorString();
-            CloseData();
-            throw FtpException(error);
-        }
-        connect(m_listener, &QTcpServer::newConnection, this, &TCustomFtpCli::DataAccepted);
-        const quint16 port = m_listener->serverPort();
-        const QByteArray p = QByteArray::number(port / 256) + ',' + QByteArray::number(port % 256);
-        if (m_ctrl->peerAddress().toIPv4Address() == 0x7F000001) {
-            command = "PORT 127,0,0,1," + p;
-        } else {
-            command = "PORT " + QByteArray::number(local >> 24) + ',' + QByteArray::number((local >> 16) & 0xFF) +
-                      ',' + QByteArray::number((local >> 8) & 0xFF) + ',' + QByteArray::number(local & 0xFF) +
-                      ',' + p;
-        }
-    }
-    m_pasvReply.clear();  // a stale 227 must not steer this transfer
+    m_pasvReply.clear();  // a stale 227 or 229 must not steer this transfer
+    m_epsvPort = 0;
     m_bytesDone = 0;
     m_currentStep = spPort;
+    if (Passive) {
+        if ((ExtendedPassive || UsesIPv6()) && !m_epsvRefused)
+            IssueCommand(rkPort, spPort, "EPSV", {229}, &TCustomFtpCli::EpsvReplied);
+        else
+            IssueCommand(rkPort, spPort, "PASV", {200, 227});
+        return;
+    }
+    // Listen where the control connection runs, never on every address of the machine.
+    const QHostAddress local = m_ctrl->localAddress();
+    bool isIPv4 = false;
+    const quint32 local4 = local.toIPv4Address(&isIPv4);
+    m_listener = new QTcpServer(this);
+    if (!m_listener->listen(local, 0)) {
+        const QString error = m_listener->errorString();
+        CloseData();
+        throw FtpException(error);
+    }
+    connect(m_listener, &QTcpServer::newConnection, this, &TCustomFtpCli::DataAccepted);
+    const quint16 port = m_listener->serverPort();
+    QByteArray command;
+    if (!isIPv4) {
+        command = "EPRT " + EprtArgument(local.toString().toLatin1(), port);
+    } else {
+        const QByteArray p = QByteArray::number(port / 256) + ',' + QByteArray::number(port % 256);
+        const quint32 shown = m_ctrl->peerAddress().toIPv4Address() == 0x7F000001 ? 0x7F000001 : local4;
+        command = "PORT " + QByteArray::number(shown >> 24) + ',' + QByteArray::number((shown >> 16) & 0xFF) + ',' +
+                  QByteArray::number((shown >> 8) & 0xFF) + ',' + QByteArray::number(shown & 0xFF) + ',' + p;
+    }
     IssueCommand(rkPort, spPort, command, {200, 227});
+}
+
+bool TCustomFtpCli::UsesIPv6() const
+{
+    bool isIPv4 = false;
+    m_ctrl->peerAddress().toIPv4Address(&isIPv4);
+    return !isIPv4;
+}
+
+// A server that does not know EPSV (500-504) is asked PASV at once, and for the rest of the
+// connection; other refusals end the step as they are.
+void TCustomFtpCli::EpsvReplied()
+{
+    if (m_resultCode == 0) {
+        ParseEpsvReply(m_lastReply, &m_epsvPort);  // an unreadable one fails the transfer
+        Finish(0);
+        return;
+    }
+    if (m_replyCode < 500 || m_replyCode > 504) {
+        Finish(m_resultCode);
+        return;
+    }
+    m_epsvRefused = true;
+    m_accepted = {200, 227};
+    m_stepDone = nullptr;
+    m_replyStep = &TCustomFtpCli::GenericReplyStep;
+    m_errorText.clear();
+    m_resultCode = 0;
+    SetState(esWaitingReply);
+    SendCommand("PASV");
 }
 
 // ---- Opening ----
 
-// Connects to the port of the last 227 reply, or fails the transfer with `failCode` when the
+// Connects to the port of the last 229 or 227 reply, or fails the transfer with `failCode` when the
 // reply names none. The data connection goes to the control connection's peer whatever
 // address the reply names, so a server cannot aim the client elsewhere.
 bool TCustomFtpCli::ConnectPassive(int failCode)
 {
-    quint16 port = 0;
-    if (!ParsePasvReply(m_pasvReply, nullptr, &port) || port == 0) {
+    quint16 port = m_epsvPort;
+    if (port == 0 && (!ParsePasvReply(m_pasvReply, nullptr, &port) || port == 0)) {
         FailTransfer(QByteArray::number(failCode) + Text(" FtpException: 无法识别的 PASV 应答"), failCode);
         return false;
     }

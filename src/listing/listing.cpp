@@ -1,8 +1,13 @@
 #include "listing.h"
 
+#include "mlsdparser.h"
+
 #include <cstring>
 
-TListingParser::TListingParser(QDate today) : m_today(today.isValid() ? today : ListToday()) {}
+TListingParser::TListingParser(QDate today, TListingFormat format)
+    : m_today(today.isValid() ? today : ListToday()), m_format(format)
+{
+}
 
 void TListingParser::Add(QByteArrayView bytes)
 {
@@ -50,7 +55,7 @@ void TListingParser::TakeLine(QByteArrayView line, bool ended)
         }
         Parse(name);
     }
-    if (ended && IsVmsNameOnlyLine(line)) {
+    if (ended && m_format == TListingFormat::List && IsVmsNameOnlyLine(line)) {
         m_vmsName = line.toByteArray();
         return;
     }
@@ -63,6 +68,8 @@ void TListingParser::Parse(QByteArrayView line)
         line.chop(1);
     if (line.isEmpty())
         return;
+    if (m_format == TListingFormat::Mlsd)
+        return ParseFacts(line);
     TFtpDirInfo info;
     if (ParseDirLine(line.data(), line.size(), info, m_today))
         m_listing.Entries.push_back(std::move(info));
@@ -70,9 +77,22 @@ void TListingParser::Parse(QByteArrayView line)
         m_listing.Unreadable.append(line.toByteArray());
 }
 
-TListing ParseListing(QByteArrayView text, QDate today)
+void TListingParser::ParseFacts(QByteArrayView line)
 {
-    TListingParser parser(today);
+    TFtpDirInfo info;
+    if (ParseMlsdLine(line, info)) {
+        if (!m_names.contains(info.Name)) {
+            m_names.insert(info.Name);
+            m_listing.Entries.push_back(std::move(info));
+        }
+    } else if (info.Name.isEmpty()) {  // not the current or parent folder's entry
+        m_listing.Unreadable.append(line.toByteArray());
+    }
+}
+
+TListing ParseListing(QByteArrayView text, QDate today, TListingFormat format)
+{
+    TListingParser parser(today, format);
     parser.Add(text);
     return parser.Finish();
 }

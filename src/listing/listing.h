@@ -3,6 +3,7 @@
 
 #include <QtCore/QByteArrayView>
 #include <QtCore/QList>
+#include <QtCore/QSet>
 
 #include <vector>
 
@@ -13,11 +14,14 @@ struct TListing {
     QList<QByteArray> Unreadable;  // neither an entry nor a total, header, "." or ".."
 };
 
+// LIST output in any of the layouts ParseDirLine knows, or MLSD facts.
+enum class TListingFormat { List, Mlsd };
+
 // Parses a listing piece by piece as it arrives: only the line not yet ended (and a VMS name
 // waiting for the indented rest of its entry) is held, never the whole text.
 class TListingParser {
 public:
-    explicit TListingParser(QDate today = {});
+    explicit TListingParser(QDate today = {}, TListingFormat format = TListingFormat::List);
     void Add(QByteArrayView bytes);
     // Parses what is held, the last line even without its line end, and hands the result over.
     TListing Finish();
@@ -29,11 +33,15 @@ private:
     void TakeLine(QByteArrayView line, bool ended);
     void Parse(QByteArrayView line);
 
+    void ParseFacts(QByteArrayView line);
+
     QDate m_today;
+    TListingFormat m_format;
+    QSet<QByteArray> m_names;  // MLSD: a name listed twice is kept once
     QByteArray m_pending;  // after the last line end
     QByteArray m_vmsName;  // a VMS name alone on its line, joined if the next line is indented
     TListing m_listing;
 };
 
 // `today` as for ParseDirLine.
-TListing ParseListing(QByteArrayView text, QDate today = {});
+TListing ParseListing(QByteArrayView text, QDate today = {}, TListingFormat format = TListingFormat::List);

@@ -9,6 +9,36 @@
 namespace {
 
 const QByteArray kMagic = QByteArrayLiteral("TNSM");
+const QByteArray kExtensionMagic = QByteArrayLiteral("TNSX");
+
+QByteArray ReadRaw(TRecordReader &r, int size)
+{
+    QByteArray bytes(size, '\0');
+    for (char &c : bytes)
+        c = char(r.ReadByte());
+    return bytes;
+}
+
+// The extension record, if the file has a whole one for these entries; otherwise the sites
+// keep the defaults.
+void ReadExtension(TRecordReader &r, TSiteList &sites)
+{
+    if (ReadRaw(r, 4) != kExtensionMagic || r.Failed())
+        return;
+    r.ReadWord();  // later versions only append bytes to each entry
+    if (r.ReadInt32() != qint32(sites.size()) || r.Failed())
+        return;
+    std::vector<TTlsMode> modes;
+    for (size_t i = 0; i < sites.size(); ++i) {
+        const QByteArray entry = ReadRaw(r, r.ReadWord());
+        const quint8 mode = entry.isEmpty() ? 0 : quint8(entry[0]);
+        modes.push_back(mode < kTlsModeCount ? TTlsMode(mode) : TTlsMode::Off);
+    }
+    if (r.ReadUInt32() != SITE_FILE_END || r.Failed())
+        return;
+    for (size_t i = 0; i < sites.size(); ++i)
+        sites[i]->Detail.Tls = modes[i];
+}
 
 QString ReadSecret(TRecordReader &r)
 {
@@ -168,6 +198,8 @@ TSiteFileContents ReadSiteFile(QIODevice &device, const TOptions &options)
     }
     const quint32 end = r.ReadUInt32();
     contents.Result = !r.Failed() && end == SITE_FILE_END ? TSiteFileResult::Loaded : TSiteFileResult::BadEnd;
+    if (contents.Result == TSiteFileResult::Loaded)
+        ReadExtension(r, contents.Sites);
     return contents;
 }
 
@@ -181,6 +213,15 @@ bool WriteSiteFile(QIODevice &device, const TSiteList &sites)
     w.WriteInt32(qint32(sites.size()));
     for (const auto &site : sites)
         WriteEntry(w, *site);
+    w.WriteUInt32(SITE_FILE_END);
+    for (char c : kExtensionMagic)
+        w.WriteByte(quint8(c));
+    w.WriteWord(SITE_FILE_EXTENSION_VERSION);
+    w.WriteInt32(qint32(sites.size()));
+    for (const auto &site : sites) {
+        w.WriteWord(1);
+        w.WriteByte(quint8(site->Detail.Tls));
+    }
     w.WriteUInt32(SITE_FILE_END);
     return !w.Failed();
 }

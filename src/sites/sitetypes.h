@@ -25,6 +25,7 @@ struct TSiteDetail {
     bool Anonymous = true;
     bool AskPassword = false;
     bool Passive = false;
+    TTlsMode Tls = TTlsMode::Off;  // kept in the site file's extension record
 
     bool operator==(const TSiteDetail &) const = default;
 };

@@ -41,6 +41,11 @@ private slots:
         QTest::newRow("@ in password") << S("ftp://u:a@b@h/") << false << true << S("u") << S("a@b") << S("h") << S("") << QByteArray("/");
         QTest::newRow("empty password") << S("ftp://u:@h/") << false << true << S("u") << S("") << S("h") << S("") << QByteArray("/");
         QTest::newRow("ipv6") << S("ftp://[::1]:21/x/") << false << true << S("") << S("-") << S("::1") << S("21") << QByteArray("/x/");
+        QTest::newRow("ipv6 without port") << S("ftp://u@[2001:db8::7]/") << false << true << S("u") << S("-") << S("2001:db8::7") << S("") << QByteArray("/");
+        QTest::newRow("ipv6 unclosed") << S("ftp://[::1/") << false << false << S("") << S("-") << S("") << S("") << QByteArray();
+        QTest::newRow("name in brackets") << S("ftp://[localhost]/") << false << false << S("") << S("-") << S("") << S("") << QByteArray();
+        QTest::newRow("ipv4 in brackets") << S("ftp://[127.0.0.1]/") << false << false << S("") << S("-") << S("") << S("") << QByteArray();
+        QTest::newRow("junk after brackets") << S("ftp://[::1]x/") << false << false << S("") << S("-") << S("") << S("") << QByteArray();
         QTest::newRow("site path") << S("/pub/x") << true << true << S("") << S("-") << S("") << S("") << QByteArray("/pub/x");
         QTest::newRow("site relative") << S("pub/x") << true << true << S("") << S("-") << S("") << S("") << QByteArray("pub/x");
         QTest::newRow("site url") << S("ftp:///pub/") << true << true << S("") << S("-") << S("") << S("") << QByteArray("/pub/");

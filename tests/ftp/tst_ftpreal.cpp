@@ -82,11 +82,20 @@ QByteArray ReadFile(const QString &path)
 bool WriteFile(const QString &path, const QByteArray &bytes);
 
 // Every transfer chain in one mode; returns the first step that went wrong, or empty.
-QString Transfers(const TPyFtpdServer &server, const QString &localDir, bool passive)
+// `dataCommand` must open every data connection (EPSV, PASV, EPRT or PORT).
+QString Transfers(const TPyFtpdServer &server, const QString &localDir, bool passive, const QString &host = QStringLiteral("127.0.0.1"),
+                  bool extended = false, const QByteArray &dataCommand = {})
 {
     TFtpCli engine;
-    engine.Host = QStringLiteral("127.0.0.1");
+    engine.Host = host;
     engine.Port = server.PortText();
+    engine.ExtendedPassive = extended;
+    int dataCommands = 0, wrongCommands = 0;
+    engine.OnBeforeCommand = [&](TCustomFtpCli *, QByteArray &command) {
+        for (const char *verb : {"EPSV", "PASV", "EPRT", "PORT"})
+            if (command.startsWith(verb))
+                ++(command.startsWith(dataCommand) ? dataCommands : wrongCommands);
+    };
     engine.SetWaitTimeoutMs(10000);
     engine.LoginUser = TPyFtpdServer::User();
     engine.LoginPassword = TPyFtpdServer::Password();
@@ -143,6 +152,8 @@ QString Transfers(const TPyFtpdServer &server, const QString &localDir, bool pas
         return QStringLiteral("get of a missing file: ") + QString::number(engine.ResultCode());
     if (!engine.Quit())
         return fail("quit");
+    if (!dataCommand.isEmpty() && (dataCommands != 8 || wrongCommands != 0))
+        return QStringLiteral("%1 %2 times, others %3 times").arg(QString::fromLatin1(dataCommand)).arg(dataCommands).arg(wrongCommands);
     return QString();
 }
 
@@ -187,16 +198,28 @@ private slots:
     void transfers_data()
     {
         QTest::addColumn<bool>("passive");
-        QTest::newRow("passive") << true;
-        QTest::newRow("active") << false;
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("extended");
+        QTest::addColumn<QByteArray>("dataCommand");
+        const QString v4 = QStringLiteral("127.0.0.1"), v6 = QStringLiteral("::1");
+        QTest::newRow("passive") << true << v4 << false << QByteArray("PASV");
+        QTest::newRow("active") << false << v4 << false << QByteArray("PORT");
+        QTest::newRow("extended passive") << true << v4 << true << QByteArray("EPSV");
+        QTest::newRow("ipv6 passive") << true << v6 << false << QByteArray("EPSV");
+        QTest::newRow("ipv6 active") << false << v6 << false << QByteArray("EPRT |2|::1|");
     }
     void transfers()
     {
         QFETCH(bool, passive);
-        TPyFtpdServer server;
+        QFETCH(QString, address);
+        QFETCH(bool, extended);
+        QFETCH(QByteArray, dataCommand);
+        TPyFtpdOptions options;
+        options.Address = address;
+        TPyFtpdServer server(options);
         QVERIFY2(server.IsRunning(), qPrintable(server.ErrorText()));
         QTemporaryDir local;
-        const QString failure = Transfers(server, local.path(), passive);
+        const QString failure = Transfers(server, local.path(), passive, address, extended, dataCommand);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 

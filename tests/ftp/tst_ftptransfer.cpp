@@ -154,6 +154,45 @@ private slots:
         QCOMPARE(engine.ResumePos, qint64(0));
     }
 
+    // EPSV comes first when asked for; a server that does not know it gets PASV at once and
+    // from then on, while another refusal of EPSV fails the transfer as it is.
+    void extendedPassiveFallsBack_data()
+    {
+        QTest::addColumn<QByteArray>("epsvReply");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QList<QByteArray>>("commands");
+        using L = QList<QByteArray>;
+        QTest::newRow("not implemented") << Utf8("502 no EPSV\r\n") << true
+                                         << L{"EPSV", "PASV", "RETR f", "PASV", "RETR f"};
+        QTest::newRow("unknown command") << Utf8("500 what?\r\n") << true
+                                         << L{"EPSV", "PASV", "RETR f", "PASV", "RETR f"};
+        QTest::newRow("busy") << Utf8("421 busy\r\n") << false << L{"EPSV"};
+        QTest::newRow("unreadable 229") << Utf8("229 Entering Extended Passive Mode\r\n") << false << L{"EPSV"};
+    }
+    void extendedPassiveFallsBack()
+    {
+        QFETCH(QByteArray, epsvReply);
+        QFETCH(bool, ok);
+        QFETCH(QList<QByteArray>, commands);
+        TFakeFtpServer server;
+        server.Script("EPSV", epsvReply);
+        server.Script("RETR", TFakeReply::Send("150 go\r\n", "data", "226 ok\r\n"));
+        TFtpCli engine;
+        AimAt(engine, server);
+        engine.Passive = true;
+        engine.ExtendedPassive = true;
+        engine.RemoteFile = "f";
+        engine.LocalFile = Local("epsv.bin");
+        QVERIFY(engine.Open());
+        QCOMPARE(engine.Get(), ok);
+        if (ok) {
+            QVERIFY(engine.Get());
+            QCOMPARE(ReadAll(engine.LocalFile), QByteArray("data"));
+        }
+        QCOMPARE(server.Commands().mid(server.Commands().indexOf("EPSV")), commands);
+        QVERIFY(engine.IsReady());
+    }
+
     void resumeMissingLocalFile()
     {
         TFakeFtpServer server;

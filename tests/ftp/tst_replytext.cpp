@@ -1,3 +1,4 @@
+#include "ftpfeatures.h"
 #include "replytext.h"
 
 #include <QtTest/QTest>
@@ -96,6 +97,89 @@ private slots:
             QCOMPARE(gotHost, host);
             QCOMPARE(int(gotPort), port);
         }
+    }
+    void epsv_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("port");  // 0: refused
+        QTest::newRow("usual") << QByteArray("229 Entering Extended Passive Mode (|||6446|)") << 6446;
+        QTest::newRow("other delimiter") << QByteArray("229 ok (!!!21!)") << 21;
+        QTest::newRow("highest port") << QByteArray("229 (|||65535|)") << 65535;
+        QTest::newRow("port 0") << QByteArray("229 (|||0|)") << 0;
+        QTest::newRow("port too big") << QByteArray("229 (|||65536|)") << 0;
+        QTest::newRow("huge port") << QByteArray("229 (|||99999999999999999999|)") << 0;
+        QTest::newRow("mixed delimiters") << QByteArray("229 (|!|6446|)") << 0;
+        QTest::newRow("address given") << QByteArray("229 (|2|::1|6446|)") << 0;
+        QTest::newRow("no port") << QByteArray("229 (||||)") << 0;
+        QTest::newRow("letters") << QByteArray("229 (|||64a6|)") << 0;
+        QTest::newRow("digit delimiter") << QByteArray("229 (1116461)") << 0;
+        QTest::newRow("no parentheses") << QByteArray("229 |||6446|") << 0;
+    }
+    void epsv()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, port);
+        quint16 got = 0;
+        QCOMPARE(ParseEpsvReply(line, &got), port != 0);
+        QCOMPARE(int(got), port);
+    }
+
+    void eprt_data()
+    {
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<QByteArray>("argument");
+        QTest::newRow("ipv4") << QByteArray("127.0.0.1") << QByteArray("|1|127.0.0.1|5001|");
+        QTest::newRow("ipv6 loopback") << QByteArray("::1") << QByteArray("|2|::1|5001|");
+        QTest::newRow("ipv6 written out") << QByteArray("2001:db8:0:0:0:0:0:1") << QByteArray("|2|2001:db8::1|5001|");
+        QTest::newRow("scope dropped") << QByteArray("fe80::1%eth0") << QByteArray("|2|fe80::1|5001|");
+        QTest::newRow("mapped ipv4") << QByteArray("::ffff:10.0.0.2") << QByteArray("|1|10.0.0.2|5001|");
+        QTest::newRow("host name") << QByteArray("localhost") << QByteArray();
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+    }
+    void eprt()
+    {
+        QFETCH(QByteArray, address);
+        QFETCH(QByteArray, argument);
+        QCOMPARE(EprtArgument(address, 5001), argument);
+    }
+
+    void features_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<QByteArray>("expected");  // the announced features, in the order of the struct
+        QTest::addColumn<QByteArray>("facts");
+        using L = QList<QByteArray>;
+        QTest::newRow("pyftpdlib tls") << L{"211-Features supported:", " AUTH TLS;SSL;", " EPRT", " EPSV",
+                                            " MDTM", " MLST type*;perm;size*;modify*;unique*;unix.mode;",
+                                            " PBSZ", " PROT", " REST STREAM", " SIZE", " UTF8", "211 End FEAT."}
+                                       << QByteArray("epsv eprt mlsd utf8 auth pbsz prot size mdtm rest")
+                                       << QByteArray("type;perm;size;modify;unique;unix.mode");
+        QTest::newRow("vsftpd style") << L{"211-Features:", " AUTH SSL", " AUTH TLS", " EPSV", " PASV",
+                                           " REST STREAM", "211 End"}
+                                      << QByteArray("epsv auth rest") << QByteArray();
+        QTest::newRow("lower case, tab-led line ignored") << L{"211-x", " mlst Type*;Size*;", "\tepsv", " utf8 ", "211 e"}
+                                          << QByteArray("mlsd utf8") << QByteArray("type;size");
+        QTest::newRow("ssl only, rest without stream") << L{"211-x", " AUTH SSL", " REST", "211 e"} << QByteArray()
+                                                       << QByteArray();
+        QTest::newRow("not understood") << L{"500 FEAT not understood"} << QByteArray() << QByteArray();
+        QTest::newRow("names in text lines") << L{"211-EPSV MLST UTF8", "211 EPSV"} << QByteArray() << QByteArray();
+    }
+    void features()
+    {
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(QByteArray, expected);
+        QFETCH(QByteArray, facts);
+        const TFtpFeatures f = ParseFeatures(lines);
+        QList<QByteArray> got;
+        const std::pair<bool, const char *> flags[] = {{f.Epsv, "epsv"}, {f.Eprt, "eprt"}, {f.Mlsd, "mlsd"},
+                                                       {f.Utf8, "utf8"}, {f.AuthTls, "auth"}, {f.Pbsz, "pbsz"},
+                                                       {f.Prot, "prot"}, {f.Size, "size"}, {f.Mdtm, "mdtm"},
+                                                       {f.Rest, "rest"}};
+        for (const auto &[on, name] : flags)
+            if (on)
+                got.append(name);
+        QCOMPARE(got.join(' '), expected);
+        QCOMPARE(f.MlstFacts.join(';'), facts);
     }
 };
 

@@ -123,6 +123,25 @@ QByteArray HandMadeFile(int version, const QList<TFtpSiteInfo> &sites, qint32 co
     return buffer.data();
 }
 
+// The extension record after the end marker; each entry is given as its bytes.
+QByteArray Extension(const QList<QByteArray> &entries, qint32 count = -1, quint16 version = 1)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    TRecordWriter w(buffer);
+    for (char c : QByteArray("TNSX"))
+        w.WriteByte(quint8(c));
+    w.WriteWord(version);
+    w.WriteInt32(count < 0 ? qint32(entries.size()) : count);
+    for (const QByteArray &entry : entries) {
+        w.WriteWord(quint16(entry.size()));
+        for (char c : entry)
+            w.WriteByte(quint8(c));
+    }
+    w.WriteUInt32(0xBB4A41AB);
+    return buffer.data();
+}
+
 TSiteFileContents Read(const QByteArray &bytes, const TOptions &options = TOptions())
 {
     QBuffer buffer;
@@ -161,7 +180,8 @@ class TestSiteFile : public QObject {
 private slots:
     void emptyStoreWritesHeaderAndEndMarker()
     {
-        QCOMPARE(Written({}).toHex(' '), QByteArray("54 4e 53 4d 05 01 00 00 00 00 00 00 00 00 ab 41 4a bb"));
+        QCOMPARE(Written({}).toHex(' '), QByteArray("54 4e 53 4d 05 01 00 00 00 00 00 00 00 00 ab 41 4a bb "
+                                                    "54 4e 53 58 01 00 00 00 00 00 ab 41 4a bb"));
     }
 
     void writerFollowsTheFormatTable()
@@ -169,7 +189,45 @@ private slots:
         TSiteList sites;
         sites.push_back(std::make_unique<TFtpSiteInfo>(SampleSite(QStringLiteral("站点"))));
         sites.front()->UpBytes = 0x1'0000'0FA0;  // only the low 32 bits are stored
-        QCOMPARE(Written(sites).toHex(' '), HandMadeFile(261, {SampleSite(QStringLiteral("站点"))}).toHex(' '));
+        sites.front()->Detail.Tls = TTlsMode::Required;
+        QCOMPARE(Written(sites).toHex(' '),
+                 (HandMadeFile(261, {SampleSite(QStringLiteral("站点"))}) + Extension({"\x02"})).toHex(' '));
+    }
+
+    // The TLS mode lives behind the end marker: files without it, or with one that does not
+    // fit the entries, load as before with TLS off; a longer entry of a later version is read.
+    void tlsModeExtension_data()
+    {
+        QTest::addColumn<QByteArray>("extension");
+        QTest::addColumn<QList<int>>("modes");
+        using M = QList<int>;
+        QTest::newRow("none: an older file") << QByteArray() << M{0, 0};
+        QTest::newRow("both set") << Extension({"\x01", "\x03"}) << M{1, 3};
+        QTest::newRow("later version, longer entries") << Extension({QByteArray("\x02xyz"), QByteArray("\x01\0")}, -1, 7)
+                                                     << M{2, 1};
+        QTest::newRow("empty entry") << Extension({QByteArray(), "\x02"}) << M{0, 2};
+        QTest::newRow("unknown mode") << Extension({"\x09", "\x02"}) << M{0, 2};
+        QTest::newRow("count does not match") << Extension({"\x01", "\x01", "\x01"}, 3) << M{0, 0};
+        QTest::newRow("truncated") << Extension({"\x01", "\x02"}).chopped(3) << M{0, 0};
+        QTest::newRow("other bytes") << QByteArray("junk after the end") << M{0, 0};
+    }
+    void tlsModeExtension()
+    {
+        QFETCH(QByteArray, extension);
+        QFETCH(QList<int>, modes);
+        const TSiteFileContents read =
+            Read(HandMadeFile(261, {SampleSite(QStringLiteral("a")), SampleSite(QStringLiteral("b"))}) + extension);
+        QCOMPARE(read.Result, TSiteFileResult::Loaded);
+        QCOMPARE(read.Sites.size(), size_t(2));
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(int(read.Sites[size_t(i)]->Detail.Tls), modes[i]);
+
+        TSiteList again;
+        for (const auto &site : read.Sites)
+            again.push_back(std::make_unique<TFtpSiteInfo>(*site));
+        const TSiteFileContents reread = Read(Written(again));
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(int(reread.Sites[size_t(i)]->Detail.Tls), modes[i]);
     }
 
     void olderVersions_data()

@@ -17,7 +17,7 @@ from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 import logging
 logging.basicConfig(level=logging.ERROR)
-home, port, max_cons, idle, login_log = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+home, port, max_cons, idle, login_log, address = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5], sys.argv[6]
 auth = DummyAuthorizer()
 auth.add_user('tester', 'secret', home, perm='elradfmwMT')
 auth.add_anonymous(home, perm='elr')
@@ -33,7 +33,7 @@ Handler.authorizer = auth
 Handler.banner = 'pyftpdlib ready'
 if idle > 0:
     Handler.timeout = idle
-server = FTPServer(('127.0.0.1', port), Handler)
+server = FTPServer((address, port), Handler)
 server.max_cons_per_ip = max_cons
 print(server.socket.getsockname()[1], flush=True)
 server.serve_forever()
@@ -58,7 +58,7 @@ void TPyFtpdServer::Launch(quint16 port)
     const QString script = m_dir.path() + QStringLiteral("/server.py");
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     const QStringList args{script, Home(), QString::number(port), QString::number(m_options.MaxConnectionsPerAddress),
-                           QString::number(m_options.IdleTimeoutSeconds), LogInLog()};
+                           QString::number(m_options.IdleTimeoutSeconds), LogInLog(), m_options.Address};
     m_process.start(QStringLiteral("/usr/bin/python3"), args);
     QDeadlineTimer deadline(15000);
     while (!m_process.canReadLine() && !deadline.hasExpired()) {

@@ -9,9 +9,11 @@ struct TPyFtpdOptions {
     // from the same address, so this is a per-user limit. More are greeted with 421 and closed.
     int MaxConnectionsPerAddress = 0;
     int IdleTimeoutSeconds = 0;  // the server drops a connection idle this long; 0: its default
+    QString Address = QStringLiteral("127.0.0.1");  // "::1" for a server reachable over IPv6 only
 };
 
-// A real FTP server for end-to-end tests: pyftpdlib run by /usr/bin/python3 on 127.0.0.1 at
+// A real FTP server for end-to-end tests: pyftpdlib run by /usr/bin/python3 on 127.0.0.1 (or
+// the options' address) at
 // a free port, serving a temporary home folder. User() / Password() have every right there;
 // "anonymous" (any password) may list and download only. Stopped by the destructor.
 //

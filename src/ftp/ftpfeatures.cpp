@@ -1,0 +1,43 @@
+#include "ftpfeatures.h"
+
+TFtpFeatures ParseFeatures(const QList<QByteArray> &lines)
+{
+    TFtpFeatures f;
+    for (const QByteArray &line : lines) {
+        if (!line.startsWith(' '))
+            continue;  // the first and last line of the reply
+        const QByteArray text = line.trimmed();
+        const qsizetype blank = text.indexOf(' ');
+        const QByteArray name = (blank < 0 ? text : text.left(blank)).toUpper();
+        const QByteArray args = blank < 0 ? QByteArray() : text.mid(blank + 1).trimmed();
+        if (name == "EPSV")
+            f.Epsv = true;
+        else if (name == "EPRT")
+            f.Eprt = true;
+        else if (name == "UTF8")
+            f.Utf8 = true;
+        else if (name == "PBSZ")
+            f.Pbsz = true;
+        else if (name == "PROT")
+            f.Prot = true;
+        else if (name == "SIZE")
+            f.Size = true;
+        else if (name == "MDTM")
+            f.Mdtm = true;
+        else if (name == "REST")
+            f.Rest = args.toUpper().split(' ').contains("STREAM");
+        else if (name == "AUTH")
+            f.AuthTls = args.toUpper().replace(' ', ';').split(';').contains("TLS");  // "TLS;SSL;" or "TLS"
+        else if (name == "MLST") {
+            f.Mlsd = true;
+            for (QByteArray fact : args.split(';')) {
+                fact = fact.trimmed().toLower();
+                if (fact.endsWith('*'))
+                    fact.chop(1);
+                if (!fact.isEmpty())
+                    f.MlstFacts.append(fact);
+            }
+        }
+    }
+    return f;
+}

@@ -1,0 +1,71 @@
+#include "truststore.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QSaveFile>
+#include <QtNetwork/QSslCertificate>
+
+QString CertificateFingerprint(const QSslCertificate &certificate)
+{
+    return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+}
+
+QString NormalizeFingerprint(const QString &text)
+{
+    QString hex = text.trimmed();
+    const qsizetype equals = hex.indexOf(QLatin1Char('='));
+    if (equals >= 0)
+        hex = hex.mid(equals + 1);
+    hex.remove(QLatin1Char(':'));
+    if (hex.size() != 64)
+        return {};
+    for (const QChar c : hex)
+        if (!isxdigit(c.toLatin1()))
+            return {};
+    return QString::fromLatin1(QByteArray::fromHex(hex.toLatin1()).toHex(':').toUpper());
+}
+
+QString TTrustStore::ServerKey(const QString &host, quint16 port)
+{
+    const QString shown = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return shown.toLower() + QLatin1Char(':') + QString::number(port);
+}
+
+void TTrustStore::Load()
+{
+    m_accepted.clear();
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    while (!file.atEnd()) {
+        const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+        if (fields.size() != 2)
+            continue;
+        const QString fingerprint = NormalizeFingerprint(QString::fromLatin1(fields[1]));
+        if (!fingerprint.isEmpty())
+            m_accepted.insert(QString::fromUtf8(fields[0]), fingerprint);
+    }
+}
+
+TTrustStore::TVerdict TTrustStore::Check(const QString &host, quint16 port, const QString &fingerprint) const
+{
+    const auto it = m_accepted.constFind(ServerKey(host, port));
+    if (it == m_accepted.constEnd())
+        return tvUnknown;
+    return *it == NormalizeFingerprint(fingerprint) ? tvTrusted : tvChanged;
+}
+
+bool TTrustStore::Accept(const QString &host, quint16 port, const QString &fingerprint)
+{
+    const QString normal = NormalizeFingerprint(fingerprint);
+    if (normal.isEmpty())
+        return false;
+    m_accepted.insert(ServerKey(host, port), normal);
+    QSaveFile file(m_fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QStringList keys = m_accepted.keys();
+    keys.sort();
+    for (const QString &key : keys)
+        file.write(key.toUtf8() + ' ' + m_accepted.value(key).toLatin1() + '\n');
+    return file.commit();
+}
