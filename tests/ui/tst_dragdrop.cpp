@@ -47,17 +47,9 @@ std::unique_ptr<QMimeData> DragOf(TCustomFileListView *pane, const QStringList &
 
 }  // namespace
 
-class TstDragDrop : public QObject {
+class TstDragDrop : public TWindowTestCase {
     Q_OBJECT
 
-    std::unique_ptr<TTempProfile> m_profile;
-    std::unique_ptr<TSiteManager> m_sites;
-    std::unique_ptr<TPyFtpdServer> m_srv;
-    TRecordingSoundPlayer m_sounds;
-    QTemporaryDir m_local;
-
-    QString Local(const char *path) const { return m_local.path() + S(path); }
-    QString Home(const char *path) const { return m_srv->Home() + S(path); }
     std::unique_ptr<TfrmMain> Connected()
     {
         return ConnectedWindow(*m_sites, m_sounds, m_srv->Port(), m_local.path(), S("remote.txt"), S("local.txt"));
@@ -68,12 +60,9 @@ private slots:
     // A profile of its own for each test: the queue file of one must not reach the next.
     void init()
     {
-        m_profile = std::make_unique<TTempProfile>();
-        StartProgramFolders();
+        StartProfile();
         SaveTransferOptions();
-        m_sites = std::make_unique<TSiteManager>();
-        m_srv = std::make_unique<TPyFtpdServer>();
-        QVERIFY2(m_srv->IsRunning(), qPrintable(m_srv->ErrorText()));
+        QVERIFY2(StartServer(), qPrintable(m_srv->ErrorText()));
         QVERIFY(m_local.isValid());
         QVERIFY(WriteFile(Local("/local.txt"), "local"));
         QVERIFY(WriteFile(Local("/tree/inner.bin"), "inner"));
@@ -81,14 +70,7 @@ private slots:
         QVERIFY(WriteFile(Home("/rtree/deep.bin"), "deep"));
     }
 
-    void cleanup()
-    {
-        m_srv.reset();
-        m_sites.reset();
-        m_profile.reset();
-        QDir(m_local.path()).removeRecursively();
-        QDir().mkpath(m_local.path());
-    }
+    void cleanup() { StopAll(); }
 
     // Rows dropped on the other pane start at once, folders with what they hold.
     void rowsBetweenPanesStart()

@@ -69,17 +69,9 @@ QString Check(TfrmManualTransfer &w, bool *passed = nullptr)
 
 }  // namespace
 
-class TstManualTransfer : public QObject {
+class TstManualTransfer : public TWindowTestCase {
     Q_OBJECT
 
-    std::unique_ptr<TTempProfile> m_profile;
-    std::unique_ptr<TSiteManager> m_sites;
-    std::unique_ptr<TPyFtpdServer> m_srv;
-    TRecordingSoundPlayer m_sounds;
-    QTemporaryDir m_local;
-
-    QString Local(const char *path) const { return m_local.path() + S(path); }
-    QString Home(const char *path) const { return m_srv->Home() + S(path); }
     static TVirtualFileListView *Remote(TfrmMain *w) { return RemotePane(w); }
     static int Row(TCustomFileListView *view, const QString &name) { return RowNamed(view, name); }
     std::unique_ptr<TfrmMain> Window(const QString &localFolder) { return ShownWindow(*m_sites, m_sounds, localFolder); }
@@ -103,21 +95,12 @@ private slots:
     // A profile of its own for each test: the queue file of one must not reach the next.
     void init()
     {
-        m_profile = std::make_unique<TTempProfile>();
-        StartProgramFolders();
+        StartProfile();
         SaveTransferOptions();
-        m_sites = std::make_unique<TSiteManager>();
         QVERIFY(m_local.isValid());
     }
 
-    void cleanup()
-    {
-        m_srv.reset();
-        m_sites.reset();
-        m_profile.reset();
-        QDir(m_local.path()).removeRecursively();
-        QDir().mkpath(m_local.path());
-    }
+    void cleanup() { StopAll(); }
 
     // A fresh window: a download over a typed-in server, anonymous, passive; every box named
     // by its label.
@@ -327,8 +310,9 @@ private slots:
     // folder; "开始传输" sends a file typed by its bare name into the remote pane's folder.
     void overCurrentConnection()
     {
-        m_srv = std::make_unique<TPyFtpdServer>();
-        QVERIFY2(m_srv->IsRunning(), qPrintable(m_srv->ErrorText()));
+        StartServer();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(WriteFile(Home("/pub/readme.txt"), "read me"));
         QVERIFY(WriteFile(Local("/up.txt"), "up\r\n"));
         auto w = Connected(S("pub"), m_local.path());
@@ -408,8 +392,7 @@ private slots:
     // the local file that was there as it was; an upload onto it fails and the folder stays.
     void remotePathIsAFolder()
     {
-        m_srv = std::make_unique<TPyFtpdServer>();
-        QVERIFY2(m_srv->IsRunning(), qPrintable(m_srv->ErrorText()));
+        QVERIFY2(StartServer(), qPrintable(m_srv->ErrorText()));
         QVERIFY(WriteFile(Home("/pub/inside.txt"), "inside"));
         QVERIFY(WriteFile(Local("/pub"), "local data"));
         auto w = Connected(S("pub"), m_local.path());

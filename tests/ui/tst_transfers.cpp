@@ -17,6 +17,7 @@
 #include "tthreadmanager.h"
 #include "tvirtualfilelistview.h"
 #include "uitest.h"
+#include "windowtest.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -33,19 +34,6 @@
 namespace {
 
 const QString S(const char *text) { return QString::fromUtf8(text); }
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 QByteArray RandomBytes(int size)
 {
@@ -87,19 +75,9 @@ void Select(View *view, const QStringList &names)
 
 }  // namespace
 
-class TstTransfers : public QObject {
+class TstTransfers : public TWindowTestCase {
     Q_OBJECT
 
-    std::unique_ptr<TTempProfile> m_profile;
-    std::unique_ptr<TSiteManager> m_sites;
-    std::unique_ptr<TPyFtpdServer> m_srv;
-    TRecordingSoundPlayer m_sounds;
-    QTemporaryDir m_local;
-
-    QString Home(const QString &path) const { return m_srv->Home() + path; }
-    QString Home(const char *path) const { return Home(S(path)); }
-    QString Local(const QString &path) const { return m_local.path() + path; }
-    QString Local(const char *path) const { return Local(S(path)); }
     static TVirtualFileListView *Remote(TfrmMain *w) { return Find<TVirtualFileListView>(w, "lvRemote"); }
     static TFileListView *LocalPane(TfrmMain *w) { return Find<TFileListView>(w, "lvLocal"); }
     static QAction *Action(TfrmMain *w, const char *name) { return Find<QAction>(w, name); }
@@ -154,11 +132,8 @@ class TstTransfers : public QObject {
 private slots:
     void init()
     {
-        m_profile = std::make_unique<TTempProfile>();
-        StartProgramFolders();
-        m_sites = std::make_unique<TSiteManager>();
-        m_srv = std::make_unique<TPyFtpdServer>();
-        QVERIFY2(m_srv->IsRunning(), qPrintable(m_srv->ErrorText()));
+        StartProfile();
+        QVERIFY2(StartServer(), qPrintable(m_srv->ErrorText()));
         QVERIFY(m_local.isValid());
         SetOptions([](TOptions &o) {
             o.ReplaceMode = 1;
@@ -166,14 +141,7 @@ private slots:
         });
     }
 
-    void cleanup()
-    {
-        m_srv.reset();
-        m_sites.reset();
-        m_profile.reset();
-        QDir(m_local.path()).removeRecursively();
-        QDir().mkpath(m_local.path());
-    }
+    void cleanup() { StopAll(); }
 
     // A three-level tree with empty folders, a Chinese name and a folder that exists already:
     // every folder is made first, parents before children, and the files arrive unchanged.

@@ -5,10 +5,18 @@
 #include "queuefiles.h"
 #include "settingsio.h"
 #include "tfilelistview.h"
+#include "programfolders.h"
 #include "tfrmmain.h"
+#include "tpyftpdserver.h"
 #include "tsettingsstore.h"
+#include "tsitemanager.h"
+#include "tsoundplayer.h"
+#include "ttempprofile.h"
 #include "tvirtualfilelistview.h"
 #include "uitest.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
 
 #include <memory>
 
@@ -54,3 +62,40 @@ inline std::unique_ptr<TfrmMain> ConnectedWindow(TSiteManager &sites, TSoundPlay
         return nullptr;
     return w;
 }
+
+// What a window test starts afresh for each test function: a profile of its own (the queue file
+// of one test must not reach the next), the site store, a pyftpdlib server and a local folder.
+class TWindowTestCase : public QObject {
+protected:
+    std::unique_ptr<TTempProfile> m_profile;
+    std::unique_ptr<TSiteManager> m_sites;
+    std::unique_ptr<TPyFtpdServer> m_srv;
+    TRecordingSoundPlayer m_sounds;
+    QTemporaryDir m_local;
+
+    QString Home(const QString &path) const { return m_srv->Home() + path; }
+    QString Home(const char *path) const { return Home(QString::fromUtf8(path)); }
+    QString Local(const QString &path) const { return m_local.path() + path; }
+    QString Local(const char *path) const { return Local(QString::fromUtf8(path)); }
+
+    void StartProfile()
+    {
+        m_profile = std::make_unique<TTempProfile>();
+        StartProgramFolders();
+        m_sites = std::make_unique<TSiteManager>();
+    }
+    bool StartServer()
+    {
+        m_srv = std::make_unique<TPyFtpdServer>();
+        return m_srv->IsRunning();
+    }
+    // Server, store and profile go, and the local folder is emptied for the next test.
+    void StopAll()
+    {
+        m_srv.reset();
+        m_sites.reset();
+        m_profile.reset();
+        QDir(m_local.path()).removeRecursively();
+        QDir().mkpath(m_local.path());
+    }
+};
