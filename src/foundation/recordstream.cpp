@@ -66,6 +66,13 @@ void TRecordReader::ReadBytes(char *data, qint64 size)
     }
 }
 
+QByteArray TRecordReader::ReadRaw(int size)
+{
+    QByteArray bytes(size, '\0');
+    ReadBytes(bytes.data(), size);
+    return bytes;
+}
+
 quint8 TRecordReader::ReadByte()
 {
     char c;

@@ -45,6 +45,8 @@ public:
     double ReadDouble();
     QByteArray ReadString();
     QString ReadText() { return QString::fromUtf8(ReadString()); }
+    // `size` bytes as they stand (a tag or a length-prefixed entry), zero-filled past the end.
+    QByteArray ReadRaw(int size);
 
     bool Failed() const { return m_failed; }
     bool AtEnd() const { return m_device.atEnd(); }

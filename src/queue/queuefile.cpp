@@ -14,14 +14,6 @@ namespace {
 const QByteArray kMagic = QByteArrayLiteral("TND");
 const QByteArray kTag = QByteArrayLiteral("QUEUE");
 
-QByteArray ReadBytes(TRecordReader &r, int count)
-{
-    QByteArray bytes(count, '\0');
-    for (char &c : bytes)
-        c = char(r.ReadByte());
-    return bytes;
-}
-
 QString ReadSecret(TRecordReader &r)
 {
     return QString::fromUtf8(Pc1Decrypt(QueueKey, r.ReadString()));
@@ -194,13 +186,13 @@ TQueueFileContents ReadQueueFile(QIODevice &device)
 {
     TQueueFileContents contents;
     TRecordReader r(device);
-    if (ReadBytes(r, 3) != kMagic || r.Failed()) {
+    if (r.ReadRaw(3) != kMagic || r.Failed()) {
         contents.Result = TQueueFileResult::BadMagic;
         return contents;
     }
     contents.Version = r.ReadWord();
     r.ReadInt32();  // reserved
-    if (ReadBytes(r, 5) != kTag || r.Failed()) {
+    if (r.ReadRaw(5) != kTag || r.Failed()) {
         contents.Result = TQueueFileResult::BadTag;
         return contents;
     }

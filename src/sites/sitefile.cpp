@@ -11,26 +11,18 @@ namespace {
 const QByteArray kMagic = QByteArrayLiteral("TNSM");
 const QByteArray kExtensionMagic = QByteArrayLiteral("TNSX");
 
-QByteArray ReadRaw(TRecordReader &r, int size)
-{
-    QByteArray bytes(size, '\0');
-    for (char &c : bytes)
-        c = char(r.ReadByte());
-    return bytes;
-}
-
 // The extension record, if the file has a whole one for these entries; otherwise the sites
 // keep the defaults.
 void ReadExtension(TRecordReader &r, TSiteList &sites)
 {
-    if (ReadRaw(r, 4) != kExtensionMagic || r.Failed())
+    if (r.ReadRaw(4) != kExtensionMagic || r.Failed())
         return;
     r.ReadWord();  // later versions only append bytes to each entry
     if (r.ReadInt32() != qint32(sites.size()) || r.Failed())
         return;
     std::vector<TTlsMode> modes;
     for (size_t i = 0; i < sites.size(); ++i) {
-        const QByteArray entry = ReadRaw(r, r.ReadWord());
+        const QByteArray entry = r.ReadRaw(r.ReadWord());
         const quint8 mode = entry.isEmpty() ? 0 : quint8(entry[0]);
         modes.push_back(mode < kTlsModeCount ? TTlsMode(mode) : TTlsMode::Off);
     }
