@@ -147,6 +147,8 @@ protected:
     // The common start of every single-command request.
     void IssueCommand(TFtpRequestKind kind, TFtpStep step, const QByteArray &command,
                       QList<int> accepted, Routine stepDone = nullptr);
+    // Sends `command` and waits for its reply, which `accepted` and `stepDone` judge.
+    void SendRequest(const QByteArray &command, QList<int> accepted, Routine stepDone);
     void StartChain(TFtpRequestKind kind, TFtpStepSet steps);
     void Finish(int error);
     void SetErrorText();

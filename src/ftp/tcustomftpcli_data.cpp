@@ -76,13 +76,8 @@ void TCustomFtpCli::EpsvReplied()
         return;
     }
     m_epsvRefused = true;
-    m_accepted = {200, 227};
-    m_stepDone = nullptr;
-    m_replyStep = &TCustomFtpCli::GenericReplyStep;
-    m_errorText.clear();
     m_resultCode = 0;
-    SetState(esWaitingReply);
-    SendCommand("PASV");
+    SendRequest("PASV", {200, 227}, nullptr);
 }
 
 // ---- Opening ----

@@ -22,6 +22,11 @@ void TCustomFtpCli::IssueCommand(TFtpRequestKind kind, TFtpStep step, const QByt
         m_requestKind = kind;
     if (step != spNone)
         m_currentStep = step;
+    SendRequest(command, std::move(accepted), stepDone);
+}
+
+void TCustomFtpCli::SendRequest(const QByteArray &command, QList<int> accepted, Routine stepDone)
+{
     if (accepted.size() > 15)
         accepted.resize(15);
     m_accepted = accepted;
