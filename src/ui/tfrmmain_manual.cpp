@@ -66,7 +66,7 @@ void TfrmMain::mnManualTransferClick()
         dialog.Passive = s.Passive;
         dialog.SetConnected(true);
         dialog.SiteTag = m_sessionSite;
-        dialog.DefaultRemoteDir = QString::fromUtf8(TransferOrigin().RemoteFolder);
+        dialog.DefaultRemoteDir = m_session->Names().Decode(TransferOrigin().RemoteFolder);
     }
     const int result = dialog.exec();
     if (result != TfrmManualTransfer::mrOk && result != TfrmManualTransfer::mrYes)
@@ -96,7 +96,7 @@ void TfrmMain::QueueManualTransfer(const TfrmManualTransfer &w, bool start)
     }
     info.NoProxy = info.ProxyType == psNone;
     info.ReplaceMode = quint8(m_options.ReplaceMode);
-    info.RemoteFile = w.RemotePath.toUtf8();
+    info.RemoteFile = m_session->Names().Encode(w.RemotePath);
 
     if (w.Direction == TfrmManualTransfer::tdDownload) {
         if (!ManualDownloadTarget(w.LocalPath, info.RemoteFile, LocalFolder(), info.LocalFile)) {
