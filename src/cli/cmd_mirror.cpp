@@ -113,6 +113,7 @@ std::optional<TEntries> TMirror::ListRemote(const QByteArray &rel)
     TEntries entries;
     const auto listing = m_session.Session().Listing();
     entries.reserve(listing->Entries.size());
+    const bool exact = listing->Format == TListingFormat::Mlsd;
     for (const TFtpDirInfo &info : listing->Entries) {
         TSyncEntry e;
         e.Name = info.Name;
@@ -120,7 +121,7 @@ std::optional<TEntries> TMirror::ListRemote(const QByteArray &rel)
         e.IsLink = info.IsLink;
         e.Size = info.Size;
         e.Date = info.ModTime;
-        e.Precision = ListingDatePrecision(info.ModTime);
+        e.Precision = exact ? TDatePrecision::Second : ListingDatePrecision(info.ModTime);
         entries.push_back(std::move(e));
     }
     return entries;

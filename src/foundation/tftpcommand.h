@@ -37,4 +37,5 @@ enum TFtpCommand : std::uint8_t {
     fcChMod,
     fcNoop,
     fcManualCmd,
+    fcFeat,
 };

@@ -31,13 +31,13 @@ enum TFtpRequestKind {
     rkNone, rkOpen, rkUser, rkPass, rkCwd, rkConnect, rkDir, rkLs, rkPort, rkGet, rkSyst,
     rkQuit, rkAbor, rkSize, rkPut, rkAppend, rkMkd, rkRmd, rkDele, rkRename, rkRenTo,
     rkRenFrom, rkPwd, rkQuote, rkCDup, rkTypeSet, rkRest, rkRestGet, rkRestPut, rkNoop,
-    rkChMod, rkCommand,
+    rkChMod, rkCommand, rkFeat,
 };
 
 enum TFtpStep {
     spOpen, spUser, spPass, spCwd, spSize, spMkd, spRmd, spRenFrom, spRenTo, spGet, spDir,
     spQuit, spSyst, spDele, spPwd, spQuote, spPut, spTypeSet, spRest, spCDup, spLs,
-    spAppend, spPort, spAbor, spNoop, spChMod,
+    spAppend, spPort, spAbor, spNoop, spChMod, spFeat,
     spNone,  // no step has run yet in the current chain
 };
 

@@ -120,6 +120,8 @@ void TCustomFtpCli::StartOpen()
         m_requestKind = rkOpen;
     m_done = false;
     m_reader.Clear();
+    m_replyEnded = true;
+    m_features = TFtpFeatures();
     m_resultCode = 0;
     SetState(esResolving);
     const quint64 generation = ++m_lookupGeneration;
@@ -214,6 +216,8 @@ bool TCustomFtpCli::AdoptControl(qintptr descriptor)
         return false;
     }
     m_reader.Clear();
+    m_replyEnded = true;
+    m_features = TFtpFeatures();
     m_resultCode = 0;
     if (!m_ctrl->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState)) {
         ::close(int(descriptor));
@@ -355,6 +359,10 @@ bool TCustomFtpCli::HandleLine()
 {
     int code = 0;
     const TReplyReader::TResult read = m_reader.Next(m_lastReply, m_lineFinal, code);
+    if (m_replyEnded)
+        m_replyLines.clear();
+    m_replyLines.append(m_lastReply);
+    m_replyEnded = m_lineFinal;
     if (m_lineFinal) {
         m_replyCode = code;
         // A whole reply renews the time-out; its continuation lines alone do not.

@@ -1,4 +1,5 @@
 #pragma once
+#include "ftpfeatures.h"
 #include "ftptypes.h"
 #include "replyreader.h"
 
@@ -59,6 +60,9 @@ public:
     // Passive transfers ask EPSV first, and PASV only when the server refuses it; always so
     // over IPv6, where PASV cannot name an address.
     bool ExtendedPassive = false;
+    // Listings (the Dir step) ask MLSD in place of LIST; the owner sets it for a server that
+    // announced MLST and reads the listing as MLSD facts.
+    bool ListWithMlsd = false;
     qint64 ResumePos = 0;
     TFtpResolver Resolver;  // QHostInfo unless replaced (tests)
 
@@ -75,6 +79,12 @@ public:
     TFtpRequestKind RequestKind() const { return m_requestKind; }
     TFtpStep CurrentStep() const { return m_currentStep; }
     const QByteArray &LastReply() const { return m_lastReply; }
+    // Every line of the last reply, its final line included.
+    const QList<QByteArray> &ReplyLines() const { return m_replyLines; }
+    // What the server of this connection announced to FEAT; nothing before FEAT was asked.
+    const TFtpFeatures &Features() const { return m_features; }
+    // A connection taken over keeps what its server announced to the engine before.
+    void SetFeatures(const TFtpFeatures &features) { m_features = features; }
     int ReplyCode() const { return m_replyCode; }
     int ResultCode() const { return m_resultCode; }
     const QByteArray &ErrorText() const { return m_errorText; }
@@ -122,10 +132,13 @@ public:
     void StartQuote();
     void StartQuit();
     void StartRest();  // a negative ResumePos sends nothing and finishes with 0
+    // FEAT, then OPTS UTF8 ON where SwitchesToUtf8 says so; one completion. A refused FEAT
+    // (or OPTS) is no failure: the server then announced nothing.
+    void StartFeat();
     // Chains: one request, one completion.
     void RequestConnect();  // open, USER, PASS (skipped after a 230 to USER)
     void RequestRename();   // RNFR RemoteFile, RNTO LocalFile
-    void RequestDir();      // PORT or PASV, LIST RemoteFile
+    void RequestDir();      // PORT or PASV, LIST (MLSD with ListWithMlsd) RemoteFile
     void RequestLs();       // PORT or PASV, NLST RemoteFile
     void RequestGet();      // PORT or PASV, RETR RemoteFile
     void RequestRestGet();  // PORT or PASV, REST ResumePos, RETR (from 0 unless REST got 350)
@@ -178,6 +191,9 @@ private:
     void SendCommand(const QByteArray &command);
     void GenericReplyStep();
     void QuitDone();
+    void FeatReplied();
+    void Utf8Replied();
+    bool SwitchesToUtf8() const;
     void ChainStep(bool first);
     void RunNextStep();
     void StartDataStep(TFtpStep step);
@@ -224,6 +240,7 @@ protected:
     TFtpRequestKind m_requestKind = rkNone;
     TFtpStep m_currentStep = spNone;
     QByteArray m_lastReply;
+    QList<QByteArray> m_replyLines;
     int m_replyCode = 0;
     int m_resultCode = 0;
     QByteArray m_errorText;
@@ -239,6 +256,8 @@ private:
     QTcpSocket *m_ctrl = nullptr;
     TReplyReader m_reader;      // held bytes of the control connection
     bool m_lineFinal = false;   // the line being routed is a final one
+    bool m_replyEnded = true;   // the next line begins a new reply
+    TFtpFeatures m_features;
     bool m_ctrlOpen = false;    // the control connection has not been reported closed yet
     bool m_closingByUs = false;
     quint64 m_ctrlGeneration = 0;  // bumped by every close; lines of an old connection are dropped

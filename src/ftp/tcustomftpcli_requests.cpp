@@ -171,6 +171,35 @@ void TCustomFtpCli::StartRest()
     Finish(0);
 }
 
+void TCustomFtpCli::StartFeat()
+{
+    m_features = TFtpFeatures();
+    IssueCommand(rkFeat, spFeat, "FEAT", {211}, &TCustomFtpCli::FeatReplied);
+}
+
+void TCustomFtpCli::FeatReplied()
+{
+    if (m_resultCode == 0)
+        m_features = ParseFeatures(m_replyLines);
+    m_resultCode = 0;
+    m_errorText.clear();
+    if (SwitchesToUtf8())
+        SendRequest("OPTS UTF8 ON", {}, &TCustomFtpCli::Utf8Replied);
+    else
+        Finish(0);
+}
+
+// Names go as UTF-8 whatever the server answers; many servers switch without saying so.
+void TCustomFtpCli::Utf8Replied()
+{
+    m_resultCode = 0;
+    m_errorText.clear();
+    Finish(0);
+}
+
+// The one place that decides on OPTS UTF8 ON for a connection.
+bool TCustomFtpCli::SwitchesToUtf8() const { return m_features.Utf8; }
+
 // ---- Chains ----
 
 void TCustomFtpCli::RequestConnect() { StartChain(rkConnect, StepBit(spOpen) | StepBit(spUser) | StepBit(spPass)); }

@@ -86,7 +86,10 @@ bool TCustomFtpCli::OpenLocalStream(bool forWriting)
 // ---- Start ----
 
 void TCustomFtpCli::StartGet() { StartTransfer("RETR", rkGet, spGet, Direction::In); }
-void TCustomFtpCli::StartDir() { StartTransfer("LIST", rkDir, spDir, Direction::In); }
+void TCustomFtpCli::StartDir()
+{
+    StartTransfer(ListWithMlsd ? QByteArray("MLSD") : QByteArray("LIST"), rkDir, spDir, Direction::In);
+}
 void TCustomFtpCli::StartLs() { StartTransfer("NLST", rkLs, spLs, Direction::In); }
 void TCustomFtpCli::StartPut() { StartTransfer("STOR", rkPut, spPut, Direction::Out); }
 void TCustomFtpCli::StartAppend() { StartTransfer("APPE", rkAppend, spAppend, Direction::Out); }

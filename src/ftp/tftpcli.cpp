@@ -93,6 +93,7 @@ bool TFtpCli::Abor() { return Run([this] { StartAbor(); }); }
 bool TFtpCli::Quote() { return Run([this] { StartQuote(); }); }
 bool TFtpCli::Quit() { return Run([this] { StartQuit(); }); }
 bool TFtpCli::Rest() { return Run([this] { StartRest(); }); }
+bool TFtpCli::Feat() { return Run([this] { StartFeat(); }); }
 bool TFtpCli::Noop() { return Run([this] { StartNoop(); }); }
 bool TFtpCli::ChMod() { return Run([this] { StartChMod(); }); }
 

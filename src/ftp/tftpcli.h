@@ -72,6 +72,7 @@ public:
     bool Quote();
     bool Quit();
     bool Rest();
+    bool Feat();
     bool Noop();
     bool ChMod();
     bool Command(const QByteArray &text, const QList<int> &accepted);

@@ -38,6 +38,7 @@ TListing TListingParser::Finish()
     if (!m_vmsName.isEmpty())
         Parse(m_vmsName);
     m_vmsName.clear();
+    m_listing.Format = m_format;
     return std::move(m_listing);
 }
 

@@ -7,15 +7,16 @@
 
 #include <vector>
 
+// LIST output in any of the layouts ParseDirLine knows, or MLSD facts.
+enum class TListingFormat { List, Mlsd };
+
 // A listing parsed once, for everything that shows or uses it: the entries with the names as
 // the server sent them, and the lines no layout understood.
 struct TListing {
     std::vector<TFtpDirInfo> Entries;
     QList<QByteArray> Unreadable;  // neither an entry nor a total, header, "." or ".."
+    TListingFormat Format = TListingFormat::List;  // MLSD: times to the second
 };
-
-// LIST output in any of the layouts ParseDirLine knows, or MLSD facts.
-enum class TListingFormat { List, Mlsd };
 
 // Parses a listing piece by piece as it arrives: only the line not yet ended (and a VMS name
 // waiting for the indented rest of its entry) is held, never the whole text.

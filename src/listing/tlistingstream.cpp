@@ -1,6 +1,7 @@
 #include "tlistingstream.h"
 
-TListingStream::TListingStream(qsizetype maxLines, QDate today) : m_parser(today), m_maxLines(maxLines)
+TListingStream::TListingStream(qsizetype maxLines, QDate today, TListingFormat format)
+    : m_parser(today, format), m_maxLines(maxLines)
 {
     open(QIODevice::WriteOnly);
 }

@@ -14,7 +14,8 @@ public:
     static constexpr qsizetype DefaultMaxLines = 2'000'000;
     static constexpr qsizetype MaxLineBytes = 64 * 1024;
 
-    explicit TListingStream(qsizetype maxLines = DefaultMaxLines, QDate today = {});
+    explicit TListingStream(qsizetype maxLines = DefaultMaxLines, QDate today = {},
+                            TListingFormat format = TListingFormat::List);
 
     // The listing, its last line included; the stream is closed afterwards, and every later
     // call hands over the same listing.

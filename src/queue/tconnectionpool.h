@@ -1,4 +1,5 @@
 #pragma once
+#include "ftpfeatures.h"
 #include "tconnection.h"
 
 #include <QtCore/QElapsedTimer>
@@ -14,8 +15,7 @@
 struct TIdleConnection {
     qintptr Descriptor = -1;
     char Type = 0;         // the transfer type set last; 0 when not known
-    bool HasSize = false;  // the server lists SIZE and MDTM among its features
-    bool HasMdtm = false;
+    TFtpFeatures Features; // what the server announced after the log-in
     qint64 Since = 0;      // put aside at this reading of the pool's clock (ms)
     qint64 IdleMs = 0;     // how long it lay idle, set when it is taken
 };

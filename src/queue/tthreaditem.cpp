@@ -3,6 +3,7 @@
 #include "daycount.h"
 #include "escapedtext.h"
 #include "listing.h"
+#include "mlsdparser.h"
 #include "proxylogin.h"
 #include "tlistingstream.h"
 #include "tftpcli.h"
@@ -133,6 +134,7 @@ void TThreadItem::PutKeptConnection()
     if (!m_kept)
         return;
     TIdleConnection idle = m_state;
+    idle.Features = m_kept->Features();
     idle.Descriptor = !m_abort && m_kept->ControlQuiet() ? m_kept->ReleaseControl() : -1;
     if (idle.Descriptor >= 0) {
         Pool->Put(m_keptConnection, idle);
@@ -249,17 +251,15 @@ bool TThreadItem::LogIn(TFtpCli &e)
 bool TThreadItem::Connect(TFtpCli &e)
 {
     if (!Pool)
-        return LogIn(e);
+        return LogIn(e) && ReadFeatures(e);
     if (const auto idle = Pool->Take(Connection); idle && Resume(e, *idle))
         return true;
     // Counted from the start, so that a worker refused meanwhile knows this one may succeed.
     Pool->Opened(Connection);
     m_live = true;
     m_state = TIdleConnection();
-    if (LogIn(e)) {
-        ReadFeatures(e);
+    if (LogIn(e) && ReadFeatures(e))
         return true;
-    }
     Pool->Closed(Connection);
     m_live = false;
     // A server that allows a user only so many connections refuses one more: this item
@@ -277,31 +277,20 @@ bool TThreadItem::Resume(TFtpCli &e, const TIdleConnection &idle)
 {
     m_live = true;
     m_state = idle;
-    if (e.AdoptControl(idle.Descriptor) && !m_abort && (idle.IdleMs < Pool->NoopAfterMs || e.Noop()))
+    if (e.AdoptControl(idle.Descriptor) && !m_abort && (idle.IdleMs < Pool->NoopAfterMs || e.Noop())) {
+        e.SetFeatures(idle.Features);
         return true;
+    }
     e.Cancel();
     Pool->Closed(Connection);
     m_live = false;
     return false;
 }
 
-void TThreadItem::ReadFeatures(TFtpCli &e)
+// A refused FEAT leaves the connection as sound as before: only one that broke fails.
+bool TThreadItem::ReadFeatures(TFtpCli &e)
 {
-    QList<QByteArray> lines;
-    const auto traced = e.OnReplyLine;
-    e.OnReplyLine = [&lines, &traced](TCustomFtpCli *engine) {
-        if (traced)
-            traced(engine);
-        lines << engine->LastReply().trimmed().toUpper();
-    };
-    const bool ok = !m_abort && e.Command("FEAT", {211});
-    e.OnReplyLine = traced;
-    if (!ok)
-        return;
-    for (const QByteArray &line : lines) {
-        m_state.HasSize = m_state.HasSize || line == "SIZE";
-        m_state.HasMdtm = m_state.HasMdtm || line == "MDTM";
-    }
+    return !m_abort && e.Feat();
 }
 
 // A connection that serves no further item ends as every run without a pool ends: QUIT,
@@ -338,11 +327,33 @@ static double MdtmDays(const QByteArray &digits)
     return LocalDaysFromUtc(DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s);
 }
 
+// MLST where the server announced it: existence, size and date in one round trip, in either
+// transfer type, so ASCII items need no listing either. It comes after SIZE: some servers
+// answer MLST of a link with the link's own size. False when another check must decide:
+// MLST refused, a link, a folder, or facts without a size.
+bool TThreadItem::FactsCheck(TFtpCli &e)
+{
+    if (!e.Features().Mlsd || m_abort)
+        return false;
+    m_run.RemoteSize = -1;
+    m_run.RemoteDate = -1.0;
+    const bool ok = e.Command("MLST " + RemoteFile, {250});
+    Note(e);
+    if (!ok)
+        return e.ReplyCode() == 550;  // no such file
+    TFtpDirInfo info;
+    if (!ParseMlstReply(e.ReplyLines(), info) || info.IsDir || info.Size < 0)
+        return false;
+    m_run.RemoteSize = info.Size;
+    m_run.RemoteDate = info.ModTime;
+    return true;
+}
+
 // SIZE (and MDTM for downloads) in place of a listing, where the server offers them. Binary
 // items only: servers refuse or bend SIZE in ASCII mode. False when the listing must decide.
 bool TThreadItem::SizeCheck(TFtpCli &e)
 {
-    if (!Pool || !m_state.HasSize || !Binary || m_abort)
+    if (!e.Features().Size || !Binary || m_abort)
         return false;
     SetType(e);
     e.RemoteFile = RemoteFile;
@@ -353,7 +364,7 @@ bool TThreadItem::SizeCheck(TFtpCli &e)
         return e.ReplyCode() == 550;  // no such file
     }
     m_run.RemoteSize = e.RemoteSize();
-    if (m_kind != kUpload && KeepDates && m_state.HasMdtm && e.Command("MDTM " + RemoteFile, {213}))
+    if (m_kind != kUpload && KeepDates && e.Features().Mdtm && e.Command("MDTM " + RemoteFile, {213}))
         m_run.RemoteDate = MdtmDays(e.LastReply().mid(4, 14));
     return true;
 }
@@ -364,6 +375,7 @@ bool TThreadItem::ListTarget(TFtpCli &e)
     // never held whole.
     TListingStream listing(OneNameListingLines);
     e.LocalStream = &listing;
+    e.ListWithMlsd = false;  // MLSD lists folders only
     e.RemoteFile = RemoteFile;
     const bool ok = e.Dir();
     Note(e);
@@ -390,7 +402,7 @@ qint32 TThreadItem::Upload(TFtpCli &e)
 {
     bool exists;
     m_run.RemoteSize = -1;
-    if (SizeCheck(e)) {
+    if (SizeCheck(e) || FactsCheck(e)) {
         exists = m_run.RemoteSize != -1;
     } else {
         if (ListTarget(e) && m_run.ListParsed)
@@ -450,7 +462,7 @@ qint32 TThreadItem::Download(TFtpCli &e)
     m_run.RemoteDate = -1.0;
     m_run.RemoteSize = -1;
     // A link's own size is the length of the name it points to: the server's SIZE tells more.
-    if (!SizeCheck(e) && (!ListTarget(e) || !m_run.ListParsed || m_run.ListedLink)) {
+    if (!SizeCheck(e) && !FactsCheck(e) && (!ListTarget(e) || !m_run.ListParsed || m_run.ListedLink)) {
         m_run.RemoteSize = -1;
         if (!m_abort && e.Size())
             m_run.RemoteSize = e.RemoteSize();
@@ -518,6 +530,7 @@ qint32 TThreadItem::Search(TFtpCli &e)
     e.Pwd();
     e.TypeAscii();
     bool binary = false;
+    const TListingFormat format = e.Features().Mlsd ? TListingFormat::Mlsd : TListingFormat::List;
     while (!folders.empty()) {
         if (m_abort)
             return woFailed;
@@ -526,8 +539,9 @@ qint32 TThreadItem::Search(TFtpCli &e)
         QByteArray prefix = folder.Path;
         if (!prefix.endsWith('/'))
             prefix += '/';
-        TListingStream listing;
+        TListingStream listing(TListingStream::DefaultMaxLines, QDate(), format);
         e.LocalStream = &listing;
+        e.ListWithMlsd = format == TListingFormat::Mlsd;
         e.RemoteDir = folder.Path;
         const bool ok = e.Cwd() && e.Dir() && e.ReplyCode() / 100 == 2;
         Note(e);

@@ -46,8 +46,9 @@ Q_DECLARE_METATYPE(TWorkerReport)
 //
 // Without a Pool every item logs in on a connection of its own and quits at the end. With
 // one, an item takes a logged-in connection of the same log-in from the pool (checked by
-// NOOP when it lay idle for long) and puts it back after a transfer or skip; the size check
-// then uses SIZE and MDTM where the server offers them.
+// NOOP when it lay idle for long) and puts it back after a transfer or skip. Every log-in
+// asks FEAT; the target is then checked by MLST, or by SIZE and MDTM, where the server
+// offers them, else by LIST, and a folder search lists by MLSD where it can.
 //
 // Result and Finished are meant for Qt::BlockingQueuedConnection (the worker waits until the
 // main thread has handled them); the others for queued connections, which keep their order. A Start call made while Finished is being handled gives the thread its next
@@ -129,9 +130,10 @@ private:
     bool Connect(TFtpCli &engine);  // LogIn, or a connection of the pool
     bool LogIn(TFtpCli &engine);
     bool Resume(TFtpCli &engine, const TIdleConnection &idle);
-    void ReadFeatures(TFtpCli &engine);
+    bool ReadFeatures(TFtpCli &engine);
     void EndConnection(TFtpCli &engine, qint32 outcome);
     void SetType(TFtpCli &engine);
+    bool FactsCheck(TFtpCli &engine);
     bool SizeCheck(TFtpCli &engine);
     qint32 Upload(TFtpCli &engine);
     qint32 Download(TFtpCli &engine);

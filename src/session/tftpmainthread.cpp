@@ -60,9 +60,14 @@ int TFtpMainThread::ConnectedSeconds() const
     return int((stop - m_connectedStart) / 1000);
 }
 
+TListingFormat TFtpMainThread::ListFormat() const
+{
+    return m_engine->Features().Mlsd ? TListingFormat::Mlsd : TListingFormat::List;
+}
+
 void TFtpMainThread::NewListingStream(bool attach)
 {
-    auto stream = std::make_unique<TListingStream>(MaxListLines);
+    auto stream = std::make_unique<TListingStream>(MaxListLines, QDate(), ListFormat());
     if (attach)
         m_engine->LocalStream = stream.get();
     else if (m_engine->LocalStream == m_listing.get())
@@ -140,6 +145,7 @@ TFtpRequestKind KindOf(TFtpCommand command, int resumeSupport)
     case fcChMod: return rkChMod;
     case fcNoop: return rkNoop;
     case fcManualCmd: return rkCommand;
+    case fcFeat: return rkFeat;
     case fcNone: case fcCheck: case fcPort: case fcSite: break;
     }
     return rkNone;
@@ -167,6 +173,7 @@ void TFtpMainThread::RunQueue()
     switch (m_currentCommand) {
     case fcCwd: case fcMkd: case fcDele: case fcPut: case fcChMod: m_errorCodes.append(550); break;
     case fcDir: m_errorCodes.append(500); break;
+    case fcFeat: m_errorCodes.clear(); break;  // a server without FEAT is no fault
     default: break;
     }
     const TFtpRequestKind kind = KindOf(m_currentCommand, m_resumeSupport);
@@ -217,6 +224,7 @@ void TFtpMainThread::StartRequest(TFtpCommand command)
     case fcChMod: e.StartChMod(); break;
     case fcNoop: e.StartNoop(); break;
     case fcManualCmd: e.StartCommand(m_manualText, {}); break;
+    case fcFeat: e.StartFeat(); break;
     case fcGet: case fcRestGet: case fcDir: case fcLs: case fcPut: case fcAppend:
         StartTransfer(command);
         break;

@@ -158,6 +158,8 @@ private:
     void Notify(const std::function<void(TFtpMainThread *)> &fn) { if (fn) fn(this); }
     void Info(const QString &text) { if (OnInfo) OnInfo(this, text); }
     void Error(const QString &text, int code) { if (OnError) OnError(this, text, code); }
+    // Listings of a server that announced MLST are MLSD facts, else LIST lines.
+    TListingFormat ListFormat() const;
     void NewListingStream(bool attach);
     QByteArray DirWithSlash() const;
 

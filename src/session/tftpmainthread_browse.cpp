@@ -29,6 +29,7 @@ void TFtpMainThread::StartTransfer(TFtpCommand command)
         // Every LIST parses into a stream of its own, so a failed attempt leaves nothing behind.
         if (e.LocalStream == m_listing.get())
             NewListingStream(true);
+        e.ListWithMlsd = ListFormat() == TListingFormat::Mlsd;
         e.RequestDir();
         break;
     case fcLs: e.RequestLs(); break;

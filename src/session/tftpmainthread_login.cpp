@@ -215,7 +215,7 @@ void TFtpMainThread::LogInComplete()
     Notify(OnConnected);
     Info(QStringLiteral("登录完成。"));
     m_engine->ResumePos = 100;
-    Queue({fcRest, fcPwd, fcTypeSet, fcCwd, fcDir}, false);
+    Queue({fcFeat, fcRest, fcPwd, fcTypeSet, fcCwd, fcDir}, false);
     m_logInDone = true;
     PostRun();
 }

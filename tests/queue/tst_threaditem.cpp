@@ -76,7 +76,7 @@ private slots:
         QVERIFY(run.LoggedIn);
         QCOMPARE(run.Report.Outcome, qint32(woFailed));  // the CWD of the search fails
         QCOMPARE(server.Commands().mid(0, sent.size()), sent);
-        QCOMPARE(server.Commands().value(sent.size() + 2), QByteArray("CWD /dir"));  // after PWD, TYPE A
+        QCOMPARE(server.Commands().mid(sent.size(), 4), (QList<QByteArray>{"FEAT", "PWD", "TYPE A", "CWD /dir"}));
     }
 
     void failedStepEndsLogIn()

@@ -18,7 +18,7 @@ private slots:
         QTest::addColumn<int>("scheme");
         QTest::addColumn<QString>("sitePort");
         QTest::addColumn<Bytes>("expected");
-        const Bytes tail{"REST 100", "PWD", "TYPE A", "CWD /home/u"};
+        const Bytes tail{"FEAT", "REST 100", "PWD", "TYPE A", "CWD /home/u"};
         auto row = [&](const char *name, int scheme, const char *port, Bytes login) {
             QTest::newRow(name) << scheme << QString::fromLatin1(port) << (login + tail);
         };
@@ -131,9 +131,9 @@ private slots:
         QTest::addColumn<int>("scheme");
         QTest::addColumn<QByteArray>("passReply");
         QTest::addColumn<Bytes>("expected");
-        QTest::newRow("direct, PASS would be 503") << 0 << QByteArray("503 already in\r\n") << Bytes{"USER u", "REST 100"};
-        QTest::newRow("direct, PASS would be 230") << 0 << QByteArray("230 fine\r\n") << Bytes{"USER u", "REST 100"};
-        QTest::newRow("4 open proxy, then the site") << 4 << QByteArray("503 already in\r\n") << Bytes{"USER pu", "USER u", "REST 100"};
+        QTest::newRow("direct, PASS would be 503") << 0 << QByteArray("503 already in\r\n") << Bytes{"USER u", "FEAT", "REST 100"};
+        QTest::newRow("direct, PASS would be 230") << 0 << QByteArray("230 fine\r\n") << Bytes{"USER u", "FEAT", "REST 100"};
+        QTest::newRow("4 open proxy, then the site") << 4 << QByteArray("503 already in\r\n") << Bytes{"USER pu", "USER u", "FEAT", "REST 100"};
     }
 
     void userAnswered230()

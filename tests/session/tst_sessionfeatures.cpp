@@ -1,0 +1,135 @@
+// What the session asks after its log-in and how it lists: FEAT, OPTS UTF8 ON where UTF8 is
+// announced, MLSD where MLST is, LIST otherwise; against the scripted server.
+#include "sessiontest.h"
+
+#include <QtTest/QTest>
+
+using Bytes = QList<QByteArray>;
+
+namespace {
+TFakeReply Listing(const QByteArray &text) { return TFakeReply::Send("150 listing\r\n", text, "226 done\r\n"); }
+
+const QByteArray kFacts = "type=cdir;modify=20240101000000; .\r\n"
+                          "type=file;size=5;modify=20240102030405; a  b.txt\r\n"
+                          "type=dir;modify=20240101000000; sub dir\r\n"
+                          "type=OS.unix=slink:/elsewhere;size=9; link\r\n";
+
+TFakeReply Features(const char *lines)
+{
+    return TFakeReply(QByteArray("211-Features:\r\n") + lines + "211 End\r\n");
+}
+
+// A session aimed at `server` in passive mode, so every command it sends is known in advance.
+void Aim(TFtpMainThread &s, TSessionLog &log, const TFakeFtpServer &server)
+{
+    log.Attach(s);
+    AimAt(s, server);
+    s.Settings.Passive = true;
+}
+}  // namespace
+
+Q_DECLARE_METATYPE(TFakeReply)
+
+class TestSessionFeatures : public QObject {
+    Q_OBJECT
+
+private slots:
+    void afterLogIn_data()
+    {
+        QTest::addColumn<TFakeReply>("feat");
+        QTest::addColumn<QByteArray>("opts");
+        QTest::addColumn<Bytes>("expected");
+        const Bytes list{"REST 100", "PWD", "TYPE A", "CWD /home/u", "PWD", "PASV", "LIST"};
+        const Bytes mlsd{"REST 100", "PWD", "TYPE A", "CWD /home/u", "PWD", "PASV", "MLSD"};
+        const QByteArray ok = "200 UTF8 set to on\r\n";
+        QTest::newRow("MLST and UTF8") << Features(" MLST type*;size*;modify*;\r\n UTF8\r\n") << ok
+                                       << Bytes{"FEAT", "OPTS UTF8 ON"} + mlsd;
+        QTest::newRow("MLST alone") << Features(" SIZE\r\n MLST type*;size*;\r\n") << ok << Bytes{"FEAT"} + mlsd;
+        QTest::newRow("UTF8 alone") << Features(" UTF8\r\n EPSV\r\n") << ok << Bytes{"FEAT", "OPTS UTF8 ON"} + list;
+        QTest::newRow("OPTS refused") << Features(" UTF8\r\n MLST size*;\r\n") << QByteArray("501 no\r\n")
+                                      << Bytes{"FEAT", "OPTS UTF8 ON"} + mlsd;
+        QTest::newRow("no features") << TFakeReply("211 no features\r\n") << ok << Bytes{"FEAT"} + list;
+        QTest::newRow("FEAT refused") << TFakeReply("500 unknown command\r\n") << ok << Bytes{"FEAT"} + list;
+        // Only the lines that begin with a blank are features.
+        QTest::newRow("MLST in the text") << TFakeReply("211-MLST UTF8\r\n211 MLST\r\n") << ok << Bytes{"FEAT"} + list;
+    }
+
+    // Exactly these commands, then the first folder shown; a refused FEAT or OPTS is logged
+    // as a plain reply and nothing fails.
+    void afterLogIn()
+    {
+        QFETCH(TFakeReply, feat);
+        QFETCH(QByteArray, opts);
+        QFETCH(Bytes, expected);
+        TFakeFtpServer server;
+        ScriptLogIn(server, {{"FEAT", feat}, {"OPTS", opts}, {"LIST", Listing("-rw-r--r-- 1 u g 3 Jan 01 2020 x\r\n")}});
+        server.Script("MLSD", Listing(kFacts));
+        TFtpMainThread s(nullptr, 5);
+        TSessionLog log;
+        Aim(s, log, server);
+        s.Connect();
+        QTRY_VERIFY(log.Lines.contains(QStringLiteral("list")));
+        QCOMPARE(CommandsFrom(server, "FEAT"), expected);
+        const bool mlsd = expected.contains("MLSD");
+        QCOMPARE(ListedNames(s), mlsd ? (Bytes{"a  b.txt", "sub dir", "link"}) : Bytes{"x"});
+        QCOMPARE(s.Listing()->Format, mlsd ? TListingFormat::Mlsd : TListingFormat::List);
+        QVERIFY2(log.Of(QStringLiteral("ERR:")).isEmpty(), qPrintable(log.Lines.join(QLatin1Char('\n'))));
+        QVERIFY(log.Of(QStringLiteral("error:")).isEmpty());
+        QVERIFY(log.Lines.contains(QStringLiteral("cmd:FEAT")));
+    }
+
+    // The delete walk reads its folders by MLSD too: a link is deleted as a link, a folder
+    // with blanks in its name is entered, and everything inside goes before its folder.
+    void deleteWalkByMlsd()
+    {
+        TFakeFtpServer server;
+        ScriptLogIn(server, {{"FEAT", Features(" MLST type*;size*;\r\n")}});
+        server.Script("MLSD", Listing(QByteArray()));
+        server.Script("MLSD", Listing(kFacts));
+        server.Script("MLSD", Listing("type=file;size=1; in.txt\r\n"));
+        server.Script("DELE", "250 deleted\r\n");
+        server.Script("RMD", "250 removed\r\n");
+        TFtpMainThread s(nullptr, 5);
+        TSessionLog log;
+        Aim(s, log, server);
+        s.Connect();
+        QTRY_VERIFY(log.Lines.contains(QStringLiteral("list")));
+        QTRY_VERIFY(!s.Busy() && s.QueuedCount() == 0);
+        log.Lines.clear();
+        s.DeleteList({"/d/"}, true);
+        QTRY_VERIFY(log.Lines.contains(QStringLiteral("ready")));
+        Bytes changes;
+        for (const QByteArray &command : server.Commands())
+            if (command.startsWith("DELE") || command.startsWith("RMD") || command.startsWith("CWD /d"))
+                changes << command;
+        QCOMPARE(changes, (Bytes{"CWD /d/", "CWD /d/sub dir", "DELE /d/a  b.txt", "DELE /d/link", "DELE /d/sub dir/in.txt",
+                                 "RMD /d/sub dir", "RMD /d"}));
+        QVERIFY(!server.Commands().contains("LIST"));
+    }
+
+    // What one server announced is forgotten with its connection: the next server, which
+    // announces nothing, is listed by LIST.
+    void featuresEndWithTheConnection()
+    {
+        TFakeFtpServer first;
+        ScriptLogIn(first, {{"FEAT", Features(" MLST type*;\r\n")}});
+        first.Script("MLSD", Listing(QByteArray()));
+        TFakeFtpServer second;
+        ScriptLogIn(second);
+        TFtpMainThread s(nullptr, 5);
+        TSessionLog log;
+        Aim(s, log, first);
+        s.Connect();
+        QTRY_VERIFY(log.Lines.contains(QStringLiteral("list")));
+        QVERIFY(first.Commands().contains("MLSD"));
+        s.Disconnect();
+        log.Lines.clear();
+        s.Settings.Port = second.PortText();
+        s.Connect();
+        QTRY_VERIFY(log.Lines.contains(QStringLiteral("list")));
+        QCOMPARE(CommandsFrom(second, "PASV"), (Bytes{"PASV", "LIST"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSessionFeatures)
+#include "tst_sessionfeatures.moc"
