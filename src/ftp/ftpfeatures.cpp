@@ -32,12 +32,29 @@ TFtpFeatures ParseFeatures(const QList<QByteArray> &lines)
             f.Mlsd = true;
             for (QByteArray fact : args.split(';')) {
                 fact = fact.trimmed().toLower();
-                if (fact.endsWith('*'))
+                const bool byDefault = fact.endsWith('*');
+                if (byDefault)
                     fact.chop(1);
-                if (!fact.isEmpty())
-                    f.MlstFacts.append(fact);
+                if (fact.isEmpty())
+                    continue;
+                f.MlstFacts.append(fact);
+                if (byDefault)
+                    f.MlstDefaults.append(fact);
             }
         }
     }
     return f;
+}
+
+QByteArray MlstFactsToAsk(const TFtpFeatures &features)
+{
+    QByteArray wanted;
+    bool missing = false;
+    for (const QByteArray fact : {"type", "size", "modify", "unix.mode"}) {
+        if (!features.MlstFacts.contains(fact))
+            continue;
+        wanted += fact + ';';
+        missing = missing || !features.MlstDefaults.contains(fact);
+    }
+    return missing ? wanted : QByteArray();
 }

@@ -16,7 +16,12 @@ struct TFtpFeatures {
     bool Mdtm = false;
     bool Rest = false;  // REST STREAM
     QList<QByteArray> MlstFacts;  // lower case, without the "*" that marks the default set
+    QList<QByteArray> MlstDefaults;  // those marked "*": what listings carry unless asked otherwise
 };
 
 // The lines of a FEAT reply, final line included; feature lines start with a blank.
 TFtpFeatures ParseFeatures(const QList<QByteArray> &lines);
+
+// The fact list for "OPTS MLST" that makes listings carry what the panes show (type, size,
+// modify, unix.mode) as far as the server offers it; empty when the default set has it all.
+QByteArray MlstFactsToAsk(const TFtpFeatures &features);

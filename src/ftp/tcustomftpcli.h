@@ -132,8 +132,9 @@ public:
     void StartQuote();
     void StartQuit();
     void StartRest();  // a negative ResumePos sends nothing and finishes with 0
-    // FEAT, then OPTS UTF8 ON where SwitchesToUtf8 says so; one completion. A refused FEAT
-    // (or OPTS) is no failure: the server then announced nothing.
+    // FEAT, then OPTS UTF8 ON where SwitchesToUtf8 says so and OPTS MLST where listings would
+    // lack facts the panes show; one completion. A refused FEAT (or OPTS) is no failure: the
+    // server then announced nothing.
     void StartFeat();
     // Chains: one request, one completion.
     void RequestConnect();  // open, USER, PASS (skipped after a 230 to USER)
@@ -192,7 +193,7 @@ private:
     void GenericReplyStep();
     void QuitDone();
     void FeatReplied();
-    void Utf8Replied();
+    void SettingReplied();
     bool SwitchesToUtf8() const;
     void ChainStep(bool first);
     void RunNextStep();
@@ -258,6 +259,7 @@ private:
     bool m_lineFinal = false;   // the line being routed is a final one
     bool m_replyEnded = true;   // the next line begins a new reply
     TFtpFeatures m_features;
+    QList<QByteArray> m_featSettings;  // OPTS commands still to send after FEAT
     bool m_ctrlOpen = false;    // the control connection has not been reported closed yet
     bool m_closingByUs = false;
     quint64 m_ctrlGeneration = 0;  // bumped by every close; lines of an old connection are dropped

@@ -181,20 +181,24 @@ void TCustomFtpCli::FeatReplied()
 {
     if (m_resultCode == 0)
         m_features = ParseFeatures(m_replyLines);
-    m_resultCode = 0;
-    m_errorText.clear();
+    m_featSettings.clear();
     if (SwitchesToUtf8())
-        SendRequest("OPTS UTF8 ON", {}, &TCustomFtpCli::Utf8Replied);
-    else
-        Finish(0);
+        m_featSettings << "OPTS UTF8 ON";
+    if (const QByteArray facts = MlstFactsToAsk(m_features); !facts.isEmpty())
+        m_featSettings << "OPTS MLST " + facts;
+    SettingReplied();
 }
 
-// Names go as UTF-8 whatever the server answers; many servers switch without saying so.
-void TCustomFtpCli::Utf8Replied()
+// The settings after FEAT go one by one and their answers do not matter: a server that
+// keeps its own ways is served as it is.
+void TCustomFtpCli::SettingReplied()
 {
     m_resultCode = 0;
     m_errorText.clear();
-    Finish(0);
+    if (m_featSettings.isEmpty())
+        Finish(0);
+    else
+        SendRequest(m_featSettings.takeFirst(), {}, &TCustomFtpCli::SettingReplied);
 }
 
 // The one place that decides on OPTS UTF8 ON for a connection.

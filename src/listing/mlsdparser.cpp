@@ -25,9 +25,12 @@ bool ReadModify(QByteArrayView text, qint64 &seconds)
     return true;
 }
 
-// "0755", "100644" or "4755" as the ten-character rights text of a Unix listing.
+// "0755", "100644" or "4755" as the ten-character rights text of a Unix listing; pyftpdlib
+// writes "0o755".
 QByteArray RightsText(char type, QByteArrayView mode)
 {
+    if (mode.startsWith("0o") || mode.startsWith("0O"))
+        mode = mode.sliced(2);
     bool ok = false;
     const uint bits = mode.toUInt(&ok, 8);
     if (!ok)

@@ -47,6 +47,7 @@ private slots:
         row("name with blanks and semicolons", "type=file;size=0;  a b;c=d ", true, " a b;c=d ", 0, "", "", "", "");
         row("no facts", " bare", true, "bare", -1, "", "", "", "");
         row("setuid and sticky bits", "type=file;unix.mode=4754; s", true, "s", -1, "", "-rwsr-xr--", "", "");
+        row("Python's octal spelling", "type=file;unix.mode=0o640; p", true, "p", -1, "", "-rw-r-----", "", "");
         row("sticky without x", "type=dir;unix.mode=1776; t", true, "t", -1, "d", "drwxrwxrwT", "", "");
         row("size wins over sizd", "type=dir;size=1;sizd=2; x", true, "x", 1, "d", "", "", "");
         row("bad time dropped", "type=file;modify=20240230120000; feb30", true, "feb30", -1, "", "", "", "");

@@ -44,6 +44,10 @@ private slots:
         const QByteArray ok = "200 UTF8 set to on\r\n";
         QTest::newRow("MLST and UTF8") << Features(" MLST type*;size*;modify*;\r\n UTF8\r\n") << ok
                                        << Bytes{"FEAT", "OPTS UTF8 ON"} + mlsd;
+        // The panes show rights: facts the server leaves out by default are asked for.
+        QTest::newRow("unix.mode not by default")
+            << Features(" UTF8\r\n MLST type*;perm*;size*;modify*;unix.mode;unix.uid;\r\n") << ok
+            << Bytes{"FEAT", "OPTS UTF8 ON", "OPTS MLST type;size;modify;unix.mode;"} + mlsd;
         QTest::newRow("MLST alone") << Features(" SIZE\r\n MLST type*;size*;\r\n") << ok << Bytes{"FEAT"} + mlsd;
         QTest::newRow("UTF8 alone") << Features(" UTF8\r\n EPSV\r\n") << ok << Bytes{"FEAT", "OPTS UTF8 ON"} + list;
         QTest::newRow("OPTS refused") << Features(" UTF8\r\n MLST size*;\r\n") << QByteArray("501 no\r\n")
