@@ -142,7 +142,10 @@ std::optional<TEntries> TMirror::ListLocal(const QByteArray &rel)
         e.IsLink = info.isSymLink();
         e.IsDir = info.isDir();
         e.Size = e.IsDir ? -1 : info.size();
-        e.Date = DateTimeToDays(info.lastModified());
+        // Whole seconds, as servers give them: a file 0.9 s into a second is no newer than
+        // its copy that the server dates to that second.
+        const QDateTime modified = info.lastModified();
+        e.Date = DateTimeToDays(modified.addMSecs(-modified.time().msec()));
         entries.push_back(std::move(e));
     }
     return entries;

@@ -5,6 +5,7 @@
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTimeZone>
 
 #include <csignal>
 
@@ -53,6 +54,21 @@ private slots:
         QCOMPARE(run.ExitCode, 4);
         QVERIFY(run.Out.isEmpty());  // never the home folder in its place
         QVERIFY(!run.Err.isEmpty());
+    }
+
+    // The server gives times in UTC; the long listing shows them in the local zone.
+    void localTimes()
+    {
+        QVERIFY(WriteFile(Home("/t/f.txt"), "x"));
+        QFile f(Home("/t/f.txt"));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), QTimeZone::utc()),
+                              QFileDevice::FileModificationTime));
+        QProcessEnvironment env = Environment();
+        env.insert(S("TZ"), S("Asia/Shanghai"));
+        const TRun run = Cli({S("ls"), S("-l"), Url("/t/")}, env);
+        QCOMPARE(run.ExitCode, 0);
+        QVERIFY2(run.Out.contains(" 2024-01-02 11:04 "), run.Out.constData());
     }
 
     void download()

@@ -6,6 +6,7 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTimeZone>
 
 namespace {
 
@@ -140,6 +141,41 @@ private slots:
         QVERIFY(run.Out.contains("1 completed, 0 skipped, 0 failed, 0 deleted"));
     }
 
+    // Remote times come in UTC and are compared with local file times as instants: the same
+    // moment is no difference in a zone away from UTC, an hour is.
+    void datesAcrossZones_data()
+    {
+        QTest::addColumn<bool>("reverse");
+        QTest::addColumn<int>("remoteOffset");  // seconds after the local file's time
+        QTest::addColumn<int>("completed");
+        QTest::newRow("download, same time") << false << 0 << 0;
+        QTest::newRow("download, remote an hour newer") << false << 3600 << 1;
+        QTest::newRow("upload, same time") << true << 0 << 0;
+        QTest::newRow("upload, local an hour newer") << true << -3600 << 1;
+    }
+    void datesAcrossZones()
+    {
+        QFETCH(bool, reverse);
+        QFETCH(int, remoteOffset);
+        QFETCH(int, completed);
+        const QDateTime when(QDate(2024, 1, 2), QTime(3, 4, 5), QTimeZone::utc());
+        QVERIFY(WriteFile(Local("/z/f.txt"), "same"));
+        QVERIFY(WriteFile(Home("/z/f.txt"), "same"));
+        // The local file is 0.9 s into its second; the server knows whole seconds only.
+        const std::pair<QString, QDateTime> times[] = {{Local("/z/f.txt"), when.addMSecs(900)},
+                                                       {Home("/z/f.txt"), when.addSecs(remoteOffset)}};
+        for (const auto &[path, time] : times) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(time, QFileDevice::FileModificationTime));
+        }
+        QProcessEnvironment env = Environment();
+        env.insert(S("TZ"), S("Asia/Shanghai"));
+        const QStringList direction = reverse ? QStringList{S("--reverse")} : QStringList();
+        const TRun run = Cli(QStringList{S("mirror")} + direction + QStringList{Url("/z/"), Local("/z")}, env);
+        QCOMPARE(run.ExitCode, 0);
+        QVERIFY2(run.Out.contains(QStringLiteral("%1 completed,").arg(completed).toUtf8()), run.Out.constData());
+    }
+
     void upload()
     {
         QVERIFY(WriteFile(Local("/src/a.txt"), "alpha"));
@@ -195,7 +231,7 @@ private slots:
         const QByteArray written = ReadFile(log);
         for (const QByteArray &text : {run.Err, written}) {
             QVERIFY2(text.contains("[session] >\t PASS ********\n"), text.constData());
-            QVERIFY(text.contains("[session] >\t LIST"));
+            QVERIFY(text.contains("[session] >\t MLSD"));  // pyftpdlib announces MLST
             QVERIFY(text.contains("[worker 1] >\t PASS ********\n"));
             QVERIFY(text.contains("[worker 1] <\t 230 "));
             QVERIFY(text.contains("[worker 1] >\t RETR /m/") || text.contains("[worker 2] >\t RETR /m/"));
