@@ -24,6 +24,7 @@ struct TFtpDirInfo {
     qint64 Size = -1;       // -1 when unknown
     double ModTime = -1.0;  // days since 1899-12-30 00:00, time of day as fraction; -1 unknown
     QByteArray Name;
+    QByteArray Unique;      // MLSD's "unique" fact: the same for two names of one file or folder
 };
 
 // `today` decides the year of Unix lines that show a time instead of a year; an invalid date

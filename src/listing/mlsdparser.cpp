@@ -93,6 +93,8 @@ bool ParseMlsdLine(QByteArrayView line, TFtpDirInfo &info)
             qint64 seconds = 0;
             if (ReadModify(value, seconds))
                 info.ModTime = LocalDaysFromUtc(seconds);
+        } else if (name == "unique") {
+            info.Unique = value.toByteArray();
         } else if (name == "unix.mode") {
             mode = value;
         } else if (name == "unix.owner" || (name == "unix.uid" && owner.isEmpty())) {

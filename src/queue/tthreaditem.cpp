@@ -526,6 +526,9 @@ qint32 TThreadItem::Search(TFtpCli &e)
     if (!start.endsWith('/'))
         start += '/';
     QSet<QByteArray> seen{start};
+    // Some servers' MLSD shows a link to a folder as the folder; its "unique" fact is that of
+    // the folder it points to, so a folder met twice is searched once and a loop ends.
+    QSet<QByteArray> seenUnique;
     emit FolderFound(ItemNo, start);
     e.Pwd();
     e.TypeAscii();
@@ -575,10 +578,14 @@ qint32 TThreadItem::Search(TFtpCli &e)
                     emit NameSkipped(ItemNo, path, QStringLiteral("链接不指向文件"));
             } else if (!info.IsDir) {
                 emit FileFound(ItemNo, path, info.Size);
+            } else if (!info.Unique.isEmpty() && seenUnique.contains(info.Unique)) {
+                emit NameSkipped(ItemNo, path, QStringLiteral("指向已搜索的目录"));
             } else if (folder.Depth + 1 > MaxSearchDepth) {
                 emit FolderFailed(ItemNo, path + '/', QStringLiteral("目录层次超过 %1 层").arg(MaxSearchDepth));
             } else if (!seen.contains(path + '/')) {
                 seen.insert(path + '/');
+                if (!info.Unique.isEmpty())
+                    seenUnique.insert(info.Unique);
                 folders.push_back({path, folder.Depth + 1});
                 emit FolderFound(ItemNo, path + '/');
             }

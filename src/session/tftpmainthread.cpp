@@ -62,7 +62,7 @@ int TFtpMainThread::ConnectedSeconds() const
 
 TListingFormat TFtpMainThread::ListFormat() const
 {
-    return m_engine->Features().Mlsd ? TListingFormat::Mlsd : TListingFormat::List;
+    return m_engine->Features().Mlsd && !m_walkByList ? TListingFormat::Mlsd : TListingFormat::List;
 }
 
 void TFtpMainThread::NewListingStream(bool attach)

@@ -158,7 +158,8 @@ private:
     void Notify(const std::function<void(TFtpMainThread *)> &fn) { if (fn) fn(this); }
     void Info(const QString &text) { if (OnInfo) OnInfo(this, text); }
     void Error(const QString &text, int code) { if (OnError) OnError(this, text, code); }
-    // Listings of a server that announced MLST are MLSD facts, else LIST lines.
+    // Listings of a server that announced MLST are MLSD facts, else LIST lines; a delete walk
+    // reads LIST lines.
     TListingFormat ListFormat() const;
     void NewListingStream(bool attach);
     QByteArray DirWithSlash() const;
@@ -195,8 +196,11 @@ private:
     void AddToDelete(const QByteArray &path, bool folder);
     void ScanOrDelete();
     void ScanNextFolder();
-    void ScanFolder();
     void ScanListed();
+    void CheckNextParent();
+    void ParentListed();
+    void ListForWalk(const QByteArray &dir, Routine listed);
+    void WalkListing();
     void DeleteStep();
     void ChmodStep();
     void TreeUpdate();
@@ -259,6 +263,9 @@ private:
     QList<QByteArray> m_removeList;
     QList<QByteArray> m_deleteFiles;
     QByteArray m_scanDir;
+    QList<QByteArray> m_parentChecks;  // folders whose LIST tells whether a chosen folder is a link
+    bool m_walkByList = false;       // a delete walk runs: listings by LIST, which shows links
+    Routine m_walkListed = nullptr;  // takes the walk's listing in hand
     QList<QByteArray> m_chmodList;
     QByteArray m_chmodText;
     bool m_chmodOk = false;

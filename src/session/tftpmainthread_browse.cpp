@@ -7,6 +7,15 @@
 namespace {
 QByteArray WithSlash(const QByteArray &path) { return path.endsWith('/') ? path : path + '/'; }
 
+// "/a/b/" and "/a/b" are in "/a/"; "/" is in nothing.
+QByteArray ParentDir(QByteArray path)
+{
+    if (path.endsWith('/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray() : path.left(slash + 1);
+}
+
 // A name with "/" would point at another folder than the one that was listed.
 bool UsableName(const QByteArray &name)
 {
@@ -113,7 +122,7 @@ void TFtpMainThread::DirFinished()
 {
     if (m_lastCode == 226 && m_lastError == 0) {
         // A folder read for a delete is about to go: it is neither shown nor put in the tree.
-        if (m_continuation == &TFtpMainThread::ScanListed)
+        if (m_continuation == &TFtpMainThread::ScanListed || m_continuation == &TFtpMainThread::ParentListed)
             return;
         m_parsedListing = m_listing->Finish();
         if (m_logReplies) {
@@ -243,14 +252,47 @@ void TFtpMainThread::SendCommand(const QByteArray &text)
 
 // ---- Recursive delete ----
 
+// The walk must tell links from folders, and the MLSD of some servers shows a link to a
+// folder as that folder: it lists by LIST, and a chosen folder that came from an MLSD
+// listing is first looked up in its parent's LIST.
 void TFtpMainThread::DeleteList(const QList<QByteArray> &paths, bool log)
 {
     Defer([this, paths, log] {
         m_logReplies = log;
-        for (const QByteArray &path : paths)
+        const bool fromMlsd = m_engine->Features().Mlsd;
+        m_walkByList = true;
+        for (const QByteArray &path : paths) {
             AddToDelete(path, path.endsWith('/'));
-        ScanOrDelete();
+            const QByteArray parent = ParentDir(path);
+            if (fromMlsd && path.endsWith('/') && !parent.isEmpty() && !m_parentChecks.contains(parent))
+                m_parentChecks.append(parent);
+        }
+        CheckNextParent();
     });
+}
+
+void TFtpMainThread::CheckNextParent()
+{
+    if (m_parentChecks.isEmpty()) {
+        ScanOrDelete();
+        return;
+    }
+    ListForWalk(m_parentChecks.takeFirst(), &TFtpMainThread::ParentListed);
+}
+
+// A chosen "folder" that its parent lists as a link goes as a link.
+void TFtpMainThread::ParentListed()
+{
+    m_continuation = nullptr;
+    const QByteArray dir = WithSlash(m_scanDir);
+    for (const TFtpDirInfo &info : m_listing->Finish()->Entries) {
+        const QByteArray folder = dir + info.Name + '/';
+        if (info.IsLink && UsableName(info.Name) && m_scanList.removeOne(folder)) {
+            m_removeList.removeOne(folder);
+            m_deleteFiles.append(dir + info.Name);
+        }
+    }
+    CheckNextParent();
 }
 
 void TFtpMainThread::RemoveFolders(const QList<QByteArray> &paths, bool log)
@@ -284,19 +326,25 @@ void TFtpMainThread::ScanOrDelete()
 
 void TFtpMainThread::ScanNextFolder()
 {
-    if (m_scanList.isEmpty())
-        return;
-    m_scanDir = m_scanList.takeFirst();
-    m_engine->RemoteDir = m_scanDir;
-    m_engine->RemoteFile.clear();
-    PostStep(&TFtpMainThread::ScanFolder);
+    if (!m_scanList.isEmpty())
+        ListForWalk(m_scanList.takeFirst(), &TFtpMainThread::ScanListed);
 }
 
-void TFtpMainThread::ScanFolder()
+// Lists `dir` for the delete walk; `listed` takes the listing.
+void TFtpMainThread::ListForWalk(const QByteArray &dir, Routine listed)
+{
+    m_scanDir = dir;
+    m_engine->RemoteDir = dir;
+    m_engine->RemoteFile.clear();
+    m_walkListed = listed;
+    PostStep(&TFtpMainThread::WalkListing);
+}
+
+void TFtpMainThread::WalkListing()
 {
     NewListingStream(true);
     Queue({fcCwd, fcDir}, false);
-    m_continuation = &TFtpMainThread::ScanListed;
+    m_continuation = m_walkListed;
     PostRun();
 }
 
@@ -332,6 +380,7 @@ void TFtpMainThread::DeleteStep()
         m_continuation = &TFtpMainThread::DeleteStep;
         Queue({fcRmd});
     } else {
+        m_walkByList = false;
         Notify(OnReady);
     }
 }

@@ -23,6 +23,8 @@ void TFtpMainThread::Connecting()
     m_pending.clear();
     NewListingStream(false);
     m_cancelled = false;
+    m_walkByList = false;
+    m_parentChecks.clear();
     m_triedPassive = false;
     m_triedActive = false;
 

@@ -104,17 +104,19 @@ private slots:
             QCOMPARE(ReadFile(local), QByteArray("data"));
     }
 
-    // Folders are listed by MLSD: names with blanks are whole, a link is sized, never entered.
+    // Folders are listed by MLSD: names with blanks are whole, a link is sized, never entered,
+    // and a folder met again under another name (its "unique" fact) is not searched twice.
     void searchByMlsd()
     {
         TFakeFtpServer server;
         ScriptServer(server, QByteArray());
         server.Script("CWD", "250 ok\r\n");
         server.Script("SIZE /r/link", "213 9\r\n");
-        const QByteArray top = "type=cdir; .\r\ntype=dir; sub dir\r\ntype=file;size=7; a b.txt\r\n"
+        const QByteArray top = "type=cdir; .\r\ntype=dir;unique=U1; sub dir\r\ntype=file;size=7; a b.txt\r\n"
                                "type=OS.unix=slink:/x; link\r\n";
         server.Script("MLSD", TFakeReply::Send("150 here\r\n", top, "226 ok\r\n"));
-        server.Script("MLSD", TFakeReply::Send("150 here\r\n", "type=file;size=2; in\r\n", "226 ok\r\n"));
+        server.Script("MLSD", TFakeReply::Send("150 here\r\n", "type=file;size=2; in\r\ntype=dir;unique=U1; loop\r\n",
+                                               "226 ok\r\n"));
         TWorkerRun run;
         Aim(run, server, QString());
         run.Worker->RemoteFile = "/r";
@@ -124,6 +126,7 @@ private slots:
         QCOMPARE(run.Folders, (Names{"/r/", "/r/sub dir/"}));
         QCOMPARE(run.Files, (QList<QPair<QByteArray, qint64>>{{"/r/a b.txt", 7}, {"/r/link", 9}, {"/r/sub dir/in", 2}}));
         const Names sent = server.Commands();
+        QCOMPARE(run.Skipped, Names{"/r/sub dir/loop"});
         QCOMPARE(sent.count("MLSD"), 2);
         QVERIFY(sent.contains("CWD /r/sub dir"));
         QVERIFY(!sent.contains("LIST") && !sent.contains("CWD /r/link"));

@@ -1,6 +1,6 @@
 // FEAT, MLSD and MLST against real servers (pyftpdlib, and ProFTPD where it can run here):
-// the session's listing with names the LIST layouts garble, times given in UTC shown in the
-// local zone, a link, and a folder downloaded through the queue.
+// the session's listing with names with blanks, times given in UTC read in the local zone,
+// rights, a link, and a folder downloaded through the queue.
 #include "daycount.h"
 #include "sessiontest.h"
 #include "tproftpdserver.h"

@@ -82,15 +82,17 @@ private slots:
         QVERIFY(log.Lines.contains(QStringLiteral("cmd:FEAT")));
     }
 
-    // The delete walk reads its folders by MLSD too: a link is deleted as a link, a folder
-    // with blanks in its name is entered, and everything inside goes before its folder.
-    void deleteWalkByMlsd()
+    // The MLSD of some servers shows a link to a folder as the folder. The delete walk looks
+    // the chosen folders up in their parent's LIST, which tells links, and reads the folders
+    // by LIST: the link goes by DELE and what it points to stays.
+    void deleteWalkTellsLinks()
     {
         TFakeFtpServer server;
-        ScriptLogIn(server, {{"FEAT", Features(" MLST type*;size*;\r\n")}});
-        server.Script("MLSD", Listing(QByteArray()));
-        server.Script("MLSD", Listing(kFacts));
-        server.Script("MLSD", Listing("type=file;size=1; in.txt\r\n"));
+        ScriptLogIn(server, {{"FEAT", Features(" MLST type*;size*;\r\n")},
+                             {"LIST", Listing("lrwxrwxrwx 1 u g 6 Jan 01 2020 link -> target\r\n"
+                                              "drwxr-xr-x 2 u g 0 Jan 01 2020 sub dir\r\n")}});
+        server.Script("MLSD", Listing("type=dir; link\r\ntype=dir; sub dir\r\n"));
+        server.Script("LIST", Listing("-rw-r--r-- 1 u g 1 Jan 01 2020 in.txt\r\n"));
         server.Script("DELE", "250 deleted\r\n");
         server.Script("RMD", "250 removed\r\n");
         TFtpMainThread s(nullptr, 5);
@@ -99,16 +101,22 @@ private slots:
         s.Connect();
         QTRY_VERIFY(log.Lines.contains(QStringLiteral("list")));
         QTRY_VERIFY(!s.Busy() && s.QueuedCount() == 0);
+        const qsizetype mark = server.Commands().size();
         log.Lines.clear();
-        s.DeleteList({"/d/"}, true);
+        s.DeleteList({"/home/u/link/", "/home/u/sub dir/"}, true);
         QTRY_VERIFY(log.Lines.contains(QStringLiteral("ready")));
-        Bytes changes;
-        for (const QByteArray &command : server.Commands())
-            if (command.startsWith("DELE") || command.startsWith("RMD") || command.startsWith("CWD /d"))
-                changes << command;
-        QCOMPARE(changes, (Bytes{"CWD /d/", "CWD /d/sub dir", "DELE /d/a  b.txt", "DELE /d/link", "DELE /d/sub dir/in.txt",
-                                 "RMD /d/sub dir", "RMD /d"}));
-        QVERIFY(!server.Commands().contains("LIST"));
+        Bytes walk;
+        for (const QByteArray &command : server.Commands().mid(mark))
+            if (!command.startsWith("PWD") && !command.startsWith("PASV"))
+                walk << command;
+        QCOMPARE(walk, (Bytes{"CWD /home/u/", "LIST", "CWD /home/u/sub dir/", "LIST", "DELE /home/u/link",
+                              "DELE /home/u/sub dir/in.txt", "RMD /home/u/sub dir"}));
+        QVERIFY(!log.Lines.contains(QStringLiteral("list")));  // the walk's listings are not shown
+
+        // The pane lists by MLSD again afterwards.
+        s.ChangeDir("/home/u", true);
+        QTRY_VERIFY(log.Lines.contains(QStringLiteral("list")));
+        QCOMPARE(server.Commands().last(), QByteArray("MLSD"));
     }
 
     // What one server announced is forgotten with its connection: the next server, which
