@@ -380,3 +380,8 @@ QByteArray TNameCodec::RemoteName(const QString &local) const
 {
     return m_set ? Encode(local) : QFile::encodeName(local);
 }
+
+QByteArray Recode(QByteArrayView bytes, const TNameCodec &from, const TNameCodec &to)
+{
+    return from == to ? bytes.toByteArray() : to.Encode(from.Decode(bytes));
+}

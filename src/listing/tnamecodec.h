@@ -44,3 +44,7 @@ public:
 private:
     const TCharset *m_set = nullptr;
 };
+
+// `bytes` in the form of `to`: the text `from` reads in them, bytes it cannot read kept as they
+// are. Between two auto codecs, or a codec and itself, the bytes stay the same.
+QByteArray Recode(QByteArrayView bytes, const TNameCodec &from, const TNameCodec &to);

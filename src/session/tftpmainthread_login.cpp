@@ -20,6 +20,7 @@ void TFtpMainThread::Connecting()
 {
     m_connState = csConnecting;
     m_initialConnect = true;
+    m_names = TNameCodec(Settings.Charset);
     m_pending.clear();
     NewListingStream(false);
     m_cancelled = false;
