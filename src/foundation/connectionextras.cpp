@@ -4,7 +4,7 @@
 
 namespace {
 
-TConnectionExtras ReadEntry(const QByteArray &bytes, quint16 version)
+TConnectionExtras ReadEntry(const QByteArray &bytes, quint16 version, TCharsetFinder findCharset)
 {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
@@ -15,8 +15,8 @@ TConnectionExtras ReadEntry(const QByteArray &bytes, quint16 version)
     e.Tls = tls < kTlsModeCount ? TTlsMode(tls) : TTlsMode::Off;
     if (version >= 2) {
         const QByteArray charset = r.ReadString();
-        if (!r.Failed())
-            e.Charset = QString::fromLatin1(charset);
+        if (!r.Failed() && !findCharset(QString::fromLatin1(charset), &e.Charset))
+            e.Charset.clear();
     }
     return e;
 }
@@ -40,7 +40,8 @@ void WriteConnectionExtras(TRecordWriter &w, const QByteArray &tag, quint32 endM
 }
 
 std::optional<std::vector<TConnectionExtras>> ReadConnectionExtras(TRecordReader &r, const QByteArray &tag,
-                                                                   quint32 endMarker, size_t count)
+                                                                   quint32 endMarker, size_t count,
+                                                                   TCharsetFinder findCharset)
 {
     if (r.ReadRaw(int(tag.size())) != tag || r.Failed())
         return std::nullopt;
@@ -50,7 +51,7 @@ std::optional<std::vector<TConnectionExtras>> ReadConnectionExtras(TRecordReader
     std::vector<TConnectionExtras> entries;
     entries.reserve(count);
     for (size_t i = 0; i < count && !r.Failed(); ++i)
-        entries.push_back(ReadEntry(r.ReadRaw(r.ReadWord()), version));
+        entries.push_back(ReadEntry(r.ReadRaw(r.ReadWord()), version, findCharset));
     if (r.ReadUInt32() != endMarker || r.Failed())
         return std::nullopt;
     return entries;

@@ -25,14 +25,19 @@
 // rest of the entry's bytes, so a newer record loses nothing it can show.
 struct TConnectionExtras {
     TTlsMode Tls = TTlsMode::Off;
-    QString Charset;  // as stored: the caller decides whether it knows the name
+    QString Charset;  // a standard name, empty = auto
 };
+
+// Whether a stored character set name is known, and its standard spelling (empty for auto).
+using TCharsetFinder = bool (*)(const QString &name, QString *standard);
 
 constexpr quint16 CONNECTION_EXTRAS_VERSION = 2;
 
 void WriteConnectionExtras(TRecordWriter &w, const QByteArray &tag, quint32 endMarker,
                            const std::vector<TConnectionExtras> &entries);
 // The entries of a whole record for `count` entries; nothing when the record is missing, ends
-// early, is for another number of entries or lacks its end marker.
+// early, is for another number of entries or lacks its end marker. A character set that
+// `findCharset` does not know reads as auto.
 std::optional<std::vector<TConnectionExtras>> ReadConnectionExtras(TRecordReader &r, const QByteArray &tag,
-                                                                   quint32 endMarker, size_t count);
+                                                                   quint32 endMarker, size_t count,
+                                                                   TCharsetFinder findCharset);

@@ -17,17 +17,13 @@ const QByteArray kTag = QByteArrayLiteral("QUEUE");
 const QByteArray kExtensionTag = QByteArrayLiteral("TNQX");
 
 // Each item's TLS mode and character set behind the end marker, when the record is whole;
-// otherwise the items keep the defaults. A name we do not know means auto.
+// otherwise the items keep the defaults.
 void ReadExtension(TRecordReader &r, std::vector<std::unique_ptr<TItemInfo>> &items)
 {
-    const auto extras = ReadConnectionExtras(r, kExtensionTag, QUEUE_FILE_END, items.size());
-    if (!extras)
-        return;
-    for (size_t i = 0; i < items.size(); ++i) {
-        TFtpInfo &f = items[i]->FtpInfo;
-        f.Tls = (*extras)[i].Tls;
-        if (!TNameCodec::FindCharset((*extras)[i].Charset, &f.Charset))
-            f.Charset.clear();
+    const auto extras = ReadConnectionExtras(r, kExtensionTag, QUEUE_FILE_END, items.size(), TNameCodec::FindCharset);
+    for (size_t i = 0; extras && i < items.size(); ++i) {
+        items[i]->FtpInfo.Tls = (*extras)[i].Tls;
+        items[i]->FtpInfo.Charset = (*extras)[i].Charset;
     }
 }
 

@@ -14,17 +14,13 @@ const QByteArray kMagic = QByteArrayLiteral("TNSM");
 const QByteArray kExtensionMagic = QByteArrayLiteral("TNSX");
 
 // The TLS mode and character set behind the end marker, if the file has a whole record for
-// these entries; otherwise the sites keep the defaults. A name we do not know means auto.
+// these entries; otherwise the sites keep the defaults.
 void ReadExtension(TRecordReader &r, TSiteList &sites)
 {
-    const auto extras = ReadConnectionExtras(r, kExtensionMagic, SITE_FILE_END, sites.size());
-    if (!extras)
-        return;
-    for (size_t i = 0; i < sites.size(); ++i) {
-        TSiteDetail &d = sites[i]->Detail;
-        d.Tls = (*extras)[i].Tls;
-        if (!TNameCodec::FindCharset((*extras)[i].Charset, &d.Charset))
-            d.Charset.clear();
+    const auto extras = ReadConnectionExtras(r, kExtensionMagic, SITE_FILE_END, sites.size(), TNameCodec::FindCharset);
+    for (size_t i = 0; extras && i < sites.size(); ++i) {
+        sites[i]->Detail.Tls = (*extras)[i].Tls;
+        sites[i]->Detail.Charset = (*extras)[i].Charset;
     }
 }
 
