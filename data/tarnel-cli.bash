@@ -7,11 +7,14 @@ _tarnel_cli()
     local options="-h --help -V --version -v --verbose --passive --active --parallel --retries
         --retry-delay --timeout --limit-down --limit-up --overwrite --resume --skip --ascii --binary
         --auto --move --no-reuse --proxy-type --proxy --proxy-user --proxy-pass --log --site --password-file
-        -l --long --json --max-list-lines --reverse --delete --only-newer --dry-run --exclude"
+        --charset -l --long --json --max-list-lines --reverse --delete --only-newer --dry-run --exclude"
     local valued=" --parallel --retries --retry-delay --timeout --limit-down --limit-up --proxy-type
-        --proxy --proxy-user --proxy-pass --log --site --password-file --today --max-list-lines --exclude "
+        --proxy --proxy-user --proxy-pass --log --site --password-file --charset --today --max-list-lines --exclude "
 
     case $prev in
+        --charset)
+            COMPREPLY=($(compgen -W "auto GB18030 GBK Big5 Shift_JIS EUC-KR windows-1250 windows-1251 windows-1252 ISO-8859-1" -- "$cur"))
+            return ;;
         --log|--password-file)
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;

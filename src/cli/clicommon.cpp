@@ -2,6 +2,7 @@
 
 #include "escapedtext.h"
 #include "exitcodes.h"
+#include "tnamecodec.h"
 #include "tclisession.h"
 #include "tinterruptwatch.h"
 
@@ -60,7 +61,9 @@ int RemoteArg(TCliRun &run, const QString &text, bool first, QByteArray &path)
         Complain(run, QStringLiteral("'%1' is on another server than the first URL").arg(text));
         return ExitUsage;
     }
-    path = AbsoluteRemote(run.Target, url.Path);
+    // Typed names are UTF-8 and reach the server in its character set; a percent escape that is
+    // no UTF-8 stays the byte it names.
+    path = Recode(AbsoluteRemote(run.Target, url.Path), TNameCodec(), TNameCodec(run.Target.Charset));
     return -1;
 }
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-QString Remote(const QByteArray &path) { return QString::fromUtf8(path); }
-
 QJsonObject Event(const char *name)
 {
     return QJsonObject{{QStringLiteral("event"), QString::fromUtf8(name)}};
@@ -24,7 +22,7 @@ QJsonObject ItemEvent(const char *name, const TItemInfo &item)
     const TFtpInfo &f = item.FtpInfo;
     QJsonObject o = Event(name);
     o.insert(QStringLiteral("direction"), f.IsUpload ? QStringLiteral("upload") : QStringLiteral("download"));
-    o.insert(QStringLiteral("remote"), Remote(f.RemoteFile));
+    o.insert(QStringLiteral("remote"), f.RemoteText());
     o.insert(QStringLiteral("local"), f.LocalFile);
     const qint64 size = f.IsUpload ? f.LocalSize : f.RemoteSize;
     if (size >= 0)
@@ -71,8 +69,8 @@ void TCliEvents::Completed(const TItemInfo &item)
         Write(Line(o));
         return;
     }
-    const QString text = f.IsUpload ? f.LocalFile + QStringLiteral(" -> ") + Remote(f.RemoteFile)
-                                    : Remote(f.RemoteFile) + QStringLiteral(" -> ") + f.LocalFile;
+    const QString text = f.IsUpload ? f.LocalFile + QStringLiteral(" -> ") + f.RemoteText()
+                                    : f.RemoteText() + QStringLiteral(" -> ") + f.LocalFile;
     Write((f.IsUpload ? "uploaded " : "downloaded ") + EscapeControls(text).toUtf8() + " (" +
           QByteArray::number(item.BytesDone) + " bytes)\n");
 }

@@ -1,6 +1,7 @@
 #include "clioptions.h"
 
 #include "settingsrecords.h"
+#include "tnamecodec.h"
 
 #include <QtCore/QCommandLineParser>
 
@@ -58,6 +59,9 @@ QList<QCommandLineOption> AllOptions()
         value("log", "Append the command and reply log to FILE.", "FILE"),
         flag({QStringLiteral("v"), QStringLiteral("verbose")}, "Trace commands and replies on standard error."),
         value("site", "Use the stored site NAME for host, user, password and proxy.", "NAME"),
+        value("charset", "Character set of the server's names: auto (UTF-8), GB18030, GBK, Big5, Shift_JIS, "
+                         "EUC-KR, windows-1250, windows-1251, windows-1252 or ISO-8859-1.",
+              "NAME"),
         value("password-file", "Read the password from the first line of FILE.", "FILE"),
         flag({QStringLiteral("l"), QStringLiteral("long")}, "ls: long listing."),
         value("max-list-lines", "ls: fail on a listing of more lines (default 2000000).", "N"),
@@ -177,6 +181,15 @@ bool ParseCliOptions(const QStringList &args, TCliOptions &o, QStringList &posit
     o.LogFile = p.value(QStringLiteral("log"));
     o.Verbose = p.isSet(QStringLiteral("verbose"));
     o.SiteName = p.value(QStringLiteral("site"));
+    if (p.isSet(QStringLiteral("charset"))) {
+        const QString name = p.value(QStringLiteral("charset"));
+        if (!TNameCodec::FindCharset(name, &o.Charset)) {
+            *error = QStringLiteral("unknown character set '%1'; known: auto, %2")
+                         .arg(name, TNameCodec::CharsetNames().join(QStringLiteral(", ")));
+            return false;
+        }
+        o.CharsetGiven = true;
+    }
     o.PasswordFile = p.value(QStringLiteral("password-file"));
     o.Long = p.isSet(QStringLiteral("long"));
     o.Json = p.isSet(QStringLiteral("json"));

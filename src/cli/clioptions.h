@@ -27,6 +27,8 @@ struct TCliOptions {
     QString LogFile;
     bool Verbose = false;
     QString SiteName;
+    QString Charset;  // the standard name, empty for auto
+    bool CharsetGiven = false;
     QString PasswordFile;
     bool Long = false;  // ls -l
     bool Json = false;  // ls: entries, get/put/mirror: events as JSON lines

@@ -148,7 +148,7 @@ TQueueResult RunQueue(TCliRun &run, TCliEvents &events, const std::vector<TFtpIn
         if (item->Failure != TItemFailure::Local)
             allLocal = false;
         events.Failed(*item, reason);
-        Complain(run, QStringLiteral("failed: %1: %2").arg(upload ? f.LocalFile : QString::fromUtf8(f.RemoteFile), reason));
+        Complain(run, QStringLiteral("failed: %1: %2").arg(upload ? f.LocalFile : f.RemoteText(), reason));
     }
     if (interrupted) {
         Complain(run, QStringLiteral("interrupted; unfinished files are kept, --resume continues them"));

@@ -2,6 +2,7 @@
 
 #include "escapedtext.h"
 #include "exitcodes.h"
+#include "tnamecodec.h"
 #include "settingsio.h"
 #include "tsettingsstore.h"
 #include "tsitemanager.h"
@@ -86,6 +87,7 @@ int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TCliUrl
         t.Port = QString::number(site->Detail.Port);
         t.UserName = site->Detail.UserName;
         t.Passive = site->Detail.Passive;
+        UseSiteTlsAndCharset(t, site->Detail);
         if (!site->Detail.AskPassword && !site->Detail.Password.isEmpty()) {
             t.Password = site->Detail.Password;
             havePassword = true;
@@ -101,6 +103,8 @@ int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TCliUrl
         if (cli.Passive >= 0)
             t.Passive = cli.Passive == 1;
     }
+    if (cli.CharsetGiven)
+        t.Charset = cli.Charset;
     if (!url.Host.isEmpty())
         t.Host = url.Host;
     if (!url.Port.isEmpty())

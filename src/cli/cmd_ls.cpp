@@ -39,14 +39,16 @@ int RunLs(const QStringList &args)
         return code;
     return WithSession(run, path, [&](TCliSession &session) {
         if (session.InitialDirFailed() || !session.ListReceived()) {
-            QString text = QStringLiteral("cannot list %1").arg(QString::fromUtf8(path));
+            QString text = QStringLiteral("cannot list %1").arg(session.Session().Names().Decode(path));
             if (!session.Reason().isEmpty())
                 text += QStringLiteral(": ") + session.Reason();
             Complain(run, text);
             return int(ExitTransfer);
         }
         QByteArray out;
-        for (const TFtpDirInfo &info : session.Session().Listing()->Entries) {
+        const TNameCodec &names = session.Session().Names();
+        for (TFtpDirInfo info : session.Session().Listing()->Entries) {
+            info.Name = Recode(info.Name, names, TNameCodec());  // the terminal's UTF-8
             if (run.Cli.Json)
                 AppendEntry(out, true, info);
             else if (run.Cli.Long)

@@ -46,7 +46,7 @@ public:
     TMirror(TCliRun &run, TCliSession &session, TCliEvents &events, const QByteArray &remoteRoot,
             const QString &localRoot)
         : m_run(run), m_cli(run.Cli), m_session(session), m_events(events), m_upload(run.Cli.Reverse),
-          m_remoteRoot(remoteRoot), m_localRoot(localRoot)
+          m_remoteRoot(remoteRoot), m_localRoot(localRoot), m_names(run.Target.Charset)
     {
         for (const QString &glob : m_cli.Exclude)
             m_exclude << QRegularExpression(QRegularExpression::wildcardToRegularExpression(glob));
@@ -61,13 +61,18 @@ private:
             return m_remoteRoot;
         return m_remoteRoot.endsWith('/') ? m_remoteRoot + rel : m_remoteRoot + '/' + rel;
     }
+    // Relative paths are in the server's form; each name has a local form of its own.
     QString LocalPath(const QByteArray &rel) const
     {
-        return rel.isEmpty() ? m_localRoot : m_localRoot + QLatin1Char('/') + QFile::decodeName(rel);
+        QString path = m_localRoot;
+        for (const QByteArray &name : rel.split('/'))
+            if (!name.isEmpty())
+                path += QLatin1Char('/') + m_names.LocalName(name);
+        return path;
     }
     QString Shown(const QByteArray &rel, bool remote) const
     {
-        return remote ? QString::fromUtf8(RemotePath(rel)) : LocalPath(rel);
+        return remote ? m_names.Decode(RemotePath(rel)) : LocalPath(rel);
     }
     const char *SideName(bool remote) const { return remote ? "remote" : "local"; }
 
@@ -92,6 +97,7 @@ private:
     const bool m_upload;
     const QByteArray m_remoteRoot;
     const QString m_localRoot;
+    const TNameCodec m_names;  // of the server's names
     QList<QRegularExpression> m_exclude;
 
     std::vector<TFtpInfo> m_transfers;
@@ -138,7 +144,7 @@ std::optional<TEntries> TMirror::ListLocal(const QByteArray &rel)
     entries.reserve(size_t(list.size()));
     for (const QFileInfo &info : list) {
         TSyncEntry e;
-        e.Name = QFile::encodeName(info.fileName());
+        e.Name = m_names.RemoteName(info.fileName());
         e.IsLink = info.isSymLink();
         e.IsDir = info.isDir();
         e.Size = e.IsDir ? -1 : info.size();
@@ -153,8 +159,8 @@ std::optional<TEntries> TMirror::ListLocal(const QByteArray &rel)
 
 bool TMirror::Excluded(const QByteArray &rel, const QByteArray &name) const
 {
-    const QString n = QFile::decodeName(name);
-    const QString path = QFile::decodeName(Child(rel, name));
+    const QString n = m_names.Decode(name);
+    const QString path = m_names.Decode(Child(rel, name));
     for (const QRegularExpression &re : m_exclude) {
         if (re.match(n).hasMatch() || re.match(path).hasMatch())
             return true;
@@ -293,10 +299,10 @@ bool TMirror::PrepareRoot()
         made = m_session.Run([&](TFtpMainThread &s) { s.MakeDir(path, true); });
     }
     if (made) {
-        m_events.Created("remote", QString::fromUtf8(m_remoteRoot));
+        m_events.Created("remote", m_names.Decode(m_remoteRoot));
         return true;
     }
-    Complain(m_run, QStringLiteral("cannot list or make %1: %2").arg(QString::fromUtf8(m_remoteRoot), m_session.Reason()));
+    Complain(m_run, QStringLiteral("cannot list or make %1: %2").arg(m_names.Decode(m_remoteRoot), m_session.Reason()));
     m_remoteFailed = true;
     return false;
 }
@@ -307,7 +313,7 @@ bool TMirror::MakeFolders()
         if (m_upload) {
             const QByteArray path = RemotePath(rel);
             if (!m_session.Run([&](TFtpMainThread &s) { s.MakeDir(path, true); })) {
-                Complain(m_run, QStringLiteral("cannot make %1: %2").arg(QString::fromUtf8(path), m_session.Reason()));
+                Complain(m_run, QStringLiteral("cannot make %1: %2").arg(m_names.Decode(path), m_session.Reason()));
                 m_remoteFailed = true;
                 if (m_session.Interrupted())
                     return false;
@@ -364,7 +370,7 @@ int TMirror::Run()
         for (const QByteArray &rel : std::as_const(m_folders))
             m_events.Planned("create", Shown(rel, m_upload));
         for (const TFtpInfo &f : m_transfers) {
-            const QString remote = QString::fromUtf8(f.RemoteFile);
+            const QString remote = f.RemoteText();
             m_events.Planned(m_upload ? "upload" : "download", m_upload ? f.LocalFile : remote,
                              m_upload ? remote : f.LocalFile);
         }

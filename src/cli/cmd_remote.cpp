@@ -57,7 +57,7 @@ int RunMkdir(const QStringList &args)
             s.SetCurrentDir(RemoteParent(path));
             s.MakeDir(RemoteBaseName(path), true);
         });
-        return Outcome(run, session, ok, QStringLiteral("cannot create %1").arg(QString::fromUtf8(path)));
+        return Outcome(run, session, ok, QStringLiteral("cannot create %1").arg(session.Session().Names().Decode(path)));
     });
 }
 
@@ -85,7 +85,7 @@ int RunMv(const QStringList &args)
     }
     return WithSession(run, QByteArray(), [&](TCliSession &session) {
         const bool ok = session.Run([&](TFtpMainThread &s) { s.Rename(from, to); });
-        return Outcome(run, session, ok, QStringLiteral("cannot rename %1").arg(QString::fromUtf8(from)));
+        return Outcome(run, session, ok, QStringLiteral("cannot rename %1").arg(session.Session().Names().Decode(from)));
     });
 }
 
@@ -109,7 +109,7 @@ int RunChmod(const QStringList &args)
             s.SetCurrentDir(RemoteParent(path));
             s.SetAttributes({RemoteBaseName(path)}, mode.toUtf8(), true);
         });
-        return Outcome(run, session, ok, QStringLiteral("cannot change %1").arg(QString::fromUtf8(path)));
+        return Outcome(run, session, ok, QStringLiteral("cannot change %1").arg(session.Session().Names().Decode(path)));
     });
 }
 
@@ -131,7 +131,7 @@ int RunQuote(const QStringList &args)
     }
     return WithSession(run, path, [&](TCliSession &session) {
         for (const QString &command : commands) {
-            const bool ok = session.Run([&](TFtpMainThread &s) { s.SendCommand(command.toUtf8()); });
+            const bool ok = session.Run([&](TFtpMainThread &s) { s.SendCommand(s.Names().Encode(command)); });
             QTextStream out(stdout);
             for (const QString &line : session.Replies())
                 out << EscapeControls(line) << '\n';

@@ -77,11 +77,11 @@ int RunGet(const QStringList &args)
         if (nameFromServer && HasControls(RemoteBaseName(path))) {
             Complain(run, QStringLiteral("refusing %1 as a local file name: it holds control characters; "
                                          "name the local file")
-                              .arg(QFile::decodeName(RemoteBaseName(path))));
+                              .arg(info.Names().LocalName(RemoteBaseName(path))));
             return ExitUsage;
         }
         QString file = nameFromServer ? IncludeTrailingChar(given.absoluteFilePath(), QLatin1Char('/')) +
-                                            QFile::decodeName(RemoteBaseName(path))
+                                            info.Names().LocalName(RemoteBaseName(path))
                                       : given.absoluteFilePath();
         const QFileInfo target(file);
         if (!WritableFolder(target.absolutePath()) || (target.exists() && !target.isWritable()) ||
@@ -119,7 +119,8 @@ int RunPut(const QStringList &args)
     const TUploadPlan plan = PlanUpload(locals);
     const bool intoFolder = locals.size() > 1 || !plan.Folders.isEmpty() || target.endsWith('/');
     const QByteArray remoteBase = target.endsWith('/') ? target : target + '/';
-    auto relative = [&](const QString &path) { return RelativeRemotePath(plan, path); };
+    const TNameCodec names(run.Target.Charset);
+    auto relative = [&](const QString &path) { return RelativeRemotePath(plan, path, names); };
 
     if (!plan.Folders.isEmpty()) {
         code = WithSession(run, QByteArray(), [&](TCliSession &session) {

@@ -44,7 +44,7 @@ TCliSession::TCliSession(const TCliTarget &t, const TOptions &options, TCliLog &
         m_log.Info(QStringLiteral("目录列表已接收。"));
     };
     m_session.OnDirCreated = [this](TFtpMainThread *, const QByteArray &path) {
-        m_log.Info(QStringLiteral("文件夹“%1”已被创建。").arg(QString::fromUtf8(path)));
+        m_log.Info(QStringLiteral("文件夹“%1”已被创建。").arg(m_session.Names().Decode(path)));
     };
     m_session.OnCommandDone = [this](TFtpMainThread *, TFtpCommand command, int code, int error) {
         if (m_loggingIn) {
@@ -77,7 +77,7 @@ TCliSession::TCliSession(const TCliTarget &t, const TOptions &options, TCliLog &
 QString TCliSession::LastFailure()
 {
     TFtpCli *engine = m_session.Engine();
-    return QString::fromUtf8(engine->LocalFault() ? engine->ErrorText() : m_session.LastReply());
+    return engine->LocalFault() ? QString::fromUtf8(engine->ErrorText()) : m_session.Names().Decode(m_session.LastReply());
 }
 
 void TCliSession::Finish()

@@ -52,7 +52,7 @@ void TProgressPrinter::Draw()
         const qint64 size = f.IsUpload ? f.LocalSize : f.RemoteSize;
         const double speed = item->Speed;
         const double left = size > 0 ? double(size) * (100 - item->Progress) / 100.0 : -1;
-        QString name = f.IsUpload ? QFileInfo(f.LocalFile).fileName() : QString::fromUtf8(f.RemoteFile);
+        QString name = f.IsUpload ? QFileInfo(f.LocalFile).fileName() : f.RemoteText();
         name = EscapeControls(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1));
         if (name.size() > 40)
             name = name.left(37) + QStringLiteral("...");

@@ -31,6 +31,7 @@ struct TConnection {
     QString Password;
     bool Passive = false;
     TTlsMode Tls = TTlsMode::Off;
+    QString Charset;  // of the server's names: a standard name (see TNameCodec), empty = auto
     qint32 ProxyType = psNone;  // a TProxyScheme
     QString ProxyHost;
     QString ProxyPort = QStringLiteral("21");
@@ -38,6 +39,9 @@ struct TConnection {
     QString ProxyPassword;
 
     bool operator==(const TConnection &) const = default;
+
+    // Names go as UTF-8 (auto), so the server may be asked to use UTF-8 for them.
+    bool UsesUtf8Names() const { return Charset.isEmpty(); }
 
     // The same server, log-in and proxy: one logged-in control connection serves both.
     bool SameLogIn(const TConnection &other) const;

@@ -57,6 +57,8 @@ public:
     char TransferType = 'I';
     quint16 FileShareMode = 0x10;
     bool Passive = false;
+    // False for a site whose names are in a named non-UTF-8 character set: no OPTS UTF8 ON then.
+    bool Utf8Names = true;
     // Passive transfers ask EPSV first, and PASV only when the server refuses it; always so
     // over IPv6, where PASV cannot name an address.
     bool ExtendedPassive = false;

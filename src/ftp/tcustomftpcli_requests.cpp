@@ -202,7 +202,7 @@ void TCustomFtpCli::SettingReplied()
 }
 
 // The one place that decides on OPTS UTF8 ON for a connection.
-bool TCustomFtpCli::SwitchesToUtf8() const { return m_features.Utf8; }
+bool TCustomFtpCli::SwitchesToUtf8() const { return m_features.Utf8 && Utf8Names; }
 
 // ---- Chains ----
 

@@ -1,5 +1,6 @@
 #include "queuefile.h"
 
+#include "connectionextras.h"
 #include "pc1.h"
 #include "programfolders.h"
 #include "recordstream.h"
@@ -13,6 +14,18 @@ namespace {
 
 const QByteArray kMagic = QByteArrayLiteral("TND");
 const QByteArray kTag = QByteArrayLiteral("QUEUE");
+const QByteArray kExtensionTag = QByteArrayLiteral("TNQX");
+
+// Each item's TLS mode and character set behind the end marker, when the record is whole;
+// otherwise the items keep the defaults.
+void ReadExtension(TRecordReader &r, std::vector<std::unique_ptr<TItemInfo>> &items)
+{
+    const auto extras = ReadConnectionExtras(r, kExtensionTag, QUEUE_FILE_END, items.size(), TNameCodec::FindCharset);
+    for (size_t i = 0; extras && i < items.size(); ++i) {
+        items[i]->FtpInfo.Tls = (*extras)[i].Tls;
+        items[i]->FtpInfo.Charset = (*extras)[i].Charset;
+    }
+}
 
 QString ReadSecret(TRecordReader &r)
 {
@@ -209,6 +222,8 @@ TQueueFileContents ReadQueueFile(QIODevice &device)
     }
     const quint32 end = r.ReadUInt32();
     contents.Result = !r.Failed() && end == QUEUE_FILE_END ? TQueueFileResult::Loaded : TQueueFileResult::BadEnd;
+    if (contents.Result == TQueueFileResult::Loaded)
+        ReadExtension(r, contents.Items);
     return contents;
 }
 
@@ -228,9 +243,14 @@ bool WriteQueueFile(QIODevice &device, const std::vector<const TItemInfo *> &ite
     for (char c : kTag)
         w.WriteByte(quint8(c));
     w.WriteInt32(qint32(items.size()));
-    for (const TItemInfo *item : items)
+    std::vector<TConnectionExtras> extras;
+    extras.reserve(items.size());
+    for (const TItemInfo *item : items) {
         WriteItem(w, *item);
+        extras.push_back({item->FtpInfo.Tls, item->FtpInfo.Charset});
+    }
     w.WriteUInt32(QUEUE_FILE_END);
+    WriteConnectionExtras(w, kExtensionTag, QUEUE_FILE_END, extras);
     return !w.Failed();
 }
 

@@ -9,6 +9,8 @@
 
 // The queue file "Tarnel.QFL": "TND", version, 4 reserved bytes, "QUEUE", the item count,
 // the items, the end marker. Passwords are enciphered with the queue key.
+// Each item's TLS mode and character set follow the end marker in the record of
+// connectionextras.h, tagged "TNQX".
 
 constexpr quint16 QUEUE_FILE_VERSION = 264;
 constexpr quint32 QUEUE_FILE_END = 0xBB4A41AB;

@@ -1,6 +1,7 @@
 #pragma once
 #include "sitetypes.h"
 #include "tconnection.h"
+#include "tnamecodec.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -34,6 +35,9 @@ struct TFtpInfo : TConnection {
     bool IsDir = false;
     bool IsUpload = false;
     bool MoveSource = false;  // not stored
+
+    TNameCodec Names() const { return TNameCodec(Charset); }
+    QString RemoteText() const { return Names().Decode(RemoteFile); }  // as the user sees it
 };
 
 // The element numbers of an item's flag set; the set is a byte with bit n for element n.

@@ -6,6 +6,7 @@
 #include "mlsdparser.h"
 #include "proxylogin.h"
 #include "tlistingstream.h"
+#include "tnamecodec.h"
 #include "tftpcli.h"
 
 #include <QtCore/QFile>
@@ -65,7 +66,7 @@ bool TThreadItem::SafeName(const QByteArray &name)
 
 void TThreadItem::Note(TFtpCli &engine)
 {
-    m_run.LastError = QString::fromUtf8(engine.FailureText());
+    m_run.LastError = TNameCodec(Connection.Charset).Decode(engine.FailureText());
 }
 
 void TThreadItem::EmitProgress(bool force)
@@ -93,10 +94,12 @@ std::unique_ptr<TFtpCli> TThreadItem::NewEngine()
     engine->OwnMessagePump = true;
     engine->OnControlClosed = [this](TCustomFtpCli *, int) { emit ConnectionClosed(ItemNo); };
     if (Trace) {
-        engine->OnBeforeCommand = [this](TCustomFtpCli *, QByteArray &command) {
-            emit Traced(true, QString::fromUtf8(LoggableCommand(command)));
+        // A kept engine serves only the same log-in, character set included.
+        const TNameCodec names(Connection.Charset);
+        engine->OnBeforeCommand = [this, names](TCustomFtpCli *, QByteArray &command) {
+            emit Traced(true, names.Decode(LoggableCommand(command)));
         };
-        engine->OnReplyLine = [this](TCustomFtpCli *e) { emit Traced(false, QString::fromUtf8(e->LastReply())); };
+        engine->OnReplyLine = [this, names](TCustomFtpCli *e) { emit Traced(false, names.Decode(e->LastReply())); };
     }
     engine->OnTransferProgress = [this](TFtpCli *e, bool &abort, qint64 position) {
         if (!m_run.InTransfer)
@@ -154,6 +157,7 @@ void TThreadItem::RunItem()
     std::unique_ptr<TFtpCli> engine = EngineForItem(loggedIn);
     engine->RemoteDir = "/";
     engine->Passive = Connection.Passive;
+    engine->Utf8Names = Connection.UsesUtf8Names();
     engine->LocalFile = LocalFile;
     engine->RemoteFile = RemoteFile;
     if (TimeOutMs > 0)

@@ -16,8 +16,6 @@
 
 namespace {
 
-QString Remote(const QByteArray &path) { return QString::fromUtf8(path); }
-
 // Two items are the same transfer when these fields match, host and paths in any letter case.
 QByteArray DuplicateKey(const TFtpInfo &f, bool upload)
 {
@@ -241,7 +239,7 @@ void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot, TThreadItem *
         w->StartUpload();
         return;
     }
-    w->Binary = ChooseBinary(Remote(f.RemoteFile));
+    w->Binary = ChooseBinary(f.RemoteText());
     m_kindsRun |= 2;
     ++item->Tries;
     ++item->StartCount;

@@ -11,12 +11,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QString Remote(const QByteArray &path) { return QString::fromUtf8(path); }
-
-}  // namespace
-
 // An event of a worker that no longer carries the item (a newer attempt runs) is stale.
 static bool Stale(const TItemInfo *item, QObject *sender)
 {
@@ -143,7 +137,7 @@ QString TThreadManager::LocalPathFor(const TItemInfo &search, const QByteArray &
             *ok = false;
         if (!first)
             path += QLatin1Char('/');
-        path += QFile::decodeName(part);
+        path += search.FtpInfo.Names().LocalName(part);
         first = false;
     }
     if (remotePath.endsWith('/') && !first)
@@ -189,7 +183,7 @@ void TThreadManager::WorkerNameSkipped(qint32 itemNo, const QByteArray &path, co
     if (!item || Stale(item, sender()))
         return;
     TTMInfo info = MakeInfo(item);
-    info.InfoFile = QStringLiteral("%1: %2").arg(Remote(path), reason);
+    info.InfoFile = QStringLiteral("%1: %2").arg(item->FtpInfo.Names().Decode(path), reason);
     info.InfoResult = woSkipped;
     emit OnMessage(QStringLiteral("已跳过 %1").arg(info.InfoFile));
     emit OnItemSkipped(info);
@@ -219,7 +213,7 @@ void TThreadManager::WorkerFolderFailed(qint32 itemNo, const QByteArray &path, c
     TItemInfo *raw = Append(std::move(failed));
     SetStatus(raw, TItemStatus::Failed);
     emit OnItemError(MakeInfo(raw));
-    emit OnError(QStringLiteral("无法搜索 %1 在 %2 中").arg(Remote(path), raw->FtpInfo.Host));
+    emit OnError(QStringLiteral("无法搜索 %1 在 %2 中").arg(raw->FtpInfo.Names().Decode(path), raw->FtpInfo.Host));
 }
 
 void TThreadManager::SetLocalDates(const TItemInfo *item)
@@ -255,11 +249,11 @@ void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)
         list.push_back(std::move(done));
         emit RowAppended(kind);
         if (up)
-            emit OnMessage(QStringLiteral("已完成向 %1 中上传 %2").arg(f.Host, Remote(f.RemoteFile)));
+            emit OnMessage(QStringLiteral("已完成向 %1 中上传 %2").arg(f.Host, f.RemoteText()));
         else
-            emit OnMessage(QStringLiteral("已完成从 %1 中下载 %2").arg(f.Host, Remote(f.RemoteFile)));
+            emit OnMessage(QStringLiteral("已完成从 %1 中下载 %2").arg(f.Host, f.RemoteText()));
         TTMInfo info = MakeInfo(item, item->BytesDone);
-        info.InfoFile = up ? f.LocalFile : Remote(f.RemoteFile);
+        info.InfoFile = up ? f.LocalFile : f.RemoteText();
         info.InfoResult = outcome;
         if (f.MoveSource)
             info.InfoFlags |= ItemFlag(ikMove);
@@ -280,7 +274,7 @@ void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)
         return;
     }
     case woSearched: {
-        const QString text = QStringLiteral("搜索 %1 在 %2 中已完成").arg(Remote(f.RemoteFile), f.Host);
+        const QString text = QStringLiteral("搜索 %1 在 %2 中已完成").arg(f.RemoteText(), f.Host);
         std::unique_ptr<TItemInfo> gone = TakeFromQueue(item);
         if (gone)
             gone->State = qsSearched;
@@ -291,10 +285,10 @@ void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)
     }
     case woSkipped: {
         const QString text = f.IsUpload
-                                 ? QStringLiteral("已跳过向 %1 中上传 %2").arg(f.Host, Remote(f.RemoteFile))
+                                 ? QStringLiteral("已跳过向 %1 中上传 %2").arg(f.Host, f.RemoteText())
                                  : QStringLiteral("已跳过下载 %1").arg(f.LocalFile);
         TTMInfo info = MakeInfo(item);
-        info.InfoFile = f.IsUpload ? f.LocalFile : Remote(f.RemoteFile);
+        info.InfoFile = f.IsUpload ? f.LocalFile : f.RemoteText();
         info.InfoResult = outcome;
         TakeFromQueue(item);
         emit OnMessage(text);
@@ -304,7 +298,7 @@ void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)
     case woIncomplete:
         if (item->State == qsRemoving || item->State == qsStopped) {
             if (item->State == qsRemoving)
-                emit OnError(QStringLiteral("向 %1 中上传 %2 失败。(操作超时或被中断)").arg(f.Host, Remote(f.RemoteFile)));
+                emit OnError(QStringLiteral("向 %1 中上传 %2 失败。(操作超时或被中断)").arg(f.Host, f.RemoteText()));
             else
                 SetStatus(item, TItemStatus::Stopped);
             if (!f.IsUpload)
@@ -323,11 +317,11 @@ void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)
     SetStatus(item, interrupted ? TItemStatus::Interrupted : TItemStatus::Failed);
     emit OnItemError(MakeInfo(item));
     if (f.IsUpload)
-        emit OnError(QStringLiteral("向 %1 中上传 %2 失败").arg(f.Host, Remote(f.RemoteFile)));
+        emit OnError(QStringLiteral("向 %1 中上传 %2 失败").arg(f.Host, f.RemoteText()));
     else if (f.IsDir)
-        emit OnError(QStringLiteral("无法搜索 %1 在 %2 中").arg(Remote(f.RemoteFile), f.Host));
+        emit OnError(QStringLiteral("无法搜索 %1 在 %2 中").arg(f.RemoteText(), f.Host));
     else
-        emit OnError(QStringLiteral("从 %1 中下载 %2 失败").arg(f.Host, Remote(f.RemoteFile)));
+        emit OnError(QStringLiteral("从 %1 中下载 %2 失败").arg(f.Host, f.RemoteText()));
     if (!interrupted && !item->Permanent && (item->MaxTries == 0 || item->MaxTries >= item->Tries + 1))
         item->State = qsRetryWait;
 }

@@ -20,6 +20,7 @@ void TFtpMainThread::Connecting()
 {
     m_connState = csConnecting;
     m_initialConnect = true;
+    m_names = TNameCodec(Settings.Charset);
     m_pending.clear();
     NewListingStream(false);
     m_cancelled = false;
@@ -33,6 +34,7 @@ void TFtpMainThread::Connecting()
     e.SetWaitTimeout(60);
     e.RemoteDir = Settings.InitialDir;
     e.Passive = Settings.Passive;
+    e.Utf8Names = Settings.UsesUtf8Names();
     e.TransferType = 'A';
     e.LocalStream = m_listing.get();
 

@@ -1,7 +1,9 @@
 #include "sitefile.h"
 
+#include "connectionextras.h"
 #include "pc1.h"
 #include "recordstream.h"
+#include "tnamecodec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,25 +13,15 @@ namespace {
 const QByteArray kMagic = QByteArrayLiteral("TNSM");
 const QByteArray kExtensionMagic = QByteArrayLiteral("TNSX");
 
-// The extension record, if the file has a whole one for these entries; otherwise the sites
-// keep the defaults.
+// The TLS mode and character set behind the end marker, if the file has a whole record for
+// these entries; otherwise the sites keep the defaults.
 void ReadExtension(TRecordReader &r, TSiteList &sites)
 {
-    if (r.ReadRaw(4) != kExtensionMagic || r.Failed())
-        return;
-    r.ReadWord();  // later versions only append bytes to each entry
-    if (r.ReadInt32() != qint32(sites.size()) || r.Failed())
-        return;
-    std::vector<TTlsMode> modes;
-    for (size_t i = 0; i < sites.size(); ++i) {
-        const QByteArray entry = r.ReadRaw(r.ReadWord());
-        const quint8 mode = entry.isEmpty() ? 0 : quint8(entry[0]);
-        modes.push_back(mode < kTlsModeCount ? TTlsMode(mode) : TTlsMode::Off);
+    const auto extras = ReadConnectionExtras(r, kExtensionMagic, SITE_FILE_END, sites.size(), TNameCodec::FindCharset);
+    for (size_t i = 0; extras && i < sites.size(); ++i) {
+        sites[i]->Detail.Tls = (*extras)[i].Tls;
+        sites[i]->Detail.Charset = (*extras)[i].Charset;
     }
-    if (r.ReadUInt32() != SITE_FILE_END || r.Failed())
-        return;
-    for (size_t i = 0; i < sites.size(); ++i)
-        sites[i]->Detail.Tls = modes[i];
 }
 
 QString ReadSecret(TRecordReader &r)
@@ -206,14 +198,10 @@ bool WriteSiteFile(QIODevice &device, const TSiteList &sites)
     for (const auto &site : sites)
         WriteEntry(w, *site);
     w.WriteUInt32(SITE_FILE_END);
-    for (char c : kExtensionMagic)
-        w.WriteByte(quint8(c));
-    w.WriteWord(SITE_FILE_EXTENSION_VERSION);
-    w.WriteInt32(qint32(sites.size()));
-    for (const auto &site : sites) {
-        w.WriteWord(1);
-        w.WriteByte(quint8(site->Detail.Tls));
-    }
-    w.WriteUInt32(SITE_FILE_END);
+    std::vector<TConnectionExtras> extras;
+    extras.reserve(sites.size());
+    for (const auto &site : sites)
+        extras.push_back({site->Detail.Tls, site->Detail.Charset});
+    WriteConnectionExtras(w, kExtensionMagic, SITE_FILE_END, extras);
     return !w.Failed();
 }

@@ -10,16 +10,11 @@
 // The site file "FtpSites.SMF": "TNSM", version, 4 reserved bytes, the entry count, the
 // entries, the end marker.
 //
-// Settings newer than version 261 follow the end marker, where older readers never look, so
-// they read the file as before (and a file they rewrite simply loses the extension):
-// "TNSX", the extension version (16 bits), the entry count, then per entry a 16-bit byte
-// count and that many bytes (version 1: the TLS mode, one byte), and the end marker again.
-// A reader skips bytes of an entry it does not know and ignores an extension whose count
-// does not match the entries.
+// Settings newer than version 261 (each site's TLS mode and character set) follow the end
+// marker in the record of connectionextras.h, tagged "TNSX".
 
 constexpr quint16 SITE_FILE_VERSION = 261;
 constexpr quint32 SITE_FILE_END = 0xBB4A41AB;
-constexpr quint16 SITE_FILE_EXTENSION_VERSION = 1;
 
 using TSiteList = std::vector<std::unique_ptr<TFtpSiteInfo>>;
 

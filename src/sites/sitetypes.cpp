@@ -35,6 +35,12 @@ void UseSiteProxy(TConnection &c, const TFtpSiteInfo &site, const TOptions &opti
     c.ProxyPassword = site.Proxy.ProxyPassword;
 }
 
+void UseSiteTlsAndCharset(TConnection &c, const TSiteDetail &detail)
+{
+    c.Tls = detail.Tls;
+    c.Charset = detail.Charset;
+}
+
 void ResetTransferStats(TFtpSiteInfo &site)
 {
     site.UpFiles = 0;

@@ -25,7 +25,8 @@ struct TSiteDetail {
     bool Anonymous = true;
     bool AskPassword = false;
     bool Passive = false;
-    TTlsMode Tls = TTlsMode::Off;  // kept in the site file's extension record
+    TTlsMode Tls = TTlsMode::Off;  // these two are kept in the site file's extension record
+    QString Charset;               // a standard name, empty = auto
 
     bool operator==(const TSiteDetail &) const = default;
 };
@@ -89,6 +90,8 @@ TFtpSiteInfo NewSiteInfo(const TOptions &options);
 // the one place that chooses. Only the proxy fields of `connection` change.
 void UseOptionsProxy(TConnection &connection, const TOptions &options);
 void UseSiteProxy(TConnection &connection, const TFtpSiteInfo &site, const TOptions &options);
+// The site's TLS mode and character set.
+void UseSiteTlsAndCharset(TConnection &connection, const TSiteDetail &detail);
 
 void ResetTransferStats(TFtpSiteInfo &site);
 void ResetConnectStats(TFtpSiteInfo &site);

@@ -61,11 +61,11 @@ TUploadPlan PlanUpload(const QStringList &items)
     return plan;
 }
 
-QByteArray RelativeRemotePath(const TUploadPlan &plan, const QString &localPath)
+QByteArray RelativeRemotePath(const TUploadPlan &plan, const QString &localPath, const TNameCodec &names)
 {
     const QString relative = localPath.startsWith(plan.LocalBase) ? localPath.mid(plan.LocalBase.size())
                                                                    : QFileInfo(localPath).fileName();
-    return QFile::encodeName(relative);
+    return names.RemoteName(relative);
 }
 
 QByteArray DownloadItemText(const QByteArray &remotePath, qint64 size, qint32 date)

@@ -1,5 +1,7 @@
 #pragma once
 // The texts and file lists a transfer is prepared from.
+#include "tnamecodec.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -26,9 +28,9 @@ QString UploadItemPath(const QString &item);
 // with "." (with all they hold) and links to folders, which are not followed.
 TUploadPlan PlanUpload(const QStringList &items);
 
-// The server's form of a path below the plan's local base; an item outside the base goes by
-// its name.
-QByteArray RelativeRemotePath(const TUploadPlan &plan, const QString &localPath);
+// The server's form of a path below the plan's local base, in the server's character set; an
+// item outside the base goes by its name.
+QByteArray RelativeRemotePath(const TUploadPlan &plan, const QString &localPath, const TNameCodec &names);
 
 // One remote row to download: "path|size|date", a folder's path ending in "/".
 struct TDownloadItem {

@@ -70,7 +70,7 @@ void TTransferPreparation::PrepareUpload(const QStringList &items, int flags, co
     job.Connection.IsUpload = true;
     job.Site = origin.Site;
     for (const QString &folder : job.Plan.Folders)
-        job.Folders.push_back(job.RemoteBase + RelativeRemotePath(job.Plan, folder));
+        job.Folders.push_back(job.RemoteBase + RelativeRemotePath(job.Plan, folder, job.Connection.Names()));
     m_uploads.push_back(std::move(job));
     if (m_uploads.size() == 1)
         Post(&TTransferPreparation::StartUpload);
@@ -146,7 +146,7 @@ void TTransferPreparation::QueueFiles()
         TFtpInfo info = job.Connection;
         info.LocalFile = file.Path;
         info.LocalSize = file.Size;
-        info.RemoteFile = job.RemoteBase + RelativeRemotePath(job.Plan, file.Path);
+        info.RemoteFile = job.RemoteBase + RelativeRemotePath(job.Plan, file.Path, job.Connection.Names());
         info.Binary = m_manager.ChooseBinary(file.Path);
         if (job.Flags & tfStartUploads)
             m_manager.QueueUpload(job.Site, info);
@@ -214,7 +214,7 @@ void TTransferPreparation::QueueDownloads(const QList<QByteArray> &items, int fl
             info.LocalFile = localBase;
             if ((flags & tfMove) && !m_moveFolders.contains(item.RemotePath))
                 m_moveFolders << item.RemotePath;
-        } else if (!LocalDownloadPath(item.RemotePath, remoteBase, localBase, info.LocalFile)) {
+        } else if (!LocalDownloadPath(info, remoteBase, localBase)) {
             emit Error(QStringLiteral("“%1”不能用作本地文件名，未下载。").arg(m_session.Names().Decode(item.RemotePath)));
             continue;
         }
@@ -227,9 +227,10 @@ void TTransferPreparation::QueueDownloads(const QList<QByteArray> &items, int fl
 
 // The local file of a remote one: below the local base at its place below the remote base.
 // Server names never lead outside the local base.
-bool TTransferPreparation::LocalDownloadPath(const QByteArray &remotePath, const QByteArray &remoteBase,
-                                             const QString &localBase, QString &local) const
+bool TTransferPreparation::LocalDownloadPath(TFtpInfo &info, const QByteArray &remoteBase,
+                                             const QString &localBase) const
 {
+    const QByteArray &remotePath = info.RemoteFile;
     const QByteArray relative = remotePath.startsWith(remoteBase) ? remotePath.mid(remoteBase.size())
                                                                   : remotePath.mid(remotePath.lastIndexOf('/') + 1);
     QString path = localBase;
@@ -239,9 +240,9 @@ bool TTransferPreparation::LocalDownloadPath(const QByteArray &remotePath, const
             return false;
         if (i > 0)
             path += QLatin1Char('/');
-        path += QFile::decodeName(parts[i]);
+        path += info.Names().LocalName(parts[i]);
     }
-    local = path;
+    info.LocalFile = path;
     return true;
 }
 

@@ -74,8 +74,8 @@ private:
     void EndUpload();
     void QueueDownloads(const QList<QByteArray> &items, int flags, const TTransferOrigin &origin,
                         const TFtpInfo &connection);
-    bool LocalDownloadPath(const QByteArray &remotePath, const QByteArray &remoteBase, const QString &localBase,
-                           QString &local) const;
+    // Sets the item's LocalFile from its RemoteFile.
+    bool LocalDownloadPath(TFtpInfo &info, const QByteArray &remoteBase, const QString &localBase) const;
     void Post(void (TTransferPreparation::*step)());
 
     TFtpMainThread &m_session;

@@ -82,7 +82,7 @@ QString TEditFolder::Path() const
     return m_dir ? m_dir->path() : QString();
 }
 
-QString TEditFolder::NewWorkingFile(const QByteArray &name)
+QString TEditFolder::NewWorkingFile(const QByteArray &name, const TNameCodec &names)
 {
     if (name.isEmpty() || name == "." || name == ".." || name.contains('/') || name.contains('\\')
         || name.contains('\0'))
@@ -99,7 +99,7 @@ QString TEditFolder::NewWorkingFile(const QByteArray &name)
     const QString folder = m_dir->filePath(QString::number(++m_next));
     if (!QDir().mkdir(folder))
         return {};
-    return folder + u'/' + QString::fromUtf8(name);
+    return folder + u'/' + names.LocalName(name);
 }
 
 void TEditFolder::Discard(const QString &workingFile)
@@ -133,20 +133,21 @@ bool TEditSession::BeginLocal(const QString &file)
     return true;
 }
 
-bool TEditSession::BeginRemote(const QByteArray &remotePath)
+bool TEditSession::BeginRemote(const QByteArray &remotePath, const TNameCodec &names)
 {
     if (IsOpen())
         return false;
     const QByteArray name = remotePath.mid(remotePath.lastIndexOf('/') + 1);
-    const QString file = m_folder.NewWorkingFile(name);
+    const QString file = m_folder.NewWorkingFile(name, names);
     if (file.isEmpty()) {
         if (OnError)
-            OnError(QStringLiteral("无法编辑“%1”: 文件名不能用作本地文件名").arg(QString::fromUtf8(remotePath)));
+            OnError(QStringLiteral("无法编辑“%1”: 文件名不能用作本地文件名").arg(names.Decode(remotePath)));
         return false;
     }
     m_remote = true;
     m_file = file;
     m_remotePath = remotePath;
+    m_names = names;
     m_uploadFailed = false;
     m_state = Downloading;
     if (OnDownload)
@@ -228,7 +229,7 @@ void TEditSession::StopExternal()
         m_folder.Keep();
         if (OnError)
             OnError(QStringLiteral("“%1”的修改未上传。修改后的文件保留在 %2")
-                        .arg(QString::fromUtf8(m_remotePath), QDir::toNativeSeparators(m_file)));
+                        .arg(m_names.Decode(m_remotePath), QDir::toNativeSeparators(m_file)));
     }
     EndIfDone();
 }
@@ -280,7 +281,7 @@ void TEditSession::UploadFinished(bool ok)
         m_folder.Keep();
         if (OnError)
             OnError(QStringLiteral("无法上传“%1”。修改后的文件保留在 %2")
-                        .arg(QString::fromUtf8(m_remotePath), QDir::toNativeSeparators(m_file)));
+                        .arg(m_names.Decode(m_remotePath), QDir::toNativeSeparators(m_file)));
     }
     EndIfDone();
 }

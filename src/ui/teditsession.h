@@ -1,4 +1,6 @@
 #pragma once
+#include "tnamecodec.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
 #include <QtCore/QObject>
@@ -40,7 +42,7 @@ public:
 
     // A new working file for the remote `name`; empty when the name is no plain file name
     // (empty, ".", "..", or holding "/" or "\") or the folder cannot be made.
-    QString NewWorkingFile(const QByteArray &name);
+    QString NewWorkingFile(const QByteArray &name, const TNameCodec &names = {});
     // The working file and its sub-folder are not needed any more.
     void Discard(const QString &workingFile);
     // The working file must survive the program: the folder is left on disk.
@@ -85,7 +87,7 @@ public:
 
     // Starting a session; false when one is open already or the remote name is unusable.
     bool BeginLocal(const QString &file);
-    bool BeginRemote(const QByteArray &remotePath);
+    bool BeginRemote(const QByteArray &remotePath, const TNameCodec &names = {});
     void DownloadFinished(bool ok);
 
     // The editor is shown (by the internal editor, or by a program that was started).
@@ -120,6 +122,7 @@ private:
     int m_uploads = 0;  // started and not finished
     QString m_file;
     QByteArray m_remotePath;
+    TNameCodec m_names;  // of the server's names
     QProcess *m_process = nullptr;
     QDateTime m_startTime;
     qint64 m_startSize = -1;

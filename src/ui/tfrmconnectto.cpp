@@ -290,7 +290,11 @@ void TfrmConnectTo::StoreSite()
         TFtpSiteInfo stored = m_sites.GetSite(i);
         if (!stored.Tag.IsFolder && stored.Detail.Host.compare(m_site.Detail.Host, Qt::CaseInsensitive) == 0
             && stored.Detail.UserName == m_site.Detail.UserName) {
+            const TSiteDetail kept = stored.Detail;
             stored.Detail = m_site.Detail;
+            // Settings this dialog does not show stay as the site manager set them.
+            stored.Detail.Tls = kept.Tls;
+            stored.Detail.Charset = kept.Charset;
             stored.Proxy = m_site.Proxy;
             m_sites.SetSite(i, stored);
             return;

@@ -488,17 +488,8 @@ void TfrmMain::ConnectNow(const TSessionSettings &connection, const TSiteTag &si
     m_stopButton->setEnabled(true);
     m_logSession = true;
     TSessionSettings &s = m_session->Settings;
-    s.Host = connection.Host;
-    s.Port = connection.Port;
-    s.UserName = connection.UserName;
-    s.Password = connection.Password;
+    static_cast<TConnection &>(s) = connection;  // the options' part of the settings stays
     s.InitialDir = connection.InitialDir;
-    s.Passive = connection.Passive;
-    s.ProxyType = connection.ProxyType;
-    s.ProxyHost = connection.ProxyHost;
-    s.ProxyPort = connection.ProxyPort;
-    s.ProxyUser = connection.ProxyUser;
-    s.ProxyPassword = connection.ProxyPassword;
     m_sessionSite = site;
     m_storablePassword = storable ? connection.Password : QString();
     m_session->Connect();

@@ -101,9 +101,10 @@ void TfrmMain::acConnectToExecute()
         c.Port = QString::number(site.Detail.Port);
         c.UserName = site.Detail.UserName;
         c.Password = site.Detail.Password;
-        c.InitialDir = m_session->Names().Encode(site.Detail.RemoteDir);
         c.Passive = site.Detail.Passive;
         FillSiteProxy(site, c);
+        UseSiteTlsAndCharset(c, site.Detail);  // a new host: off and auto
+        c.InitialDir = TNameCodec(c.Charset).Encode(site.Detail.RemoteDir);
         localDir = site.Detail.LocalDir;
         storable = site.Detail.Anonymous || !site.Detail.AskPassword;
     }
@@ -136,9 +137,10 @@ void TfrmMain::ConnectToSite(qint32 siteId, const QString *remoteDir)
     c.UserName = d.UserName;
     // An anonymous site saved without a password logs in with the address of the options.
     c.Password = d.Anonymous && d.Password.isEmpty() ? m_options.UserEmail : d.Password;
-    c.InitialDir = m_session->Names().Encode(remoteDir ? *remoteDir : d.RemoteDir);
     c.Passive = d.Passive;
     FillSiteProxy(site, c);
+    UseSiteTlsAndCharset(c, d);
+    c.InitialDir = TNameCodec(c.Charset).Encode(remoteDir ? *remoteDir : d.RemoteDir);
     if (!d.LocalDir.isEmpty())
         ShowLocalFolder(d.LocalDir);
     PostConnect(c, site.Tag, !d.Password.isEmpty() || d.Anonymous);
@@ -294,7 +296,7 @@ void TfrmMain::OpenBookmark(qint32 id)
     c.Host = bookmark.Host;
     c.UserName = bookmark.UserName;
     c.Password = bookmark.Password;
-    c.InitialDir = m_session->Names().Encode(bookmark.Path);
+    c.InitialDir = TNameCodec().Encode(bookmark.Path);
     c.Port = QString::number(bookmark.Port);
     c.Passive = m_options.PassiveMode == 1;
     FillGlobalProxy(c);

@@ -68,7 +68,7 @@ void TfrmMain::acRemoteEditExecute()
     const QList<TScanItem> items = SelectedRemoteItems();
     if (items.size() != 1 || items.first().IsDir || !m_session->LoggedIn() || EditSessionOpen())
         return;
-    m_edit->BeginRemote(RemotePathOf(items.first().RemoteName()));
+    m_edit->BeginRemote(RemotePathOf(items.first().RemoteName()), m_session->Names());
     UpdateActions();
 }
 

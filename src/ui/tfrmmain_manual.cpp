@@ -23,7 +23,7 @@ int PortNumber(const QString &text)
 // The local file a download typed by hand goes to: into a folder that exists or is typed with
 // a trailing "/" under the remote name, else the typed file; a bare name lies in `defaultDir`.
 // False when the remote name cannot be a local file name.
-bool ManualDownloadTarget(const QString &local, const QByteArray &remote, const QString &defaultDir, QString &target)
+bool ManualDownloadTarget(const QString &local, const TFtpInfo &info, const QString &defaultDir, QString &target)
 {
     QString folder, name;
     if (local.endsWith(u'/') || QFileInfo(local).isDir()) {
@@ -37,10 +37,11 @@ bool ManualDownloadTarget(const QString &local, const QByteArray &remote, const 
         name = local;
     }
     if (name.isEmpty()) {
+        const QByteArray &remote = info.RemoteFile;
         const QByteArray remoteName = remote.mid(remote.lastIndexOf('/') + 1);
         if (!TThreadItem::SafeName(remoteName))
             return false;
-        name = QFile::decodeName(remoteName);
+        name = info.Names().LocalName(remoteName);
     }
     target = (folder.endsWith(u'/') ? folder : folder + u'/') + name;
     return true;
@@ -96,10 +97,10 @@ void TfrmMain::QueueManualTransfer(const TfrmManualTransfer &w, bool start)
     }
     info.NoProxy = info.ProxyType == psNone;
     info.ReplaceMode = quint8(m_options.ReplaceMode);
-    info.RemoteFile = m_session->Names().Encode(w.RemotePath);
+    info.RemoteFile = info.Names().Encode(w.RemotePath);
 
     if (w.Direction == TfrmManualTransfer::tdDownload) {
-        if (!ManualDownloadTarget(w.LocalPath, info.RemoteFile, LocalFolder(), info.LocalFile)) {
+        if (!ManualDownloadTarget(w.LocalPath, info, LocalFolder(), info.LocalFile)) {
             Log(lkError, QStringLiteral("“%1”不能用作本地文件名，未下载。").arg(w.RemotePath));
             return;
         }
@@ -115,7 +116,7 @@ void TfrmMain::QueueManualTransfer(const TfrmManualTransfer &w, bool start)
     info.LocalFile = w.LocalPath;
     info.LocalSize = local.size();
     if (info.RemoteFile.endsWith('/'))
-        info.RemoteFile += local.fileName().toUtf8();
+        info.RemoteFile += info.Names().RemoteName(local.fileName());
     info.Binary = m_manager->ChooseBinary(w.LocalPath);
     if (start)
         m_manager->QueueUpload(w.SiteTag, info);

@@ -34,7 +34,7 @@ void TfrmMain::acSynchronizeExecute()
     if (!m_session->LoggedIn() || lvLocal->ScanPending() || lvRemote->ScanPending() || lvRemote->RemotePath().isEmpty())
         return;
     TfrmSync dialog(this);
-    dialog.SetLocal(LocalFolder(), PaneRows(lvLocal));
+    dialog.SetLocal(LocalFolder(), PaneRows(lvLocal), m_session->Names());
     dialog.SetRemote(lvRemote->RemotePath(), PaneRows(lvRemote));
 
     // The window hears of a disconnection while it is open.

@@ -101,6 +101,7 @@ private:
     QLineEdit *eSiteLocalDir = nullptr, *eSiteRemoteDir = nullptr;
     TNumericEdit *eSitePort = nullptr;
     QCheckBox *ckSiteAnonymous = nullptr, *ckSitePrompt = nullptr, *ckSitePassive = nullptr;
+    QComboBox *cbSiteTls = nullptr, *cbSiteCharset = nullptr;
     QCheckBox *ckAdvConnUseDef = nullptr, *ckAdvTransUseDef = nullptr;
     QWidget *pAdvConn = nullptr, *pAdvTrans = nullptr;
     TNumberRow m_conn{}, m_trans{};

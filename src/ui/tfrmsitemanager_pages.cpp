@@ -6,6 +6,7 @@
 #include "dialogutil.h"
 #include "helpers.h"
 #include "tfrmselectfolder.h"
+#include "tnamecodec.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
@@ -22,6 +23,7 @@
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -83,11 +85,26 @@ QWidget *TfrmSiteManager::BuildSitePage()
     grid->addWidget(bSiteBrowse, 6, 2);
     AddRow(grid, 7, QStringLiteral("默认远程文件夹:"), eSiteRemoteDir, 2);
     grid->addWidget(ckSitePassive, 8, 1, 1, 2);
+    cbSiteTls = Named(new QComboBox(group), "cbSiteTls");
+    for (const char *mode : {"不加密", "如果可用则使用显式 TLS", "要求显式 TLS", "隐式 TLS"})
+        cbSiteTls->addItem(QString::fromUtf8(mode));
+    AddRow(grid, 9, QStringLiteral("加密:"), cbSiteTls, 2);
+    cbSiteCharset = Named(new QComboBox(group), "cbSiteCharset");
+    cbSiteCharset->addItem(QStringLiteral("自动"), QString());
+    for (const QString &name : TNameCodec::CharsetNames())
+        cbSiteCharset->addItem(name, name);
+    AddRow(grid, 10, QStringLiteral("字符集:"), cbSiteCharset, 2);
 
     connect(ckSiteAnonymous, &QCheckBox::clicked, this, [this](bool on) { SetAnonymous(on, true); });
     connect(ckSitePrompt, &QCheckBox::clicked, this, [this](bool on) {
         m_editBuffer.Detail.AskPassword = on;
         SetAskPassword(on, true);
+    });
+    // Implicit TLS has a port of its own: the default port follows the user's choice.
+    connect(cbSiteTls, &QComboBox::activated, this, [this](int mode) {
+        const bool implicit = TTlsMode(mode) == TTlsMode::Implicit;
+        if (eSitePort->Value() == (implicit ? 21 : 990))
+            eSitePort->SetValue(implicit ? 990 : 21);
     });
     connect(eSiteHost, &QLineEdit::textChanged, this,
             [this](const QString &text) { bConnect->setEnabled(!text.trimmed().isEmpty()); });
@@ -247,6 +264,8 @@ void TfrmSiteManager::ClearPage()
 {
     ckSiteAnonymous->setChecked(false);
     ckSitePrompt->setChecked(false);
+    cbSiteTls->setCurrentIndex(0);
+    cbSiteCharset->setCurrentIndex(0);
     for (QLineEdit *e : {eSiteHost, static_cast<QLineEdit *>(eSitePort), eSiteUsername, eSitePassword, eSiteLocalDir,
                          eSiteRemoteDir})
         e->clear();
@@ -268,6 +287,8 @@ void TfrmSiteManager::FillPage(const TNodeRecord &record)
     eSiteLocalDir->setText(d.LocalDir);
     eSiteRemoteDir->setText(d.RemoteDir);
     ckSitePassive->setChecked(d.Passive);
+    cbSiteTls->setCurrentIndex(int(d.Tls));
+    cbSiteCharset->setCurrentIndex(std::max(0, cbSiteCharset->findData(d.Charset)));
     SetAnonymous(d.Anonymous, false);
     if (d.Anonymous)
         eSitePassword->setText(d.Password.isEmpty() ? m_options.UserEmail : d.Password);
@@ -317,6 +338,8 @@ void TfrmSiteManager::StorePage(TFtpSiteInfo &site)
     d.LocalDir = eSiteLocalDir->text();
     d.RemoteDir = eSiteRemoteDir->text();
     d.Passive = ckSitePassive->isChecked();
+    d.Tls = TTlsMode(cbSiteTls->currentIndex());
+    d.Charset = cbSiteCharset->currentData().toString();
 
     // With "使用默认值" the boxes show the options; the site keeps its own values.
     auto times = [this](bool transfer, qint32 &useOwn, qint32 &timeout, qint32 &retries, qint32 &delay) {

@@ -15,10 +15,11 @@
 
 namespace {
 
-TSyncEntry EntryOf(const TScanItem &row, bool remote)
+// Names are compared in the server's form: `names` gives the server's form of a local name.
+TSyncEntry EntryOf(const TScanItem &row, bool remote, const TNameCodec &names = {})
 {
     TSyncEntry e;
-    e.Name = remote ? row.RemoteName() : row.Name.toUtf8();
+    e.Name = remote ? row.RemoteName() : names.RemoteName(row.Name);
     e.IsDir = row.IsDir != 0;
     e.IsLink = row.IsLink != 0;
     e.Size = row.IsDir ? -1 : row.Size;
@@ -92,14 +93,14 @@ TfrmSync::TfrmSync(QWidget *parent)
     setFixedSize(680, 480);
 }
 
-void TfrmSync::SetLocal(const QString &folder, const QList<TScanItem> &rows)
+void TfrmSync::SetLocal(const QString &folder, const QList<TScanItem> &rows, const TNameCodec &names)
 {
     m_localFolder = IncludeTrailingChar(folder, QLatin1Char('/'));
     m_localRows = rows;
     m_local.clear();
     m_local.reserve(size_t(rows.size()));
     for (const TScanItem &row : rows) {
-        TSyncEntry e = EntryOf(row, false);
+        TSyncEntry e = EntryOf(row, false, names);
         // Uploading a link to a folder would walk the folder it points to, perhaps this one.
         if (e.IsDir && row.Name != QLatin1String(".."))
             e.IsLink = QFileInfo(m_localFolder + row.Name).isSymLink();

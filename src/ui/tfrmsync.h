@@ -1,5 +1,6 @@
 #pragma once
 #include "foldercompare.h"
+#include "tnamecodec.h"
 #include "tscanitem.h"
 
 #include <QtCore/QByteArray>
@@ -27,8 +28,9 @@ public:
     explicit TfrmSync(QWidget *parent = nullptr);
 
     // The folders the panes show and their rows in the panes' order. A local folder link is
-    // no source: its contents are those of another folder.
-    void SetLocal(const QString &folder, const QList<TScanItem> &rows);
+    // no source: its contents are those of another folder. Local names are compared in the
+    // form `names` gives them on the server.
+    void SetLocal(const QString &folder, const QList<TScanItem> &rows, const TNameCodec &names = {});
     void SetRemote(const QByteArray &folder, const QList<TScanItem> &rows);
     const QString &LocalFolder() const { return m_localFolder; }
     const QByteArray &RemoteFolder() const { return m_remoteFolder; }

@@ -1,5 +1,6 @@
 // Runs the built tarnel-cli against a real server (pyftpdlib), as scripts would.
 #include "clifixture.h"
+#include "rawnames.h"
 #include "tfilesizelimit.h"
 #include "tsitemanager.h"
 
@@ -69,6 +70,48 @@ private slots:
         const TRun run = Cli({S("ls"), S("-l"), Url("/t/")}, env);
         QCOMPARE(run.ExitCode, 0);
         QVERIFY2(run.Out.contains(" 2024-01-02 11:04 "), run.Out.constData());
+    }
+
+    // A server whose names are GBK: with --charset GBK they list as text, a Chinese path given
+    // on the command line reaches the server as GBK, and downloads and uploads keep the names;
+    // without it the bytes come out as they are. An unknown name is a usage error.
+    void charset()
+    {
+        const QByteArray home = QFile::encodeName(m_server->Home()) + '/';
+        const TRawCleanup cleanup{home};  // QDir cannot name these to remove them
+        QVERIFY(MakeRawFolder(home + "\xd6\xd0"));                        // 中
+        QVERIFY(MakeRawFile(home + "\xd6\xd0/\xce\xc4.txt", "inner"));  // 中/文.txt
+        QVERIFY(MakeRawFile(home + "\xb1\xa8.txt", "report"));           // 报.txt
+        const QString gbk = S("--charset=GBK");
+
+        TRun run = Cli({S("ls"), gbk, Url("/")});
+        QCOMPARE(run.ExitCode, 0);
+        QStringList names = QString::fromUtf8(run.Out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        names.sort();
+        QCOMPARE(names, (QStringList{S("中/"), S("报.txt")}));
+        run = Cli({S("ls"), Url("/")});
+        QVERIFY(run.Out.contains("\xb1\xa8.txt\n"));
+
+        run = Cli({S("ls"), S("-v"), gbk, Url("/中/")});
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(run.Out, QByteArray("文.txt\n"));
+        QVERIFY(run.Err.contains(S("CWD /中").toUtf8()));
+
+        run = Cli({S("get"), gbk, Url("/报.txt"), Local("/")});
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(ReadFile(Local("/报.txt")), QByteArray("report"));
+        run = Cli({S("get"), gbk, Url("/中/"), Local("/into")});
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(ReadFile(Local("/into/中/文.txt")), QByteArray("inner"));
+
+        QVERIFY(WriteFile(Local("/新.txt"), "new"));
+        run = Cli({S("put"), gbk, Local("/新.txt"), Url("/")});
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(ReadRaw(home + "\xd0\xc2.txt"), QByteArray("new"));  // 新 in GBK
+
+        run = Cli({S("ls"), S("--charset"), S("KOI8-R"), Url("/")});
+        QCOMPARE(run.ExitCode, 2);
+        QVERIFY(run.Err.contains("unknown character set 'KOI8-R'"));
     }
 
     void download()

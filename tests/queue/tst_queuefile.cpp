@@ -172,14 +172,51 @@ private slots:
     void emptyQueueWritesHeaderAndEndMarker()
     {
         QCOMPARE(Written({}).toHex(' '),
-                 QByteArray("54 4e 44 08 01 00 00 00 00 51 55 45 55 45 00 00 00 00 ab 41 4a bb"));
+                 QByteArray("54 4e 44 08 01 00 00 00 00 51 55 45 55 45 00 00 00 00 ab 41 4a bb "
+                            "54 4e 51 58 02 00 00 00 00 00 ab 41 4a bb"));
     }
 
     void writerFollowsTheFormatTable()
     {
         const QList<TItemInfo> items = {SampleItem("/pub/a.bin", ItemFlag(ikDownload) | ItemFlag(ikMove)),
                                         SampleItem("/pub/b.bin", ItemFlag(ikUpload))};
-        QCOMPARE(Written(items).toHex(' '), HandMadeFile(264, items).toHex(' '));
+        QCOMPARE(Written(items).toHex(' ').left(HandMadeFile(264, items).size() * 3 - 1),
+                 HandMadeFile(264, items).toHex(' '));
+    }
+
+    // Each item's TLS mode and character set follow the end marker, in the record the site
+    // file uses too: the items before it are laid out as ever, the settings survive loading
+    // and saving again, and a file without a fitting record loads with TLS off and auto names.
+    void connectionExtension()
+    {
+        TItemInfo gbk = SampleItem("/pub/\xd6\xd0.txt");
+        gbk.FtpInfo.Tls = TTlsMode::Required;
+        gbk.FtpInfo.Charset = QStringLiteral("GBK");
+        const TItemInfo plain = SampleItem("/pub/b.bin");
+        const QByteArray described = HandMadeFile(264, {gbk, plain});
+        const QByteArray bytes = Written({gbk, plain});
+        QCOMPARE(bytes.left(described.size()), described);
+        QCOMPARE(bytes.mid(described.size()).toHex(' '),
+                 QByteArray("54 4e 51 58 02 00 02 00 00 00 06 00 02 03 00 47 42 4b 03 00 00 00 00 ab 41 4a bb"));
+
+        TQueueFileContents read = Read(bytes);
+        for (int pass = 0; pass < 2; ++pass) {
+            QCOMPARE(read.Result, TQueueFileResult::Loaded);
+            QCOMPARE(read.Items.size(), size_t(2));
+            QCOMPARE(read.Items[0]->FtpInfo.Tls, TTlsMode::Required);
+            QCOMPARE(read.Items[0]->FtpInfo.Charset, QStringLiteral("GBK"));
+            QCOMPARE(read.Items[1]->FtpInfo.Tls, TTlsMode::Off);
+            QCOMPARE(read.Items[1]->FtpInfo.Charset, QString());
+            read = Read(Written({*read.Items[0], *read.Items[1]}));
+        }
+
+        const QByteArray one = HandMadeFile(264, {gbk});
+        for (const QByteArray &file : {one, one + bytes.mid(described.size())}) {
+            read = Read(file);
+            QCOMPARE(read.Result, TQueueFileResult::Loaded);
+            QCOMPARE(read.Items.at(0)->FtpInfo.Tls, TTlsMode::Off);
+            QCOMPARE(read.Items.at(0)->FtpInfo.Charset, QString());
+        }
     }
 
     void roundTripKeepsStoredFields()

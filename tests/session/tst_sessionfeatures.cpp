@@ -39,23 +39,26 @@ private slots:
         QTest::addColumn<TFakeReply>("feat");
         QTest::addColumn<QByteArray>("opts");
         QTest::addColumn<Bytes>("expected");
+        QTest::addColumn<QString>("charset");
         const Bytes list{"REST 100", "PWD", "TYPE A", "CWD /home/u", "PWD", "PASV", "LIST"};
         const Bytes mlsd{"REST 100", "PWD", "TYPE A", "CWD /home/u", "PWD", "PASV", "MLSD"};
         const QByteArray ok = "200 UTF8 set to on\r\n";
         QTest::newRow("MLST and UTF8") << Features(" MLST type*;size*;modify*;\r\n UTF8\r\n") << ok
-                                       << Bytes{"FEAT", "OPTS UTF8 ON"} + mlsd;
+                                       << Bytes{"FEAT", "OPTS UTF8 ON"} + mlsd << QString();
         // The panes show rights: facts the server leaves out by default are asked for.
         QTest::newRow("unix.mode not by default")
             << Features(" UTF8\r\n MLST type*;perm*;size*;modify*;unix.mode;unix.uid;\r\n") << ok
-            << Bytes{"FEAT", "OPTS UTF8 ON", "OPTS MLST type;size;modify;unix.mode;"} + mlsd;
-        QTest::newRow("MLST alone") << Features(" SIZE\r\n MLST type*;size*;\r\n") << ok << Bytes{"FEAT"} + mlsd;
-        QTest::newRow("UTF8 alone") << Features(" UTF8\r\n EPSV\r\n") << ok << Bytes{"FEAT", "OPTS UTF8 ON"} + list;
+            << Bytes{"FEAT", "OPTS UTF8 ON", "OPTS MLST type;size;modify;unix.mode;"} + mlsd << QString();
+        QTest::newRow("MLST alone") << Features(" SIZE\r\n MLST type*;size*;\r\n") << ok << Bytes{"FEAT"} + mlsd << QString();
+        QTest::newRow("UTF8 alone") << Features(" UTF8\r\n EPSV\r\n") << ok << Bytes{"FEAT", "OPTS UTF8 ON"} + list << QString();
         QTest::newRow("OPTS refused") << Features(" UTF8\r\n MLST size*;\r\n") << QByteArray("501 no\r\n")
-                                      << Bytes{"FEAT", "OPTS UTF8 ON"} + mlsd;
-        QTest::newRow("no features") << TFakeReply("211 no features\r\n") << ok << Bytes{"FEAT"} + list;
-        QTest::newRow("FEAT refused") << TFakeReply("500 unknown command\r\n") << ok << Bytes{"FEAT"} + list;
+                                      << Bytes{"FEAT", "OPTS UTF8 ON"} + mlsd << QString();
+        QTest::newRow("no features") << TFakeReply("211 no features\r\n") << ok << Bytes{"FEAT"} + list << QString();
+        QTest::newRow("FEAT refused") << TFakeReply("500 unknown command\r\n") << ok << Bytes{"FEAT"} + list << QString();
+        // A site whose names are GBK keeps the server from switching to UTF-8.
+        QTest::newRow("UTF8, GBK site") << Features(" UTF8\r\n") << ok << Bytes{"FEAT"} + list << QStringLiteral("GBK");
         // Only the lines that begin with a blank are features.
-        QTest::newRow("MLST in the text") << TFakeReply("211-MLST UTF8\r\n211 MLST\r\n") << ok << Bytes{"FEAT"} + list;
+        QTest::newRow("MLST in the text") << TFakeReply("211-MLST UTF8\r\n211 MLST\r\n") << ok << Bytes{"FEAT"} + list << QString();
     }
 
     // Exactly these commands, then the first folder shown; a refused FEAT or OPTS is logged
@@ -65,12 +68,14 @@ private slots:
         QFETCH(TFakeReply, feat);
         QFETCH(QByteArray, opts);
         QFETCH(Bytes, expected);
+        QFETCH(QString, charset);
         TFakeFtpServer server;
         ScriptLogIn(server, {{"FEAT", feat}, {"OPTS", opts}, {"LIST", Listing("-rw-r--r-- 1 u g 3 Jan 01 2020 x\r\n")}});
         server.Script("MLSD", Listing(kFacts));
         TFtpMainThread s(nullptr, 5);
         TSessionLog log;
         Aim(s, log, server);
+        s.Settings.Charset = charset;
         s.Connect();
         QTRY_VERIFY(log.Lines.contains(QStringLiteral("list")));
         QCOMPARE(CommandsFrom(server, "FEAT"), expected);

@@ -142,6 +142,14 @@ QByteArray Extension(const QList<QByteArray> &entries, qint32 count = -1, quint1
     return buffer.data();
 }
 
+// An entry of the extension record: the TLS mode, then the character set as a string.
+QByteArray ExtrasEntry(quint8 tls, const QByteArray &charset)
+{
+    QByteArray e(1, char(tls));
+    e.append(char(charset.size() & 0xff)).append(char(charset.size() >> 8)).append(charset);
+    return e;
+}
+
 TSiteFileContents Read(const QByteArray &bytes, const TOptions &options = TOptions())
 {
     QBuffer buffer;
@@ -181,7 +189,7 @@ private slots:
     void emptyStoreWritesHeaderAndEndMarker()
     {
         QCOMPARE(Written({}).toHex(' '), QByteArray("54 4e 53 4d 05 01 00 00 00 00 00 00 00 00 ab 41 4a bb "
-                                                    "54 4e 53 58 01 00 00 00 00 00 ab 41 4a bb"));
+                                                    "54 4e 53 58 02 00 00 00 00 00 ab 41 4a bb"));
     }
 
     void writerFollowsTheFormatTable()
@@ -190,44 +198,64 @@ private slots:
         sites.push_back(std::make_unique<TFtpSiteInfo>(SampleSite(QStringLiteral("站点"))));
         sites.front()->UpBytes = 0x1'0000'0FA0;  // only the low 32 bits are stored
         sites.front()->Detail.Tls = TTlsMode::Required;
-        QCOMPARE(Written(sites).toHex(' '),
-                 (HandMadeFile(261, {SampleSite(QStringLiteral("站点"))}) + Extension({"\x02"})).toHex(' '));
+        sites.front()->Detail.Charset = QStringLiteral("GBK");
+        QCOMPARE(Written(sites).toHex(' '), (HandMadeFile(261, {SampleSite(QStringLiteral("站点"))}) +
+                                             Extension({ExtrasEntry(2, "GBK")}, -1, 2))
+                                                .toHex(' '));
     }
 
-    // The TLS mode lives behind the end marker: files without it, or with one that does not
-    // fit the entries, load as before with TLS off; a longer entry of a later version is read.
-    void tlsModeExtension_data()
+    // TLS mode and character set live behind the end marker: files without the record, or
+    // with one that does not fit the entries, load as before with TLS off and names in auto;
+    // the first version holds the mode only; a later version's longer entries are read as far
+    // as known. What loads survives a save.
+    void connectionExtension_data()
     {
         QTest::addColumn<QByteArray>("extension");
         QTest::addColumn<QList<int>>("modes");
+        QTest::addColumn<QStringList>("charsets");
         using M = QList<int>;
-        QTest::newRow("none: an older file") << QByteArray() << M{0, 0};
-        QTest::newRow("both set") << Extension({"\x01", "\x03"}) << M{1, 3};
-        QTest::newRow("later version, longer entries") << Extension({QByteArray("\x02xyz"), QByteArray("\x01\0")}, -1, 7)
-                                                     << M{2, 1};
-        QTest::newRow("empty entry") << Extension({QByteArray(), "\x02"}) << M{0, 2};
-        QTest::newRow("unknown mode") << Extension({"\x09", "\x02"}) << M{0, 2};
-        QTest::newRow("count does not match") << Extension({"\x01", "\x01", "\x01"}, 3) << M{0, 0};
-        QTest::newRow("truncated") << Extension({"\x01", "\x02"}).chopped(3) << M{0, 0};
-        QTest::newRow("other bytes") << QByteArray("junk after the end") << M{0, 0};
+        using C = QStringList;
+        const C autoBoth{QString(), QString()};
+        QTest::newRow("none: an older file") << QByteArray() << M{0, 0} << autoBoth;
+        QTest::newRow("version 1") << Extension({"\x01", "\x03"}) << M{1, 3} << autoBoth;
+        QTest::newRow("version 2") << Extension({ExtrasEntry(1, "GBK"), ExtrasEntry(3, "")}, -1, 2) << M{1, 3}
+                                   << C{QStringLiteral("GBK"), QString()};
+        QTest::newRow("name in another spelling") << Extension({ExtrasEntry(0, "big5"), ExtrasEntry(0, "latin1")}, -1, 2)
+                                                  << M{0, 0} << C{QStringLiteral("Big5"), QStringLiteral("ISO-8859-1")};
+        QTest::newRow("unknown name") << Extension({ExtrasEntry(2, "KOI8-R"), ExtrasEntry(2, "GB18030")}, -1, 2)
+                                      << M{2, 2} << C{QString(), QStringLiteral("GB18030")};
+        QTest::newRow("later version, longer entries")
+            << Extension({ExtrasEntry(2, "GBK") + "xyz", QByteArray("\x01\0")}, -1, 7) << M{2, 1}
+            << C{QStringLiteral("GBK"), QString()};
+        QTest::newRow("empty entry") << Extension({QByteArray(), "\x02"}) << M{0, 2} << autoBoth;
+        QTest::newRow("unknown mode") << Extension({"\x09", "\x02"}) << M{0, 2} << autoBoth;
+        QTest::newRow("name longer than its entry") << Extension({QByteArray("\x01\xff\xffGBK"), "\x02"}, -1, 2)
+                                                    << M{1, 2} << autoBoth;
+        QTest::newRow("count does not match") << Extension({"\x01", "\x01", "\x01"}, 3) << M{0, 0} << autoBoth;
+        QTest::newRow("hostile count") << Extension({"\x01", "\x01"}, 0x7fffffff) << M{0, 0} << autoBoth;
+        QTest::newRow("entry longer than the file") << Extension({"\x01", "\x01"}).left(14) + "\xff\xff\x01"
+                                                    << M{0, 0} << autoBoth;
+        QTest::newRow("truncated") << Extension({"\x01", "\x02"}).chopped(3) << M{0, 0} << autoBoth;
+        QTest::newRow("other bytes") << QByteArray("junk after the end") << M{0, 0} << autoBoth;
     }
-    void tlsModeExtension()
+    void connectionExtension()
     {
         QFETCH(QByteArray, extension);
         QFETCH(QList<int>, modes);
+        QFETCH(QStringList, charsets);
         const TSiteFileContents read =
             Read(HandMadeFile(261, {SampleSite(QStringLiteral("a")), SampleSite(QStringLiteral("b"))}) + extension);
         QCOMPARE(read.Result, TSiteFileResult::Loaded);
         QCOMPARE(read.Sites.size(), size_t(2));
-        for (int i = 0; i < 2; ++i)
-            QCOMPARE(int(read.Sites[size_t(i)]->Detail.Tls), modes[i]);
-
         TSiteList again;
-        for (const auto &site : read.Sites)
-            again.push_back(std::make_unique<TFtpSiteInfo>(*site));
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(int(read.Sites[size_t(i)]->Detail.Tls), modes[i]);
+            QCOMPARE(read.Sites[size_t(i)]->Detail.Charset, charsets[i]);
+            again.push_back(std::make_unique<TFtpSiteInfo>(*read.Sites[size_t(i)]));
+        }
         const TSiteFileContents reread = Read(Written(again));
         for (int i = 0; i < 2; ++i)
-            QCOMPARE(int(reread.Sites[size_t(i)]->Detail.Tls), modes[i]);
+            QCOMPARE(reread.Sites[size_t(i)]->Detail, read.Sites[size_t(i)]->Detail);
     }
 
     void olderVersions_data()

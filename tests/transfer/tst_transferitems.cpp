@@ -110,8 +110,9 @@ private slots:
         QCOMPARE(files, (QStringList{root + S("/top/.dot"), root + S("/top/a/b/f.txt"), root + S("/loose.txt"),
                                      root + S("/elsewhere/out.txt")}));
         QCOMPARE(plan.Missing, QStringList{root + S("/gone")});
-        QCOMPARE(RelativeRemotePath(plan, root + S("/top/a/b/f.txt")), QByteArray("top/a/b/f.txt"));
-        QCOMPARE(RelativeRemotePath(plan, S("/other/place/x.txt")), QByteArray("x.txt"));
+        QCOMPARE(RelativeRemotePath(plan, root + S("/top/a/b/f.txt"), {}), QByteArray("top/a/b/f.txt"));
+        QCOMPARE(RelativeRemotePath(plan, root + S("/top/a/中.txt"), TNameCodec(S("GBK"))), QByteArray("top/a/\xd6\xd0.txt"));
+        QCOMPARE(RelativeRemotePath(plan, S("/other/place/x.txt"), {}), QByteArray("x.txt"));
     }
 
     void virusScanArguments_data()

@@ -5,6 +5,7 @@
 #include "ftpurl.h"
 #include "panetest.h"
 #include "programfolders.h"
+#include "rawnames.h"
 #include "sessiontest.h"
 #include "tfrmmain.h"
 #include "tftpmainthread.h"
@@ -34,12 +35,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeView>
 
-#include <filesystem>
 #include <memory>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 TVirtualFileListView *Remote(QWidget *w) { return Find<TVirtualFileListView>(w, "lvRemote"); }
@@ -90,28 +86,6 @@ void AnswerInput(const QString &caption, const QString &prompt, const QString &p
     });
 }
 
-// Files and folders named by bytes that need not be UTF-8, which QFile would not keep.
-bool MakeRawFolder(const QByteArray &path) { return ::mkdir(path.constData(), 0755) == 0; }
-bool MakeRawFile(const QByteArray &path)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
-}
-bool RawExists(const QByteArray &path)
-{
-    struct stat st;
-    return ::lstat(path.constData(), &st) == 0;
-}
-// Removes what the test made, which the temporary folder could not name.
-struct TRawCleanup {
-    QByteArray Folder;
-    ~TRawCleanup()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(Folder.toStdString(), ignored);
-    }
-};
-
 int Count(QWidget *w, const QString &text) { return int(static_cast<TfrmMain *>(w)->MessageLog()->toPlainText().count(text)); }
 }  // namespace
 
@@ -123,13 +97,15 @@ class TstRemotePane : public QObject {
     TRecordingSoundPlayer m_sounds;
 
     // A window connecting to `port`, its first folder `folder`.
-    std::unique_ptr<TfrmMain> Connecting(const QString &user, quint16 port, const QString &folder = QStringLiteral("/"))
+    std::unique_ptr<TfrmMain> Connecting(const QString &user, quint16 port, const QString &folder = QStringLiteral("/"),
+                                         const QString &charset = QString())
     {
         auto w = std::make_unique<TfrmMain>(*m_sites, m_sounds);
         w->show();
         TSessionSettings c;
         ParseFtpUrl(QStringLiteral("ftp://%1@127.0.0.1:%2%3").arg(user).arg(port).arg(folder), QString(), c);
         c.Passive = true;
+        c.Charset = charset;
         w->PostConnect(c);
         return w;
     }
@@ -368,10 +344,21 @@ private slots:
                                  10000);
     }
 
-    // Names that are no UTF-8 (GBK here) show in the pane and the tree, and open, rename and
-    // delete as the server's bytes; a new name that keeps part of the shown one keeps its bytes.
+    // Names in GBK, read in auto (as escapes) or as GBK (as their text), show in the pane, the
+    // tree and the log, and open, rename and delete as the server's bytes; a new name that
+    // keeps part of the shown one keeps its bytes, the typed part goes in the site's set.
+    void namesInAnotherEncoding_data()
+    {
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<QString>("shownFile");
+        QTest::newRow("auto") << QString() << QString();
+        QTest::newRow("GBK") << QStringLiteral("GBK") << QStringLiteral("报.txt");
+    }
+
     void namesInAnotherEncoding()
     {
+        QFETCH(QString, charset);
+        QFETCH(QString, shownFile);
         TPyFtpdServer srv;
         QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
         const QByteArray home = QFile::encodeName(srv.Home()) + '/';
@@ -380,8 +367,10 @@ private slots:
         QVERIFY(MakeRawFolder(home + folder));
         QVERIFY(MakeRawFile(home + folder + '/' + inner));
         QVERIFY(MakeRawFile(home + file));
-        const TNameCodec names;
-        auto w = Connecting(QStringLiteral("tester:secret"), srv.Port());
+        const TNameCodec names(charset);
+        if (!shownFile.isEmpty())
+            QCOMPARE(names.Decode(file), shownFile);
+        auto w = Connecting(QStringLiteral("tester:secret"), srv.Port(), QStringLiteral("/"), charset);
         TVirtualFileListView *remote = Remote(w.get());
         QTRY_VERIFY_WITH_TIMEOUT(Row(w.get(), names.Decode(file)) >= 0, 10000);
         auto *tree = Find<QTreeView>(w.get(), "tvRemote");
@@ -392,6 +381,7 @@ private slots:
         QTest::keyClick(remote, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(Row(w.get(), names.Decode(inner)) >= 0, 10000);
         QCOMPARE(remote->RemotePath(), '/' + folder + '/');
+        QVERIFY(w->MessageLog()->toPlainText().contains(QStringLiteral("CWD /") + names.Decode(folder)));
         QTest::keyClick(remote, Qt::Key_Backspace);
         QTRY_VERIFY(Row(w.get(), names.Decode(file)) >= 0);
 
@@ -400,7 +390,8 @@ private slots:
         AnswerInput(QStringLiteral("重命名文件或目录"), QStringLiteral("将“%1”重命名").arg(names.Decode(file)),
                     names.Decode(file), renamed);
         Act(w.get(), "acRemoteRename")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(RawExists(home + file + " \xe5\x89\xaf\xe6\x9c\xac"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(RawExists(home + names.Encode(renamed)), 10000);
+        QVERIFY(names.Encode(renamed).startsWith(file + ' '));
         QVERIFY(!RawExists(home + file));
         QTRY_VERIFY_WITH_TIMEOUT(Row(w.get(), renamed) >= 0, 10000);
 

@@ -4,6 +4,7 @@
 #include "helpers.h"
 #include "programfolders.h"
 #include "tfrmsitemanager.h"
+#include "tnamecodec.h"
 #include "tsitemanager.h"
 #include "ttempprofile.h"
 #include "uitest.h"
@@ -234,6 +235,55 @@ private slots:
         QVERIFY(q->Detail.Password.isEmpty());
         QCOMPARE(q->UseOwnConn, 1);
         QCOMPARE(m_sites->FindByName(QStringLiteral("p"), true)->Detail.Password, QStringLiteral("a1"));
+    }
+
+    // Each site shows and keeps its own TLS mode and character set. Choosing implicit TLS moves
+    // the FTP port to 990 and leaving it moves 990 back; a port of the user's own stays.
+    void tlsModeAndCharset()
+    {
+        TFtpSiteInfo &g = Add(QStringLiteral("g"), 0);
+        g.Detail.Tls = TTlsMode::Required;
+        g.Detail.Charset = QStringLiteral("GBK");
+        Add(QStringLiteral("h"), 0);
+        auto d = Make();
+        auto *tls = Find<QComboBox>(d.get(), "cbSiteTls");
+        auto *charset = Find<QComboBox>(d.get(), "cbSiteCharset");
+        QLineEdit *port = Edit(d.get(), "eSitePort");
+        QCOMPARE(tls->accessibleName(), QStringLiteral("加密:"));
+        QCOMPARE(charset->accessibleName(), QStringLiteral("字符集:"));
+        QStringList modes;
+        for (int i = 0; i < tls->count(); ++i)
+            modes << tls->itemText(i);
+        QCOMPARE(modes, (QStringList{QStringLiteral("不加密"), QStringLiteral("如果可用则使用显式 TLS"),
+                                     QStringLiteral("要求显式 TLS"), QStringLiteral("隐式 TLS")}));
+        QCOMPARE(charset->itemText(0), QStringLiteral("自动"));
+        QCOMPARE(charset->count(), 1 + TNameCodec::CharsetNames().size());
+
+        d->Tree()->setCurrentItem(Node(d.get(), QStringLiteral("g")));
+        QCOMPARE(tls->currentText(), QStringLiteral("要求显式 TLS"));
+        QCOMPARE(charset->currentText(), QStringLiteral("GBK"));
+        d->Tree()->setCurrentItem(Node(d.get(), QStringLiteral("h")));
+        QCOMPARE(tls->currentIndex(), 0);
+        QCOMPARE(charset->currentText(), QStringLiteral("自动"));
+
+        QTest::keyClick(tls, Qt::Key_End);
+        QCOMPARE(tls->currentText(), QStringLiteral("隐式 TLS"));
+        QCOMPARE(port->text(), QStringLiteral("990"));
+        QTest::keyClick(tls, Qt::Key_Home);
+        QCOMPARE(port->text(), QStringLiteral("21"));
+        port->setText(QStringLiteral("2121"));
+        QTest::keyClick(tls, Qt::Key_End);
+        QCOMPARE(port->text(), QStringLiteral("2121"));
+        charset->setCurrentIndex(charset->findText(QStringLiteral("Big5")));
+        Click(d.get(), "bSave");
+
+        const TSiteDetail &h = m_sites->FindByName(QStringLiteral("h"), true)->Detail;
+        QCOMPARE(h.Tls, TTlsMode::Implicit);
+        QCOMPARE(h.Charset, QStringLiteral("Big5"));
+        QCOMPARE(h.Port, 2121);
+        const TSiteDetail &stored = m_sites->FindByName(QStringLiteral("g"), true)->Detail;
+        QCOMPARE(stored.Tls, TTlsMode::Required);
+        QCOMPARE(stored.Charset, QStringLiteral("GBK"));
     }
 
     void numericBoxes_data()

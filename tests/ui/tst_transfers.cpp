@@ -17,6 +17,7 @@
 #include "tthreadmanager.h"
 #include "tvirtualfilelistview.h"
 #include "uitest.h"
+#include "rawnames.h"
 #include "windowtest.h"
 
 #include <QtCore/QDir>
@@ -94,7 +95,8 @@ class TstTransfers : public TWindowTestCase {
     // The window connected to the server's `folder` (a listing row `waitFor` shown), the local
     // pane in `localFolder`.
     std::unique_ptr<TfrmMain> Connected(const QString &folder, const QString &waitFor, const QString &localFolder,
-                                        const QString &user = QStringLiteral("tester:secret"))
+                                        const QString &user = QStringLiteral("tester:secret"),
+                                        const QString &charset = QString())
     {
         auto w = std::make_unique<TfrmMain>(*m_sites, m_sounds);
         w->show();
@@ -102,6 +104,7 @@ class TstTransfers : public TWindowTestCase {
         if (!ParseFtpUrl(QStringLiteral("ftp://%1@127.0.0.1:%2%3").arg(user).arg(m_srv->Port()).arg(folder), QString(), c))
             return nullptr;
         c.Passive = true;
+        c.Charset = charset;
         w->PostConnect(c);
         if (!QTest::qWaitFor([&] { return Row(Remote(w.get()), waitFor) >= 0; }, 10000))
             return nullptr;
@@ -286,6 +289,36 @@ private slots:
         QVERIFY(!QFileInfo::exists(Home("/m/ok.txt")));
         QVERIFY(QFileInfo::exists(Home("/m/bad.txt")));
         QVERIFY(!removed.contains(S("/m")));
+    }
+
+    // A server whose names are GBK, with the GBK character set: a folder and a file come down
+    // under their Chinese names, a Chinese local name goes up as GBK bytes, and the queue's
+    // messages show the names as text.
+    void namesInGbk()
+    {
+        const QByteArray home = QFile::encodeName(m_srv->Home()) + '/';
+        const TRawCleanup cleanup{home};
+        QVERIFY(MakeRawFolder(home + "\xd6\xd0"));                            // 中
+        QVERIFY(MakeRawFile(home + "\xd6\xd0/\xce\xc4.txt", "inner"));      // 中/文.txt
+        QVERIFY(MakeRawFile(home + "\xb1\xa8.txt", "report"));               // 报.txt
+        QVERIFY(WriteFile(Local("/up/新.txt"), "new"));
+        QVERIFY(QDir().mkpath(Local("/down")));
+        auto w = Connected(S("/"), S("报.txt"), Local("/down"), S("tester:secret"), S("GBK"));
+        QVERIFY(w);
+        Select(Remote(w.get()), {S("中"), S("报.txt")});
+        Action(w.get(), "acDownCopy")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(w->Manager()->Downloaded().size(), size_t(2), 20000);
+        QCOMPARE(ReadFile(Local("/down/报.txt")), QByteArray("report"));
+        QCOMPARE(ReadFile(Local("/down/中/文.txt")), QByteArray("inner"));
+        QVERIFY(w->MessageLog()->toPlainText().contains(S("下载 /报.txt")));
+
+        LocalPane(w.get())->SetPath(Local("/up/"));
+        QTRY_VERIFY(Row(LocalPane(w.get()), S("新.txt")) >= 0);
+        Select(LocalPane(w.get()), {S("新.txt")});
+        Action(w.get(), "acUpCopy")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(w->Manager()->Uploaded().size(), size_t(1), 20000);
+        QCOMPARE(ReadRaw(home + "\xd0\xc2.txt"), QByteArray("new"));  // 新 in GBK
+        QVERIFY(w->MessageLog()->toPlainText().contains(S("上传 /新.txt")));
     }
 
     // Add to the queue without starting, then start it; pause, resume, abort and remove single

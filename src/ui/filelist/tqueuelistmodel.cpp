@@ -118,7 +118,7 @@ QVariant TQueueListModel::data(const QModelIndex &index, int role) const
     }
     if (role != Qt::DisplayRole)
         return {};
-    const QString remote = QString::fromUtf8(f.RemoteFile);
+    const QString remote = f.RemoteText();
     if (m_layout == DoneLayout) {
         switch (index.column()) {
         case dcLocal: return f.LocalFile;
