@@ -55,7 +55,7 @@ int main(int argc, char **argv)
     if (done != count || errors) {
         std::fprintf(stderr, "%d of %d transferred, %d failed attempts%s%s\n", done, count, errors,
                      manager.Queue().empty() ? "" : "; first: ",
-                     manager.Queue().empty() ? "" : qPrintable(manager.Queue().front()->StatusText));
+                     manager.Queue().empty() ? "" : qPrintable(manager.Queue().front()->LastError));
         return 1;
     }
     return 0;
