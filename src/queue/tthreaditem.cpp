@@ -73,12 +73,15 @@ void TThreadItem::Note(TFtpCli &engine)
     m_run.LastError = QString::fromUtf8(engine.FailureText());
 }
 
+// The first report comes an interval after the item's start, and the one at the end only
+// when it tells something new: a small file costs one hand-over, not one per block and end.
 void TThreadItem::EmitProgress(bool force)
 {
     const qint64 now = m_progressClock.elapsed();
-    if (!force && m_run.LastProgressAt >= 0 && now - m_run.LastProgressAt < ProgressIntervalMs)
+    if (force ? m_run.Position == m_run.ReportedPosition : now - m_run.LastProgressAt < ProgressIntervalMs)
         return;
     m_run.LastProgressAt = now;
+    m_run.ReportedPosition = m_run.Position;
     emit Progress(ItemNo, m_run.Position, m_run.BytesDone);
 }
 

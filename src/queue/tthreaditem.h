@@ -169,7 +169,8 @@ private:
         double ElapsedSeconds = 0;  // of the transfer
         bool InTransfer = false;
         qint32 TransferOutcome = woFailed;  // of a transfer that did not end with 226
-        qint64 LastProgressAt = -1;
+        qint64 LastProgressAt = 0;     // on the clock that starts with the item
+        qint64 ReportedPosition = -1;  // handed over last
     };
     TItemRun m_run;
     QElapsedTimer m_progressClock;
