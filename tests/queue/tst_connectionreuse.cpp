@@ -3,6 +3,7 @@
 // of log-ins shows the reuse, with idle drops and a per-user connection limit.
 #include "daycount.h"
 #include "queuefiles.h"
+#include "settingsrecords.h"
 #include "tfakeftpserver.h"
 #include "tpyftpdserver.h"
 #include "tthreadmanager.h"
@@ -338,6 +339,36 @@ private slots:
         QCOMPARE(run.Manager.Queue().at(0)->State, qint32(qsError));
         QCOMPARE(ReadFile(local.filePath(QStringLiteral("good.bin"))), bytes);
         QCOMPARE(server.LogIns(), 1);
+    }
+
+    // A download takes the server's modification time when dates are kept, to the second
+    // over a kept connection; not kept, the file keeps the time it was written.
+    void downloadedDate_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("dates kept") << true;
+        QTest::newRow("dates not kept") << false;
+    }
+    void downloadedDate()
+    {
+        QFETCH(bool, keep);
+        TPyFtpdServer server;
+        QVERIFY2(server.IsRunning(), qPrintable(server.ErrorText()));
+        QTemporaryDir local;
+        const QDateTime when = QDateTime::fromSecsSinceEpoch(1600000007, Qt::UTC);
+        QFile remote(server.Home() + QStringLiteral("/dated.bin"));
+        QVERIFY(remote.open(QIODevice::WriteOnly) && remote.write("dated") == 5 && remote.flush());
+        QVERIFY(remote.setFileTime(when, QFileDevice::FileModificationTime));
+        remote.close();
+        TOptions options;
+        options.SetDownloadedDate = keep ? 1 : 0;
+        TQueueRun run(1, true);
+        run.Manager.Options = &options;
+        run.Manager.QueueDownload(TSiteTag(), Item(server, "/dated.bin", local.filePath(QStringLiteral("dated.bin"))));
+        QVERIFY(run.WaitIdle());
+        QCOMPARE(run.Manager.Downloaded().size(), size_t(1));
+        const QDateTime got = QFileInfo(local.filePath(QStringLiteral("dated.bin"))).lastModified();
+        QVERIFY2((got == when) == keep, qPrintable(got.toUTC().toString(Qt::ISODateWithMs)));
     }
 
     // The server drops connections idle for a second; the next item finds its kept
