@@ -74,6 +74,7 @@ public:
     quint8 ReplaceMode = 3;
     bool Binary = false;
     bool KeepDates = true;  // a download asks for the remote file's date (MDTM) only when kept
+    qint64 ListedSize = -1;  // a download's size from the folder listing; -1 unknown
     qint32 TimeOut = 60;    // seconds
     qint32 TimeOutMs = 0;   // when above 0, replaces TimeOut (tests)
     int ProgressIntervalMs = 50;
@@ -138,6 +139,7 @@ private:
     void EndConnection(TFtpCli &engine, qint32 outcome);
     void SetType(TFtpCli &engine);
     bool SizeCheck(TFtpCli &engine);
+    bool UploadTargetExists(TFtpCli &engine);
     qint32 Upload(TFtpCli &engine);
     qint32 Download(TFtpCli &engine);
     qint32 Search(TFtpCli &engine);
@@ -159,6 +161,7 @@ private:
         qint64 RemoteSize = -1;
         double RemoteDate = -1.0;
         bool ListParsed = false;
+        bool SizeListed = false;  // RemoteSize is the listed one, not the server's SIZE
         bool ListedLink = false;  // the listed target is a symbolic link
         bool Permanent = false;
         bool LocalFailure = false;  // failed on the local side after the engine was done

@@ -181,6 +181,7 @@ void TThreadManager::WorkerFileFound(qint32 itemNo, const QByteArray &path, qint
     found.IsDir = false;
     found.RemoteFile = path;
     found.RemoteSize = size;
+    found.SizeListed = true;
     found.LocalFile = local;
     found.LocalSize = 0;
     QueueDownload(item->SiteTag, found);
