@@ -174,6 +174,36 @@ private slots:
         QCOMPARE(server.ConnectionCount(), 2);
     }
 
+    // Items of either transfer type in turn over one kept connection: each goes out under
+    // its own type, which is asked for only when it changes.
+    void typePerItem()
+    {
+        QTemporaryDir dir;
+        TFakeFtpServer server;
+        ScriptServer(server, TFakeReply::Send("150 go\r\n", "data", "226 ok\r\n"));
+        auto pool = std::make_shared<TConnectionPool>();
+        const QList<QPair<QByteArray, bool>> items{{"a.bin", true}, {"b.txt", false}, {"c.txt", false}, {"d.bin", true}};
+        for (const auto &[name, binary] : items) {
+            TWorkerRun run;
+            Aim(*run.Worker, server, pool, dir.filePath(QString::fromUtf8(name)), '/' + name);
+            run.Worker->Binary = binary;
+            run.Worker->StartDownload();
+            QVERIFY(run.Wait());
+            QCOMPARE(run.Report.Outcome, qint32(woDownloaded));
+        }
+        QList<QByteArray> typeOfRetr;
+        QByteArray type;
+        for (const QByteArray &command : server.Commands()) {
+            if (command.startsWith("TYPE "))
+                type = command;
+            else if (command.startsWith("RETR "))
+                typeOfRetr << type;
+        }
+        QCOMPARE(typeOfRetr, (QList<QByteArray>{"TYPE I", "TYPE A", "TYPE A", "TYPE I"}));
+        QCOMPARE(server.Commands().count("TYPE A"), 1);
+        QCOMPARE(server.ConnectionCount(), 1);
+    }
+
     // A server without SIZE in its features keeps the described LIST check.
     void noSizeFeatureLists()
     {
