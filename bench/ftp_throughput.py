@@ -69,7 +69,8 @@ def wait_listening(port, deadline=10.0):
 
 def start_private_vsftpd(work, root, extra_conf=""):
     """Starts vsftpd on 127.0.0.1 at a free port serving `root` to anonymous users with
-    uploads allowed; its files go into `work`. Returns the process and the port."""
+    uploads allowed; its files go into `work`. Returns the process and the port. $VSFTPD
+    names another vsftpd binary (one unpacked beside a packaged FTP server that conflicts)."""
     empty = os.path.join(work, "empty")
     os.makedirs(empty, exist_ok=True)
     port = free_port()
@@ -77,7 +78,7 @@ def start_private_vsftpd(work, root, extra_conf=""):
     with open(conf, "w") as f:
         f.write(VSFTPD_CONF.format(port=port, root=root, empty=empty) + extra_conf)
     os.chmod(conf, 0o600)
-    proc = subprocess.Popen(["/usr/sbin/vsftpd", conf], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    proc = subprocess.Popen([os.environ.get("VSFTPD", "/usr/sbin/vsftpd"), conf], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     if not wait_listening(port):
         proc.terminate()
         raise RuntimeError("vsftpd did not start: %s" % proc.stderr.read().decode(errors="replace"))

@@ -1,6 +1,7 @@
 // Driver for queue_manyfiles.py: moves the files f0 .. f<count-1> between one remote folder
 // and one local folder through the transfer queue with MaxThread workers, then exits 0 when
-// all completed. "--no-reuse" gives every item a connection of its own.
+// all completed. Downloads queue the folder, as the window does; uploads queue every file.
+// "--no-reuse" gives every item a connection of its own.
 //
 //   tarnel-queuedl get|put <host> <port> <user> <password> <remote folder> <count> <local folder> <threads> [--no-reuse]
 #include "tthreadmanager.h"
@@ -13,6 +14,7 @@
 
 int main(int argc, char **argv)
 {
+    TThreadItem::UsePlainThreadEventLoops();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool reuse = !args.removeOne(QStringLiteral("--no-reuse"));
@@ -32,30 +34,34 @@ int main(int argc, char **argv)
     int errors = 0;
     QObject::connect(&manager, &TThreadManager::OnItemError, &app, [&](const TTMInfo &) { ++errors; });
     QObject::connect(&manager, &TThreadManager::OnQueueIdle, &app, [&](int) { app.quit(); });
-    for (int i = 0; i < count; ++i) {
-        TFtpInfo f;
-        f.Host = args[2];
-        f.Port = args[3];
-        f.UserName = args[4];
-        f.Password = args[5];
-        f.RemoteFile = args[6].toUtf8() + "/f" + QByteArray::number(i);
-        f.LocalFile = args[8] + QStringLiteral("/f%1").arg(i);
-        f.Passive = true;
-        f.NoProxy = true;
-        f.ReplaceMode = 1;
-        if (upload) {
+    TFtpInfo f;
+    f.Host = args[2];
+    f.Port = args[3];
+    f.UserName = args[4];
+    f.Password = args[5];
+    f.Passive = true;
+    f.NoProxy = true;
+    f.ReplaceMode = 1;
+    if (upload) {
+        for (int i = 0; i < count; ++i) {
+            f.RemoteFile = args[6].toUtf8() + "/f" + QByteArray::number(i);
+            f.LocalFile = args[8] + QStringLiteral("/f%1").arg(i);
             f.LocalSize = QFileInfo(f.LocalFile).size();
             manager.QueueUpload(TSiteTag(), f);
-        } else {
-            manager.QueueDownload(TSiteTag(), f);
         }
+    } else {
+        // A folder download as the window queues one: a search that queues every file it lists.
+        f.RemoteFile = f.RemoteBase = args[6].toUtf8() + '/';
+        f.LocalFile = args[8] + u'/';
+        f.IsDir = true;
+        manager.QueueDownload(TSiteTag(), f);
     }
     app.exec();
     const int done = int((upload ? manager.Uploaded() : manager.Downloaded()).size());
     if (done != count || errors) {
         std::fprintf(stderr, "%d of %d transferred, %d failed attempts%s%s\n", done, count, errors,
                      manager.Queue().empty() ? "" : "; first: ",
-                     manager.Queue().empty() ? "" : qPrintable(manager.Queue().front()->StatusText));
+                     manager.Queue().empty() ? "" : qPrintable(manager.Queue().front()->LastError));
         return 1;
     }
     return 0;

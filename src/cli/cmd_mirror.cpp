@@ -261,6 +261,7 @@ void TMirror::Plan(const TSyncEntry &source, const QByteArray &rel)
     } else {
         info.RemoteBase = RemotePath(rel.left(rel.lastIndexOf('/') + 1));
         info.RemoteSize = source.Size;
+        info.SizeListed = true;
         info.RemoteDate = source.Date;
     }
     m_transfers.push_back(info);

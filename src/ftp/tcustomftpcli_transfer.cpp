@@ -244,9 +244,13 @@ void TCustomFtpCli::SendNextBlock()
         return;
     if (!m_xfer.SendingStarted || AbortRequested())
         return;
-    // A fresh block each time: the socket keeps it as it is instead of copying it.
-    QByteArray block(BlockSize, Qt::Uninitialized);
-    const qint64 count = m_xfer.Stream->read(block.data(), BlockSize);
+    // A fresh block each time: the socket keeps it as it is instead of copying it. No larger
+    // than what is left of a file: the allocation of a large block for a small file costs
+    // more than sending it.
+    QIODevice *stream = m_xfer.Stream;
+    const qint64 size = stream->isSequential() ? BlockSize : std::clamp<qint64>(stream->size() - stream->pos(), 0, BlockSize);
+    QByteArray block(size, Qt::Uninitialized);
+    const qint64 count = size > 0 ? stream->read(block.data(), size) : 0;
     if (count < 0) {
         Display(Text("! 读取文件错误"));
         SetFault(426, Text("426 读取文件错误"), true);
@@ -286,8 +290,9 @@ void TCustomFtpCli::DataReadyRead()
     while (m_data && m_dataOpen && m_data->bytesAvailable() > 0) {
         if (AbortRequested())
             return;
-        // A whole chunk of the socket's buffer is handed over without a copy.
-        const QByteArray block = m_data->read(BlockSize);
+        // A whole chunk of the socket's buffer is handed over without a copy, and no block
+        // larger than what arrived is allocated.
+        const QByteArray block = m_data->read(std::min<qint64>(BlockSize, m_data->bytesAvailable()));
         const qint64 count = block.size();
         if (count <= 0)
             return;

@@ -29,6 +29,7 @@ struct TFtpInfo : TConnection {
     qint64 LocalSize = 0;
     bool Binary = false;  // stored, not used by the worker
     qint64 RemoteSize = 0;
+    bool SizeListed = false;  // RemoteSize comes from a folder listing; not stored
     double RemoteDate = 0;  // days since 1899-12-30; 0 or below = unknown
     bool ServerResumes = false;
     quint8 ReplaceMode = 0;  // 0 skip, 1 overwrite, 3 resume

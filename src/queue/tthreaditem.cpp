@@ -58,6 +58,12 @@ void TThreadItem::AbortTransfer()
     }
 }
 
+void TThreadItem::UsePlainThreadEventLoops()
+{
+    if (!qEnvironmentVariableIsSet("QT_NO_THREADED_GLIB"))
+        qputenv("QT_NO_THREADED_GLIB", "1");
+}
+
 bool TThreadItem::SafeName(const QByteArray &name)
 {
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
@@ -69,12 +75,15 @@ void TThreadItem::Note(TFtpCli &engine)
     m_run.LastError = TNameCodec(Connection.Charset).Decode(engine.FailureText());
 }
 
+// The first report comes an interval after the item's start, and the one at the end only
+// when it tells something new: a small file costs one hand-over, not one per block and end.
 void TThreadItem::EmitProgress(bool force)
 {
     const qint64 now = m_progressClock.elapsed();
-    if (!force && m_run.LastProgressAt >= 0 && now - m_run.LastProgressAt < ProgressIntervalMs)
+    if (force ? m_run.Position == m_run.ReportedPosition : now - m_run.LastProgressAt < ProgressIntervalMs)
         return;
     m_run.LastProgressAt = now;
+    m_run.ReportedPosition = m_run.Position;
     emit Progress(ItemNo, m_run.Position, m_run.BytesDone);
 }
 
@@ -353,8 +362,9 @@ bool TThreadItem::FactsCheck(TFtpCli &e)
     return true;
 }
 
-// SIZE (and MDTM for downloads) in place of a listing, where the server offers them. Binary
-// items only: servers refuse or bend SIZE in ASCII mode. False when the listing must decide.
+// SIZE (and MDTM for downloads) in place of a listing, where the server offers them; a
+// download whose size was listed asks no SIZE. Binary items only: servers refuse or bend
+// SIZE in ASCII mode. False when the listing must decide.
 bool TThreadItem::SizeCheck(TFtpCli &e)
 {
     if (!e.Features().Size || !Binary || m_abort)
@@ -363,11 +373,15 @@ bool TThreadItem::SizeCheck(TFtpCli &e)
     e.RemoteFile = RemoteFile;
     m_run.RemoteSize = -1;
     m_run.RemoteDate = -1.0;
-    if (!e.Size()) {
+    m_run.SizeListed = m_kind != kUpload && ListedSize >= 0;
+    if (m_run.SizeListed) {
+        m_run.RemoteSize = ListedSize;
+    } else if (!e.Size()) {
         Note(e);
         return e.ReplyCode() == 550;  // no such file
+    } else {
+        m_run.RemoteSize = e.RemoteSize();
     }
-    m_run.RemoteSize = e.RemoteSize();
     if (m_kind != kUpload && KeepDates && e.Features().Mdtm && e.Command("MDTM " + RemoteFile, {213}))
         m_run.RemoteDate = MdtmDays(e.LastReply().mid(4, 14));
     return true;
@@ -402,20 +416,23 @@ bool TThreadItem::ListTarget(TFtpCli &e)
     return ok;
 }
 
+bool TThreadItem::UploadTargetExists(TFtpCli &e)
+{
+    if (SizeCheck(e) || FactsCheck(e))
+        return m_run.RemoteSize != -1;
+    if (ListTarget(e) && m_run.ListParsed)
+        return m_run.RemoteSize != -1;
+    const bool exists = !m_abort && e.Size();
+    if (exists)
+        m_run.RemoteSize = e.RemoteSize();
+    return exists;
+}
+
 qint32 TThreadItem::Upload(TFtpCli &e)
 {
-    bool exists;
     m_run.RemoteSize = -1;
-    if (SizeCheck(e) || FactsCheck(e)) {
-        exists = m_run.RemoteSize != -1;
-    } else {
-        if (ListTarget(e) && m_run.ListParsed)
-            exists = m_run.RemoteSize != -1;
-        else
-            exists = !m_abort && e.Size();
-        if (exists && !m_run.ListParsed)
-            m_run.RemoteSize = e.RemoteSize();
-    }
+    // An overwrite does the same whether the target exists or not: with a pool nothing asks.
+    const bool exists = !(Pool && ReplaceMode == 1) && UploadTargetExists(e);
     if (m_abort)
         return woFailed;
     SetType(e);
@@ -494,6 +511,9 @@ qint32 TThreadItem::Download(TFtpCli &e)
         return m_run.TransferOutcome;
     // A 226 after fewer bytes than the server announced is a broken transfer, not a short
     // file; in ASCII mode the line ends change the count, so only binary ones are held to it.
+    // The listing may be older than the file: then the server's SIZE decides.
+    if (Binary && m_run.SizeListed && m_run.Position < m_run.RemoteSize && !m_abort && e.Size())
+        m_run.RemoteSize = e.RemoteSize();
     if (Binary && m_run.RemoteSize >= 0 && m_run.Position < m_run.RemoteSize) {
         m_run.LastError = QStringLiteral("下载不完整: 收到 %1 字节, 服务器报告 %2 字节").arg(m_run.Position).arg(m_run.RemoteSize);
         return woIncomplete;

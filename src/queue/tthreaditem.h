@@ -75,6 +75,7 @@ public:
     quint8 ReplaceMode = 3;
     bool Binary = false;
     bool KeepDates = true;  // a download asks for the remote file's date (MDTM) only when kept
+    qint64 ListedSize = -1;  // a download's size from the folder listing; -1 unknown
     qint32 TimeOut = 60;    // seconds
     qint32 TimeOutMs = 0;   // when above 0, replaces TimeOut (tests)
     int ProgressIntervalMs = 50;
@@ -101,6 +102,11 @@ public:
     static bool SafeName(const QByteArray &name);
     // The password of a log-in that has none.
     static QString PlaceholderPassword() { return QStringLiteral("guest@example.com"); }
+    // Threads started from now on get Qt's own event dispatcher instead of GLib's, which
+    // writes a wake-up for every event posted and every socket notifier changed; a worker
+    // spends more on those than on its transfers. For main(), before any thread starts;
+    // the main thread keeps its dispatcher.
+    static void UsePlainThreadEventLoops();
 
 signals:
     void LoggedIn(qint32 itemNo);
@@ -135,6 +141,7 @@ private:
     void SetType(TFtpCli &engine);
     bool FactsCheck(TFtpCli &engine);
     bool SizeCheck(TFtpCli &engine);
+    bool UploadTargetExists(TFtpCli &engine);
     qint32 Upload(TFtpCli &engine);
     qint32 Download(TFtpCli &engine);
     qint32 Search(TFtpCli &engine);
@@ -156,6 +163,7 @@ private:
         qint64 RemoteSize = -1;
         double RemoteDate = -1.0;
         bool ListParsed = false;
+        bool SizeListed = false;  // RemoteSize is the listed one, not the server's SIZE
         bool ListedLink = false;  // the listed target is a symbolic link
         bool Permanent = false;
         bool LocalFailure = false;  // failed on the local side after the engine was done
@@ -166,7 +174,8 @@ private:
         double ElapsedSeconds = 0;  // of the transfer
         bool InTransfer = false;
         qint32 TransferOutcome = woFailed;  // of a transfer that did not end with 226
-        qint64 LastProgressAt = -1;
+        qint64 LastProgressAt = 0;     // on the clock that starts with the item
+        qint64 ReportedPosition = -1;  // handed over last
     };
     TItemRun m_run;
     QElapsedTimer m_progressClock;

@@ -240,6 +240,8 @@ void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot, TThreadItem *
         return;
     }
     w->Binary = ChooseBinary(f.RemoteText());
+    // Listed a moment ago; a later attempt asks the server again.
+    w->ListedSize = f.SizeListed && item->Tries == 0 ? f.RemoteSize : -1;
     m_kindsRun |= 2;
     ++item->Tries;
     ++item->StartCount;

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 // An event of a worker that no longer carries the item (a newer attempt runs) is stale.
 static bool Stale(const TItemInfo *item, QObject *sender)
 {
@@ -172,6 +175,7 @@ void TThreadManager::WorkerFileFound(qint32 itemNo, const QByteArray &path, qint
     found.IsDir = false;
     found.RemoteFile = path;
     found.RemoteSize = size;
+    found.SizeListed = true;
     found.LocalFile = local;
     found.LocalSize = 0;
     QueueDownload(item->SiteTag, found);
@@ -216,17 +220,16 @@ void TThreadManager::WorkerFolderFailed(qint32 itemNo, const QByteArray &path, c
     emit OnError(QStringLiteral("无法搜索 %1 在 %2 中").arg(raw->FtpInfo.Names().Decode(path), raw->FtpInfo.Host));
 }
 
+// The remote date becomes the file's modification time, the access time is now (a birth
+// time cannot be set here). One call: a worker waits for this in its end hand-over.
 void TThreadManager::SetLocalDates(const TItemInfo *item)
 {
     if (!KeepsDates() || item->FtpInfo.RemoteDate <= 0)
         return;
-    QFile file(item->FtpInfo.LocalFile);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-        return;
-    const QDateTime when = DaysToDateTime(item->FtpInfo.RemoteDate);
-    file.setFileTime(when, QFileDevice::FileModificationTime);
-    file.setFileTime(when, QFileDevice::FileBirthTime);
-    file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileAccessTime);
+    const qint64 ms = DaysToDateTime(item->FtpInfo.RemoteDate).toMSecsSinceEpoch();
+    const qint64 seconds = FloorDiv(ms, 1000);
+    const timespec times[2] = {{0, UTIME_NOW}, {time_t(seconds), long((ms - seconds * 1000) * 1000000)}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(item->FtpInfo.LocalFile).constData(), times, 0);
 }
 
 void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)

@@ -12,7 +12,7 @@ namespace {
 bool IsNumber(QStringView text)
 {
     bool ok = false;
-    text.toLongLong(&ok);
+    (void)text.toLongLong(&ok);
     return ok;
 }
 

@@ -237,7 +237,9 @@ private slots:
             QVERIFY(text.contains("[worker 1] >\t RETR /m/") || text.contains("[worker 2] >\t RETR /m/"));
             QVERIFY(text.contains("[queue] "));
             QVERIFY(!text.contains("[worker 3]"));  // a number comes free when its worker ends
-            QVERIFY(text.contains(">\t SIZE /m/sub/b.bin\n"));  // features read while traced
+            // Features read while traced: the date comes by MDTM, not by a listing of the file.
+            QVERIFY(text.contains(">\t MDTM /m/sub/b.bin\n"));
+            QVERIFY(!text.contains(">\t LIST /m/sub/b.bin"));
             QVERIFY(!text.contains(TPyFtpdServer::Password()));
             for (const QByteArray &line : text.split('\n'))
                 QVERIFY2(line.isEmpty() || line.startsWith('['), line.constData());

@@ -3,6 +3,7 @@
 // of log-ins shows the reuse, with idle drops and a per-user connection limit.
 #include "daycount.h"
 #include "queuefiles.h"
+#include "settingsrecords.h"
 #include "tfakeftpserver.h"
 #include "tpyftpdserver.h"
 #include "tthreadmanager.h"
@@ -161,7 +162,7 @@ private slots:
         ScriptServer(server, TFakeReply::Send("150 go\r\n", "data", "226 ok\r\n"));
         auto pool = std::make_shared<TConnectionPool>();
         pool->NoopAfterMs = 0;
-        for (const QByteArray name : {QByteArray("f.bin"), QByteArray("g.bin")}) {
+        for (const QByteArray &name : {QByteArray("f.bin"), QByteArray("g.bin")}) {
             TWorkerRun run;
             Aim(*run.Worker, server, pool, dir.filePath(QString::fromUtf8(name)), '/' + name);
             run.Worker->StartDownload();
@@ -171,6 +172,36 @@ private slots:
         QCOMPARE(server.Commands().count("USER u"), 2);
         QCOMPARE(server.Commands().count("NOOP"), 1);
         QCOMPARE(server.ConnectionCount(), 2);
+    }
+
+    // Items of either transfer type in turn over one kept connection: each goes out under
+    // its own type, which is asked for only when it changes.
+    void typePerItem()
+    {
+        QTemporaryDir dir;
+        TFakeFtpServer server;
+        ScriptServer(server, TFakeReply::Send("150 go\r\n", "data", "226 ok\r\n"));
+        auto pool = std::make_shared<TConnectionPool>();
+        const QList<QPair<QByteArray, bool>> items{{"a.bin", true}, {"b.txt", false}, {"c.txt", false}, {"d.bin", true}};
+        for (const auto &[name, binary] : items) {
+            TWorkerRun run;
+            Aim(*run.Worker, server, pool, dir.filePath(QString::fromUtf8(name)), '/' + name);
+            run.Worker->Binary = binary;
+            run.Worker->StartDownload();
+            QVERIFY(run.Wait());
+            QCOMPARE(run.Report.Outcome, qint32(woDownloaded));
+        }
+        QList<QByteArray> typeOfRetr;
+        QByteArray type;
+        for (const QByteArray &command : server.Commands()) {
+            if (command.startsWith("TYPE "))
+                type = command;
+            else if (command.startsWith("RETR "))
+                typeOfRetr << type;
+        }
+        QCOMPARE(typeOfRetr, (QList<QByteArray>{"TYPE I", "TYPE A", "TYPE A", "TYPE I"}));
+        QCOMPARE(server.Commands().count("TYPE A"), 1);
+        QCOMPARE(server.ConnectionCount(), 1);
     }
 
     // A server without SIZE in its features keeps the described LIST check.
@@ -223,6 +254,99 @@ private slots:
         QCOMPARE(server.Commands().contains("MDTM /f.bin"), keepDates);
         const QDateTime sent(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC);
         QCOMPARE(run.Report.RemoteDate, keepDates ? DateTimeToDays(sent) : -1.0);
+    }
+
+    // A size the folder listing gave spares the SIZE before the transfer. When fewer bytes
+    // arrive than listed, the server's SIZE decides: the file shrank, or the transfer broke.
+    void listedSize_data()
+    {
+        QTest::addColumn<qint64>("listed");
+        QTest::addColumn<QByteArray>("sizeReply");
+        QTest::addColumn<qint32>("outcome");
+        QTest::newRow("as listed") << qint64(4) << QByteArray() << qint32(woDownloaded);
+        QTest::newRow("shrank since listed") << qint64(9) << QByteArray("213 4\r\n") << qint32(woDownloaded);
+        QTest::newRow("transfer cut short") << qint64(9) << QByteArray("213 9\r\n") << qint32(woIncomplete);
+    }
+    void listedSize()
+    {
+        QFETCH(qint64, listed);
+        QFETCH(QByteArray, sizeReply);
+        QFETCH(qint32, outcome);
+        QTemporaryDir dir;
+        TFakeFtpServer server;
+        if (!sizeReply.isEmpty())
+            server.Script("SIZE", sizeReply);
+        ScriptServer(server, TFakeReply::Send("150 go\r\n", "data", "226 ok\r\n"));
+        TWorkerRun run;
+        Aim(*run.Worker, server, std::make_shared<TConnectionPool>(), dir.filePath(QStringLiteral("f.bin")), "/f.bin");
+        run.Worker->ListedSize = listed;
+        run.Worker->StartDownload();
+        QVERIFY(run.Wait());
+        QCOMPARE(run.Report.Outcome, outcome);
+        QCOMPARE(run.RemoteSize, listed);
+        const QList<QByteArray> sent = server.Commands();
+        QVERIFY(sent.contains("MDTM /f.bin"));
+        if (sizeReply.isEmpty())
+            QVERIFY(!sent.contains("SIZE /f.bin"));
+        else
+            QVERIFY(sent.indexOf("SIZE /f.bin") > sent.indexOf("RETR /f.bin"));
+    }
+
+    // Over a kept connection an overwrite asks nothing about the target, which it replaces
+    // either way; a skip still asks and leaves an existing file alone.
+    void uploadTargetCheck_data()
+    {
+        QTest::addColumn<quint8>("replaceMode");
+        QTest::addColumn<qint32>("outcome");
+        QTest::newRow("overwrite") << quint8(1) << qint32(woUploaded);
+        QTest::newRow("skip") << quint8(0) << qint32(woSkipped);
+    }
+    void uploadTargetCheck()
+    {
+        QFETCH(quint8, replaceMode);
+        QFETCH(qint32, outcome);
+        QTemporaryDir dir;
+        TFakeFtpServer server;
+        ScriptServer(server, TFakeReply("550 unused\r\n"));
+        server.Script("STOR", TFakeReply::Receive("150 go\r\n", "226 ok\r\n"));
+        const QString local = dir.filePath(QStringLiteral("up.bin"));
+        QVERIFY(WriteFile(local, "abcd"));
+        TWorkerRun run;
+        Aim(*run.Worker, server, std::make_shared<TConnectionPool>(), local, "/up.bin");
+        run.Worker->ReplaceMode = replaceMode;
+        run.Worker->StartUpload();
+        QVERIFY(run.Wait());
+        QCOMPARE(run.Report.Outcome, outcome);
+        QCOMPARE(server.Commands().contains("SIZE /up.bin"), outcome == woSkipped);
+        QVERIFY(!server.Commands().contains("LIST /up.bin"));
+        QCOMPARE(server.Uploaded(), outcome == woUploaded ? QByteArray("abcd") : QByteArray());
+    }
+
+    // A folder download queues the files its search lists with their listed sizes: the
+    // downloads ask no SIZE, and each file arrives.
+    void folderFilesAskNoSize()
+    {
+        QTemporaryDir dir;
+        TFakeFtpServer server;
+        server.Script("PWD", "257 \"/\"\r\n");
+        server.Script("CWD", "250 ok\r\n");
+        server.Script("LIST", TFakeReply::Send("150 here\r\n",
+                                               "-rw-r--r-- 1 u g 4 Jan 01  2020 a.bin\r\n"
+                                               "-rw-r--r-- 1 u g 4 Jan 01  2020 b.bin\r\n",
+                                               "226 ok\r\n"));
+        ScriptServer(server, TFakeReply::Send("150 go\r\n", "data", "226 ok\r\n"));
+        TQueueRun run(1, true);
+        TFtpInfo folder = FakeItem(server, "/d/", dir.path() + QLatin1Char('/'));
+        folder.RemoteBase = "/d/";
+        folder.IsDir = true;
+        run.Manager.QueueDownload(TSiteTag(), folder);
+        QVERIFY(run.WaitIdle());
+        QVERIFY(run.Manager.Queue().empty());
+        QCOMPARE(ReadFile(dir.filePath(QStringLiteral("a.bin"))), QByteArray("data"));
+        QCOMPARE(ReadFile(dir.filePath(QStringLiteral("b.bin"))), QByteArray("next"));
+        QVERIFY(server.Commands().contains("RETR /d/b.bin"));
+        QVERIFY(!server.Commands().contains("SIZE /d/a.bin"));
+        QVERIFY(!server.Commands().contains("SIZE /d/b.bin"));
     }
 
     // One thread, two items, and a server that refuses the first file and closes: the
@@ -338,6 +462,36 @@ private slots:
         QCOMPARE(run.Manager.Queue().at(0)->State, qint32(qsError));
         QCOMPARE(ReadFile(local.filePath(QStringLiteral("good.bin"))), bytes);
         QCOMPARE(server.LogIns(), 1);
+    }
+
+    // A download takes the server's modification time when dates are kept, to the second
+    // over a kept connection; not kept, the file keeps the time it was written.
+    void downloadedDate_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("dates kept") << true;
+        QTest::newRow("dates not kept") << false;
+    }
+    void downloadedDate()
+    {
+        QFETCH(bool, keep);
+        TPyFtpdServer server;
+        QVERIFY2(server.IsRunning(), qPrintable(server.ErrorText()));
+        QTemporaryDir local;
+        const QDateTime when = QDateTime::fromSecsSinceEpoch(1600000007, Qt::UTC);
+        QFile remote(server.Home() + QStringLiteral("/dated.bin"));
+        QVERIFY(remote.open(QIODevice::WriteOnly) && remote.write("dated") == 5 && remote.flush());
+        QVERIFY(remote.setFileTime(when, QFileDevice::FileModificationTime));
+        remote.close();
+        TOptions options;
+        options.SetDownloadedDate = keep ? 1 : 0;
+        TQueueRun run(1, true);
+        run.Manager.Options = &options;
+        run.Manager.QueueDownload(TSiteTag(), Item(server, "/dated.bin", local.filePath(QStringLiteral("dated.bin"))));
+        QVERIFY(run.WaitIdle());
+        QCOMPARE(run.Manager.Downloaded().size(), size_t(1));
+        const QDateTime got = QFileInfo(local.filePath(QStringLiteral("dated.bin"))).lastModified();
+        QVERIFY2((got == when) == keep, qPrintable(got.toUTC().toString(Qt::ISODateWithMs)));
     }
 
     // The server drops connections idle for a second; the next item finds its kept

@@ -343,7 +343,9 @@ private slots:
         server.Script("USER", "230 in\r\n");
         server.Script("LIST", "550 no\r\n");
         server.Script("SIZE", "550 no\r\n");
-        server.Script("RETR", TFakeReply::Send(retrReply, "data", "226 ok\r\n"));
+        // A server that refuses sends nothing after its refusal.
+        server.Script("RETR", retrReply.startsWith("150") ? TFakeReply::Send(retrReply, "data", "226 ok\r\n")
+                                                          : TFakeReply(retrReply));
         TWorkerRun run;
         run.AimAt(server);
         run.Worker->LocalFile = dir.filePath(localName);
