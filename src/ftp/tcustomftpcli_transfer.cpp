@@ -121,7 +121,7 @@ void TCustomFtpCli::StartTransfer(const QByteArray &command, TFtpRequestKind kin
     }
     if (!Passive) {
         SendTransferCommand();
-        if (m_data) {
+        if (m_data && !m_dataHandshaking) {
             // Connected back already, right after PORT: take up what it may hold.
             DataReady();
             QMetaObject::invokeMethod(this, &TCustomFtpCli::DataDisconnected, Qt::QueuedConnection);

@@ -86,6 +86,7 @@ public:
 
 protected:
     void DataActivity() override;
+    void AwaitingAnswer(bool waiting) override;
     bool TransferProgress() override;
 
 private:
