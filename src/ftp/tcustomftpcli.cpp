@@ -428,6 +428,7 @@ bool TCustomFtpCli::HandleLine()
 void TCustomFtpCli::GreetingAccepted()
 {
     SetState(esConnected);
+    m_greeting = m_lastReply;
     if (Tls == TTlsMode::IfAvailable || Tls == TTlsMode::Required) {
         SendRequest("AUTH TLS", {234}, &TCustomFtpCli::AuthReplied);
         return;

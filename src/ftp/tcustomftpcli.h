@@ -212,6 +212,7 @@ private:
     void AuthReplied();
     void ControlEncrypted();
     void TlsEstablished();
+    void EndOpen();
     void FailTls(const QByteArray &text);
     bool NeedsProtection() const { return m_tlsActive && !m_dataProtected; }
     void ProtectBufferDone();
@@ -312,6 +313,7 @@ private:
     bool m_awaitingAnswer = false;  // the owner is asked about the server's certificate
     bool m_certificateRejected = false;
     QList<QSslError> m_sslErrors;   // of the control connection's handshake
+    QByteArray m_greeting;          // the open request ends with it as its reply, TLS or not
 
     // What one transfer knows about itself; a new transfer starts from a fresh value, and
     // dropping the value closes the local file the engine opened.

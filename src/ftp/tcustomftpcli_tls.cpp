@@ -38,7 +38,7 @@ void TCustomFtpCli::AuthReplied()
         m_resultCode = 0;
         m_errorText.clear();
         Display(Text("! 服务器不支持 TLS, 以明文继续"));
-        Finish(0);
+        EndOpen();
         return;
     }
     FailTls(Text("500 服务器拒绝了 AUTH TLS: ") + m_lastReply);
@@ -96,6 +96,13 @@ void TCustomFtpCli::TlsEstablished()
         ReadControl();  // the greeting may be waiting already
         return;
     }
+    EndOpen();
+}
+
+void TCustomFtpCli::EndOpen()
+{
+    m_lastReply = m_greeting;
+    m_replyCode = 220;
     SetState(esConnected);
     Finish(0);
 }
