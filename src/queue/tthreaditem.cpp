@@ -65,6 +65,8 @@ bool TThreadItem::SafeName(const QByteArray &name)
 void TThreadItem::Note(TFtpCli &engine)
 {
     m_run.LastError = QString::fromUtf8(engine.FailureText());
+    if (engine.CertificateRejected())
+        m_run.LastError += QStringLiteral("。传输队列不询问证书: 请先在远程窗格连接此站点并信任它");
 }
 
 void TThreadItem::EmitProgress(bool force)
@@ -223,6 +225,8 @@ bool TThreadItem::LogIn(TFtpCli &e)
         return false;
     e.Host = plan.Host;
     e.Port = plan.Port;
+    e.Tls = Connection.Tls;
+    e.TrustStore = TrustStore;
     if (m_abort || !e.Open())
         return false;
     for (qsizetype i = 0; i < plan.Steps.size(); ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "queueitems.h"
 #include "tconnectionpool.h"
+#include "truststore.h"
 #include "tsmthrottle.h"
 
 #include <QtCore/QByteArray>
@@ -68,6 +69,9 @@ public:
     qint32 ItemNo = 0;
     TConnection Connection;  // Passive is taken from here too
     std::shared_ptr<TConnectionPool> Pool;
+    // Certificates the user accepted in the window. A worker never asks anyone: a server
+    // certificate that neither the system nor this store trusts fails the item.
+    std::shared_ptr<TTrustStore> TrustStore;
     int MaxConnections = 0;  // with a Pool: live connections of every log-in together; 0 no limit
     QString LocalFile;
     QByteArray RemoteFile;
