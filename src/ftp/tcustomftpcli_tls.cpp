@@ -79,7 +79,7 @@ void TCustomFtpCli::AnswerCertificate(bool trust)
     const QString fingerprint = CertificateFingerprint(m_ctrl->peerCertificate());
     if (!trust) {
         m_certificateRejected = true;
-        FailTls(Text("500 服务器证书未被信任 (SHA-256 指纹 ") + fingerprint.toLatin1() + ')');
+        FailTls(UntrustedCertificateReply(fingerprint));
         return;
     }
     if (TrustStore)

@@ -40,6 +40,17 @@ TCertificateQuestion DescribeCertificate(const QSslCertificate &certificate, con
     return q;
 }
 
+namespace {
+const char kUntrusted[] = "服务器证书未被信任 (SHA-256 指纹 ";
+}
+
+QByteArray UntrustedCertificateReply(const QString &fingerprint)
+{
+    return QByteArray("500 ") + kUntrusted + fingerprint.toLatin1() + ')';
+}
+
+bool IsUntrustedCertificateReply(const QString &text) { return text.contains(QString::fromUtf8(kUntrusted)); }
+
 QString TTrustStore::ServerKey(const QString &host, quint16 port)
 {
     const QString shown = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;

@@ -32,6 +32,10 @@ TCertificateQuestion DescribeCertificate(const QSslCertificate &certificate, con
 
 // Certificates the user accepted, one per server ("host:port", "[::1]:990"), kept in a text
 // file of the profile folder, "server fingerprint" per line.
+// How a connection refused for its certificate is reported, and how to recognise it.
+QByteArray UntrustedCertificateReply(const QString &fingerprint);
+bool IsUntrustedCertificateReply(const QString &text);
+
 class TTrustStore {
 public:
     enum TVerdict { tvUnknown, tvTrusted, tvChanged };

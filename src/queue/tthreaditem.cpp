@@ -66,7 +66,7 @@ void TThreadItem::Note(TFtpCli &engine)
 {
     m_run.LastError = QString::fromUtf8(engine.FailureText());
     if (engine.CertificateRejected())
-        m_run.LastError += QStringLiteral("。传输队列不询问证书: 请先在远程窗格连接此站点并信任它");
+        m_run.LastError += QStringLiteral("。传输队列不询问证书: 请先连接此站点并信任它");
 }
 
 void TThreadItem::EmitProgress(bool force)
