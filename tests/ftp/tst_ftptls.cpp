@@ -163,7 +163,7 @@ private slots:
             qWarning().noquote() << server.ProtocolLog();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(server.ProtocolLog().contains(", reused,"));
-        QCOMPARE(server.ProtocolLog().contains("AUTH TLS"), !implicit);
+        QCOMPARE(server.ProtocolLog().contains("\"AUTH TLS\""), !implicit);
     }
 
     // IfAvailable goes on in plain text when the server has no TLS; Required never does and
