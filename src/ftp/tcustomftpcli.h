@@ -105,6 +105,7 @@ public:
     // meets the same certificate.
     bool CertificateRejected() const { return m_certificateRejected; }
 
+    bool AwaitingCertificateAnswer() const { return m_awaitingAnswer; }
     // The owner's answer to OnCertificateQuestion: trusted certificates go to TrustStore.
     void AnswerCertificate(bool trust);
 

@@ -79,6 +79,8 @@ void TFtpMainThread::CertificateQuestion(const TCertificateQuestion &question)
 
 void TFtpMainThread::AnswerCertificate(bool trust)
 {
+    if (!m_engine->AwaitingCertificateAnswer())
+        return;  // the attempt ended while the user decided
     if (m_busy && m_waitTimeoutMs > 0)
         m_watchdog.start(m_waitTimeoutMs);
     m_engine->AnswerCertificate(trust);

@@ -115,6 +115,7 @@ void TfrmMain::FormCreate()
     ApplySpeedLimits();
 
     m_session = new TFtpMainThread(this);
+    HookCertificates();
     HookSession();
     HookTransfers();
     HookRemoteCommands();
@@ -494,6 +495,7 @@ void TfrmMain::ConnectNow(const TSessionSettings &connection, const TSiteTag &si
     s.Password = connection.Password;
     s.InitialDir = connection.InitialDir;
     s.Passive = connection.Passive;
+    s.Tls = connection.Tls;
     s.ProxyType = connection.ProxyType;
     s.ProxyHost = connection.ProxyHost;
     s.ProxyPort = connection.ProxyPort;

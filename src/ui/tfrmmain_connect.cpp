@@ -5,11 +5,14 @@
 #include "ftpurl.h"
 #include "helpers.h"
 #include "tfilelistview.h"
+#include "programfolders.h"
 #include "tfrmbookmark.h"
+#include "tfrmcertificate.h"
 #include "tfrmconnectto.h"
 #include "tfrmsitemanager.h"
 #include "tftpmainthread.h"
 #include "tsitemanager.h"
+#include "tthreadmanager.h"
 #include "tvirtualfilelistview.h"
 
 #include <QtCore/QFileInfo>
@@ -103,6 +106,7 @@ void TfrmMain::acConnectToExecute()
         c.Password = site.Detail.Password;
         c.InitialDir = m_session->Names().Encode(site.Detail.RemoteDir);
         c.Passive = site.Detail.Passive;
+        c.Tls = site.Detail.Tls;
         FillSiteProxy(site, c);
         localDir = site.Detail.LocalDir;
         storable = site.Detail.Anonymous || !site.Detail.AskPassword;
@@ -138,6 +142,7 @@ void TfrmMain::ConnectToSite(qint32 siteId, const QString *remoteDir)
     c.Password = d.Anonymous && d.Password.isEmpty() ? m_options.UserEmail : d.Password;
     c.InitialDir = m_session->Names().Encode(remoteDir ? *remoteDir : d.RemoteDir);
     c.Passive = d.Passive;
+    c.Tls = d.Tls;
     FillSiteProxy(site, c);
     if (!d.LocalDir.isEmpty())
         ShowLocalFolder(d.LocalDir);
@@ -299,4 +304,24 @@ void TfrmMain::OpenBookmark(qint32 id)
     c.Passive = m_options.PassiveMode == 1;
     FillGlobalProxy(c);
     PostConnect(c, {}, !bookmark.Password.isEmpty());
+}
+
+void TfrmMain::HookCertificates()
+{
+    m_trustStore = std::make_shared<TTrustStore>(TrustStoreFileName());
+    m_trustStore->Load();
+    m_session->TrustStore = m_trustStore;
+    m_manager->TrustStore = m_trustStore;
+    // Asked from the event loop, not from inside the engine's handshake handler.
+    m_session->OnCertificate = [this](TFtpMainThread *, const TCertificateQuestion &question) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, question] {
+                TfrmCertificate dialog(question, this);
+                const bool trust = dialog.exec() == QDialog::Accepted;
+                if (m_session)
+                    m_session->AnswerCertificate(trust);
+            },
+            Qt::QueuedConnection);
+    };
 }
