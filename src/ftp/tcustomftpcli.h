@@ -38,6 +38,8 @@ public:
     // Bytes moved per block of a transfer: progress, abort and the speed limiter act per
     // block. Larger than a network packet, so that a transfer costs few system calls.
     static constexpr qint64 TransferBlockSize = 256 * 1024;
+    // Uploads over TLS: four TLS records, below the allocator's large-block threshold.
+    static constexpr qint64 TlsBlockSize = 64 * 1024;
     // Under a speed limit, blocks of about 1/20 s keep the limiter's steps fine enough
     // that a short transfer does not overshoot its limit.
     static qint64 BlockSizeForLimit(int bytesPerSecond);
@@ -314,6 +316,7 @@ private:
     bool m_awaitingAnswer = false;  // the owner is asked about the server's certificate
     bool m_certificateRejected = false;
     QList<QSslError> m_sslErrors;   // of the control connection's handshake
+    QByteArray m_tlsBlock;          // the upload buffer of a TLS data connection, reused
     QByteArray m_greeting;          // the open request ends with it as its reply, TLS or not
 
     // What one transfer knows about itself; a new transfer starts from a fresh value, and

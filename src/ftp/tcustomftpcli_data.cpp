@@ -157,7 +157,7 @@ void TCustomFtpCli::AdoptData(QTcpSocket *socket)
     connect(socket, &QTcpSocket::disconnected, this, &TCustomFtpCli::DataDisconnected);
     auto written = [this] {
         DataActivity();
-        if (m_data && QueuedBytes(m_data) < BlockSize)
+        if (m_data && QueuedBytes(m_data) < (m_dataProtected ? TlsBlockSize : BlockSize))
             SendNextBlock();
     };
     connect(socket, &QTcpSocket::bytesWritten, this, written);

@@ -241,9 +241,14 @@ void TCustomFtpCli::SendNextBlock()
         return;
     if (!m_xfer.SendingStarted || AbortRequested())
         return;
-    // A fresh block each time: the socket keeps it as it is instead of copying it.
-    QByteArray block(BlockSize, Qt::Uninitialized);
-    const qint64 count = m_xfer.Stream->read(block.data(), BlockSize);
+    // A fresh block each time: a plain socket keeps it as it is instead of copying it. TLS
+    // copies every block into its records, so there smaller blocks from one reused buffer
+    // spare the allocator a large block per write.
+    const qint64 size = m_dataProtected ? qMin<qint64>(BlockSize, TlsBlockSize) : BlockSize;
+    QByteArray block = m_dataProtected ? m_tlsBlock : QByteArray();
+    m_tlsBlock.clear();  // the buffer's one reference is `block` while it is filled
+    block.resize(size);
+    const qint64 count = m_xfer.Stream->read(block.data(), size);
     if (count < 0) {
         Display(Text("! 读取文件错误"));
         SetFault(426, Text("426 读取文件错误"), true);
@@ -256,6 +261,11 @@ void TCustomFtpCli::SendNextBlock()
         return;
     }
     m_bytesDone += count;
+    if (m_dataProtected) {
+        m_data->write(block.constData(), count);
+        m_tlsBlock = block;
+        return;
+    }
     block.truncate(count);
     m_data->write(block);
 }
