@@ -48,7 +48,8 @@ Q_DECLARE_METATYPE(TWorkerReport)
 // Without a Pool every item logs in on a connection of its own and quits at the end. With
 // one, an item takes a logged-in connection of the same log-in from the pool (checked by
 // NOOP when it lay idle for long) and puts it back after a transfer or skip; the size check
-// then uses SIZE and MDTM where the server offers them.
+// then uses SIZE and MDTM where the server offers them. A TLS connection serves only the
+// next item of its own thread: its TLS session cannot travel through the pool's descriptors.
 //
 // Result and Finished are meant for Qt::BlockingQueuedConnection (the worker waits until the
 // main thread has handled them); the others for queued connections, which keep their order. A Start call made while Finished is being handled gives the thread its next

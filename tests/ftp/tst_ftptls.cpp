@@ -1,11 +1,11 @@
 // FTPS end to end: explicit and implicit TLS against pyftpdlib and vsftpd, the fall-back
 // rules of the TLS modes, and the verdict on certificates the system does not trust.
 #include "ftptest.h"
+#include "testfiles.h"
 #include "tpyftpdserver.h"
 #include "ttlsservers.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -14,27 +14,6 @@
 Q_DECLARE_METATYPE(TTlsMode)
 
 namespace {
-QByteArray RandomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(20);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char(generator.bounded(256));
-    return bytes;
-}
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
 bool Sent(const TPyFtpdServer &server, const QByteArray &verb)
 {
     for (const QByteArray &command : server.Commands())
@@ -76,7 +55,7 @@ class TestFtpTls : public QObject {
     // Download and upload of the same bytes, passive or active; empty when both came back whole.
     static QString RoundTrip(TFtpCli &e, const QString &serverHome, const QString &localDir, bool passive)
     {
-        const QByteArray bytes = RandomBytes(3 * 1024 * 1024 + 17);
+        const QByteArray bytes = Bytes(3 * 1024 * 1024 + 17, 20);
         if (!WriteFile(serverHome + QStringLiteral("/down.bin"), bytes))
             return QStringLiteral("cannot write the server's file");
         e.Passive = passive;
