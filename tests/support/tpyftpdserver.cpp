@@ -28,7 +28,7 @@ if certfile:
     Base.tls_control_required = Base.tls_data_required = tls_required
 class Handler(Base):
     def pre_process_command(self, line, cmd, arg):
-        with open(command_log, 'a') as log:
+        with open(command_log, 'a', errors='surrogateescape') as log:
             log.write(('PASS' if cmd == 'PASS' else line) + '\n')
         super().pre_process_command(line, cmd, arg)
     # Names go between the wire and the disk as bytes, UTF-8 or not.
