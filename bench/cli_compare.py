@@ -17,7 +17,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ftp_throughput import start_private_vsftpd, timed  # noqa: E402
+from ftp_throughput import best_of_interleaved, print_ratios, start_private_vsftpd, timed  # noqa: E402
 
 LFTP_OPEN = "set ftp:passive-mode on; set ftp:prefer-epsv no; set net:max-retries 1; set xfer:clobber yes; " \
             "open -u anonymous,bench@ -p %d 127.0.0.1; "
@@ -129,18 +129,12 @@ def main():
                 os.chmod(name, 0o644)
         vsftpd, port = start_private_vsftpd(work, root, "max_clients=0\nmax_per_ip=0\nanon_mkdir_write_enable=YES\n")
 
-        best = {}
-        run = 0
-        for case in cases:
-            for _ in range(a.repeat):
-                for client in clients:  # interleaved, so drift hits every client alike
-                    run += 1
-                    tag = "%s%d" % (client, run)
-                    seconds, cpu = timed(commands(client, case, a, port, root, local, tag))
-                    check(case, a, root, local, tag)
-                    key = (case, client)
-                    if key not in best or seconds < best[key][0]:
-                        best[key] = (seconds, cpu)
+        def run_once(case, client, tag):
+            result = timed(commands(client, case, a, port, root, local, tag))
+            check(case, a, root, local, tag)
+            return result
+
+        best = best_of_interleaved(cases, clients, a.repeat, run_once)
 
         print("large file %d MiB; %d files of %d KiB, %d in parallel; passive; best of %d"
               % (a.size, a.count, a.small, a.parallel, a.repeat))
@@ -150,12 +144,7 @@ def main():
                 s, c = best[(case, client)]
                 print("%-9s %-7s %10.2f %8.2f" % (case, client, s, c))
         print()
-        print("tarnel-cli ratio to each peer (time: <1 is faster; CPU: <1 is cheaper)")
-        for case in cases:
-            s, c = best[(case, "tarnel")]
-            for peer in ("curl", "lftp"):
-                ps, pc = best[(case, peer)]
-                print("  %-9s vs %-5s time %.2f  CPU %.2f" % (case, peer, s / ps, c / pc if pc > 0 else float("nan")))
+        print_ratios(best, cases)
     finally:
         if vsftpd:
             vsftpd.terminate()

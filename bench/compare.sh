@@ -6,6 +6,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/packages.sh"
 "$root/scripts/ensure-packages.sh" "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
+TARNEL_VSFTPD=$("$root/scripts/ensure-vsftpd.sh")
+export TARNEL_VSFTPD
 cmake -S "$root" -B "$root/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNEL_BENCH=ON >/dev/null
 cmake --build "$root/build/bench" --target tarnel-cli
 exec /usr/bin/python3 "$root/bench/cli_compare.py" --cli "$root/build/bench/src/cli/tarnel-cli" "$@"

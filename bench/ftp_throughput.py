@@ -69,7 +69,7 @@ def wait_listening(port, deadline=10.0):
 
 def start_private_vsftpd(work, root, extra_conf=""):
     """Starts vsftpd on 127.0.0.1 at a free port serving `root` to anonymous users with
-    uploads allowed; its files go into `work`. Returns the process and the port. $VSFTPD
+    uploads allowed; its files go into `work`. Returns the process and the port. $TARNEL_VSFTPD
     names another vsftpd binary (one unpacked beside a packaged FTP server that conflicts)."""
     empty = os.path.join(work, "empty")
     os.makedirs(empty, exist_ok=True)
@@ -78,11 +78,37 @@ def start_private_vsftpd(work, root, extra_conf=""):
     with open(conf, "w") as f:
         f.write(VSFTPD_CONF.format(port=port, root=root, empty=empty) + extra_conf)
     os.chmod(conf, 0o600)
-    proc = subprocess.Popen([os.environ.get("VSFTPD", "/usr/sbin/vsftpd"), conf], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    # scripts/ensure-vsftpd.sh names an unpacked copy where Debian will not install it.
+    program = os.environ.get("TARNEL_VSFTPD", "/usr/sbin/vsftpd")
+    proc = subprocess.Popen([program, conf], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     if not wait_listening(port):
         proc.terminate()
         raise RuntimeError("vsftpd did not start: %s" % proc.stderr.read().decode(errors="replace"))
     return proc, port
+
+
+def best_of_interleaved(cases, clients, repeat, run_once):
+    """Runs run_once(case, client, tag) -> (seconds, cpu) `repeat` times per case, the clients
+    interleaved so that drift hits them alike; the fastest run of each (case, client) counts."""
+    best = {}
+    run = 0
+    for case in cases:
+        for _ in range(repeat):
+            for client in clients:
+                run += 1
+                seconds, cpu = run_once(case, client, "%s%d" % (client, run))
+                if (case, client) not in best or seconds < best[(case, client)][0]:
+                    best[(case, client)] = (seconds, cpu)
+    return best
+
+
+def print_ratios(best, cases, ours="tarnel", peers=("curl", "lftp")):
+    print("tarnel-cli ratio to each peer (time: <1 is faster; CPU: <1 is cheaper)")
+    for case in cases:
+        s, c = best[(case, ours)]
+        for peer in peers:
+            ps, pc = best[(case, peer)]
+            print("  %-9s vs %-5s time %.2f  CPU %.2f" % (case, peer, s / ps, c / pc if pc > 0 else float("nan")))
 
 
 def timed(cmd):

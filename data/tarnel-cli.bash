@@ -6,9 +6,9 @@ _tarnel_cli()
     local commands="ls get put mirror rm mkdir mv chmod quote parse-listing"
     local options="-h --help -V --version -v --verbose --passive --active --parallel --retries
         --retry-delay --timeout --limit-down --limit-up --overwrite --resume --skip --ascii --binary
-        --auto --move --no-reuse --proxy-type --proxy --proxy-user --proxy-pass --log --site --password-file
+        --auto --move --no-reuse --tls --implicit-tls --tls-trust --proxy-type --proxy --proxy-user --proxy-pass --log --site --password-file
         --charset -l --long --json --max-list-lines --reverse --delete --only-newer --dry-run --exclude"
-    local valued=" --parallel --retries --retry-delay --timeout --limit-down --limit-up --proxy-type
+    local valued=" --tls-trust --parallel --retries --retry-delay --timeout --limit-down --limit-up --proxy-type
         --proxy --proxy-user --proxy-pass --log --site --password-file --charset --today --max-list-lines --exclude "
 
     case $prev in

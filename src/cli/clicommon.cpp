@@ -3,6 +3,7 @@
 #include "escapedtext.h"
 #include "exitcodes.h"
 #include "tnamecodec.h"
+#include "programfolders.h"
 #include "tclisession.h"
 #include "tinterruptwatch.h"
 
@@ -37,6 +38,10 @@ int PrepareRun(TCliRun &run, const char *command, const char *usage, const QStri
         return ExitUsage;
     }
     run.Options = LoadCliOptions(run.Cli);
+    run.Trust = std::make_shared<TTrustStore>(TrustStoreFileName());
+    run.Trust->Load();
+    if (!run.Cli.TlsTrust.isEmpty())
+        run.Trust->TrustForRun(run.Cli.TlsTrust);
     run.Log.Verbose = run.Cli.Verbose;
     if (!run.Cli.LogFile.isEmpty() && !run.Log.Open(run.Cli.LogFile)) {
         Complain(run, QStringLiteral("cannot write the log file %1").arg(run.Cli.LogFile));
@@ -70,6 +75,7 @@ int RemoteArg(TCliRun &run, const QString &text, bool first, QByteArray &path)
 int WithSession(TCliRun &run, const QByteArray &initialDir, const std::function<int(TCliSession &)> &work)
 {
     TCliSession session(run.Target, run.Options, run.Log, initialDir);
+    session.Session().TrustStore = run.Trust;
     if (run.Cli.MaxListLines > 0)
         session.Session().MaxListLines = run.Cli.MaxListLines;
     TInterruptWatch watch;
@@ -80,6 +86,8 @@ int WithSession(TCliRun &run, const QByteArray &initialDir, const std::function<
                                           : QStringLiteral("cannot log in to %1").arg(run.Target.Host);
         if (!session.Reason().isEmpty())
             text += QStringLiteral(": ") + session.Reason();
+        if (login == ExitCertificate)
+            text += QStringLiteral("; --tls-trust FINGERPRINT trusts it after you checked it");
         Complain(run, session.Interrupted() ? QStringLiteral("interrupted") : text);
         return login;
     }

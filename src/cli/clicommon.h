@@ -3,6 +3,9 @@
 #include "clioptions.h"
 #include "clitarget.h"
 #include "cliurl.h"
+#include "truststore.h"
+
+#include <memory>
 
 #include <QtCore/QList>
 
@@ -18,6 +21,9 @@ struct TCliRun {
     QStringList Args;  // the positional arguments
     TCliLog Log;
     TCliTarget Target;
+    // The profile's accepted certificates and the one of --tls-trust; shared by the session
+    // and the queue workers of the run.
+    std::shared_ptr<TTrustStore> Trust;
 };
 
 // Parses options and checks the argument count; returns -1 to go on, else the exit code

@@ -2,6 +2,8 @@
 
 #include "settingsrecords.h"
 #include "tnamecodec.h"
+#include "tconnection.h"
+#include "truststore.h"
 
 #include <QtCore/QCommandLineParser>
 
@@ -52,6 +54,11 @@ QList<QCommandLineOption> AllOptions()
         flag({QStringLiteral("auto")}, "ASCII or binary by the file's extension."),
         flag({QStringLiteral("move")}, "Delete the source after a completed transfer."),
         flag({QStringLiteral("no-reuse")}, "Log in anew for every file instead of keeping connections."),
+        flag({QStringLiteral("tls")}, "Require TLS (AUTH TLS) for ftp:// URLs, as ftps:// does."),
+        flag({QStringLiteral("implicit-tls")},
+             "TLS from the first byte (implicit FTPS), port 990 unless given; ftps:// URLs to port 990 use it."),
+        value("tls-trust", "Trust the server certificate with this SHA-256 fingerprint "
+                           "(as 'openssl x509 -fingerprint -sha256' prints it).", "FINGERPRINT"),
         value("proxy-type", "Proxy log-in scheme 0..10 (0 none).", "N"),
         value("proxy", "The proxy or firewall.", "HOST:PORT"),
         value("proxy-user", "The proxy's user name.", "U"),
@@ -159,6 +166,15 @@ bool ParseCliOptions(const QStringList &args, TCliOptions &o, QStringList &posit
     o.TransferType = type;
     o.Move = p.isSet(QStringLiteral("move"));
     o.NoReuse = p.isSet(QStringLiteral("no-reuse"));
+    o.Tls = p.isSet(QStringLiteral("tls"));
+    o.ImplicitTls = p.isSet(QStringLiteral("implicit-tls"));
+    if (p.isSet(QStringLiteral("tls-trust"))) {
+        o.TlsTrust = NormalizeFingerprint(p.value(QStringLiteral("tls-trust")));
+        if (o.TlsTrust.isEmpty()) {
+            *error = QStringLiteral("--tls-trust wants a SHA-256 fingerprint: 64 hex digits, colons optional");
+            return false;
+        }
+    }
     if (p.isSet(QStringLiteral("proxy"))) {
         const QString proxy = p.value(QStringLiteral("proxy"));
         const qsizetype colon = proxy.lastIndexOf(QLatin1Char(':'));
@@ -240,6 +256,17 @@ bool SplitCommandLine(const QStringList &args, QString &command, QStringList &co
         command = args[i++];
     commandArgs += args.mid(i);
     return true;
+}
+
+void ApplyCliTls(const TCliOptions &cli, bool secureUrl, bool portGiven, TConnection &c)
+{
+    if (secureUrl || cli.Tls)
+        c.Tls = TTlsMode::Required;
+    const bool implicit990 = c.Tls != TTlsMode::Off && portGiven && c.Port == QLatin1String("990");
+    if (cli.ImplicitTls || implicit990)
+        c.Tls = TTlsMode::Implicit;
+    if (cli.ImplicitTls && !portGiven)
+        c.Port = QStringLiteral("990");
 }
 
 void ApplyCliOptions(const TCliOptions &cli, TOptions &options)

@@ -18,6 +18,9 @@ struct TCliOptions {
     int TransferType = -1;   // 0 by extension, 1 ASCII, 2 binary
     bool Move = false;
     bool NoReuse = false;
+    bool Tls = false;          // explicit TLS required, as ftps:// URLs
+    bool ImplicitTls = false;  // TLS from the first byte; port 990 unless given
+    QString TlsTrust;          // a SHA-256 fingerprint trusted for this run, normalised
     int ProxyType = -1;
     QString ProxyHost;
     QString ProxyPort;
@@ -56,3 +59,8 @@ bool SplitCommandLine(const QStringList &args, QString &command, QStringList &co
 
 // The stored options with the command line's values applied.
 void ApplyCliOptions(const TCliOptions &cli, TOptions &options);
+
+struct TConnection;
+// The TLS mode of the run: the stored site's unless the URL or the options ask for TLS;
+// implicit TLS gets port 990 unless a port was given.
+void ApplyCliTls(const TCliOptions &cli, bool secureUrl, bool portGiven, TConnection &connection);

@@ -26,6 +26,7 @@ void Configure(TThreadManager &manager, TCliRun &run)
     manager.DefaultDelay = run.Cli.RetryDelay >= 0 || t.SiteDelay < 0 ? o.TransDelay : t.SiteDelay;
     manager.DefaultTimeOut = run.Cli.TimeOut > 0 || t.SiteTimeOut < 0 ? o.TransTimeout : t.SiteTimeOut;
     manager.ReuseConnections = o.ReuseConnections != 0;
+    manager.TrustStore = run.Trust;
     manager.OnGetProxy = [&t](TConnection &c) {
         c.ProxyType = t.ProxyType;
         c.ProxyHost = t.ProxyHost;
@@ -142,7 +143,9 @@ TQueueResult RunQueue(TCliRun &run, TCliEvents &events, const std::vector<TFtpIn
         return result;
     }
     bool allLocal = !failed.empty();
+    bool untrusted = false;
     for (const auto &item : failed) {
+        untrusted = untrusted || IsUntrustedCertificateReply(item->LastError);
         const TFtpInfo &f = item->FtpInfo;
         const QString reason = (item->LastError.isEmpty() ? QStringLiteral("not completed") : item->LastError).simplified();
         if (item->Failure != TItemFailure::Local)
@@ -154,7 +157,9 @@ TQueueResult RunQueue(TCliRun &run, TCliEvents &events, const std::vector<TFtpIn
         Complain(run, QStringLiteral("interrupted; unfinished files are kept, --resume continues them"));
         result.ExitCode = ExitTransfer;
     } else {
-        result.ExitCode = !loggedIn ? ExitConnection : allLocal ? ExitFailure : ExitTransfer;
+        result.ExitCode = !loggedIn ? (untrusted ? ExitCertificate : ExitConnection) : allLocal ? ExitFailure : ExitTransfer;
+        if (!loggedIn && untrusted)
+            Complain(run, QStringLiteral("--tls-trust FINGERPRINT trusts the certificate after you checked it"));
     }
     return result;
 }

@@ -109,6 +109,7 @@ int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TCliUrl
         t.Host = url.Host;
     if (!url.Port.isEmpty())
         t.Port = url.Port;
+    ApplyCliTls(cli, url.Secure, !url.Port.isEmpty(), t);
     if (t.Host.isEmpty()) {
         Warn(QStringLiteral("no host given"));
         return ExitUsage;
@@ -175,9 +176,10 @@ void HidePasswordsInArgv(int argc, char **argv)
             std::memset(arg + 13, '*', std::strlen(arg + 13));
             continue;
         }
-        if (strncasecmp(arg, "ftp://", 6) != 0)
+        const size_t scheme = strncasecmp(arg, "ftp://", 6) == 0 ? 6 : strncasecmp(arg, "ftps://", 7) == 0 ? 7 : 0;
+        if (scheme == 0)
             continue;
-        char *authority = arg + 6;
+        char *authority = arg + scheme;
         char *end = std::strchr(authority, '/');
         if (!end)
             end = authority + std::strlen(authority);

@@ -38,11 +38,12 @@ bool DecodeText(const QString &text, QString &out, QString *error)
 bool ParseRemoteUrl(const QString &text, bool siteMode, TCliUrl &url, QString *error)
 {
     url = TCliUrl();
-    const QLatin1String scheme("ftp://");
+    url.Secure = text.startsWith(QLatin1String("ftps://"), Qt::CaseInsensitive);
+    const QLatin1String scheme = url.Secure ? QLatin1String("ftps://") : QLatin1String("ftp://");
     if (!text.startsWith(scheme, Qt::CaseInsensitive)) {
         if (siteMode && !text.isEmpty() && !text.contains(QLatin1String("://")))
             return Decode(text, url.Path, error);
-        *error = QStringLiteral("'%1' is no ftp:// URL").arg(text);
+        *error = QStringLiteral("'%1' is no ftp:// or ftps:// URL").arg(text);
         return false;
     }
     const QString rest = text.mid(scheme.size());

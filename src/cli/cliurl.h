@@ -10,6 +10,7 @@ struct TCliUrl {
     QString Password;
     bool HasUser = false;
     bool HasPassword = false;
+    bool Secure = false;  // ftps://: TLS required
     QString Host;    // empty: a stored site supplies it
     QString Port;    // empty: the default port
     QByteArray Path; // "/" at least

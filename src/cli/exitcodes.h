@@ -7,4 +7,5 @@ enum TExitCode : int {
     ExitUsage = 2,       // bad arguments or options
     ExitConnection = 3,  // name lookup, connect or log-in failed
     ExitTransfer = 4,    // at least one transfer or remote operation failed
+    ExitCertificate = 5, // the server's TLS certificate is trusted neither by the system nor by the user
 };

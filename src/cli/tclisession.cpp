@@ -104,6 +104,10 @@ int TCliSession::LogIn()
     // Logged in, but the first listing did not end: the connection is not the trouble.
     if (m_connected && m_ended)
         return ExitTransfer;
+    if (m_session.Engine()->CertificateRejected()) {
+        m_reason = QString::fromUtf8(m_session.Engine()->ErrorText());
+        return ExitCertificate;
+    }
     if (!m_connected || m_ended)
         return ExitConnection;
     return ExitSuccess;

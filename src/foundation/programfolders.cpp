@@ -57,6 +57,8 @@ const TProgramFolders &ProgramFolders()
     return Current();
 }
 
+QString TrustStoreFileName() { return ProgramFolders().ProfileFolder + QStringLiteral("TrustedCerts.txt"); }
+
 bool RemoveTempFolder()
 {
     const QString temp = ExcludeTrailingChar(Current().TempFolder, u'/');

@@ -19,5 +19,7 @@ TProgramFolders ComputeProgramFolders();
 bool StartProgramFolders();
 // The folders computed by StartProgramFolders (computed on first use otherwise).
 const TProgramFolders &ProgramFolders();
+// The certificates the user accepted for servers, in the profile folder.
+QString TrustStoreFileName();
 // Shutdown: removes the temporary folder with everything in it.
 bool RemoveTempFolder();

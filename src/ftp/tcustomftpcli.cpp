@@ -10,7 +10,7 @@
 #include <QtCore/QMetaObject>
 #include <QtCore/QPointer>
 #include <QtCore/QSignalBlocker>
-#include <QtNetwork/QTcpSocket>
+#include <QtNetwork/QSslSocket>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -53,7 +53,7 @@ int ParsePort(const QString &text)
 }  // namespace
 
 TCustomFtpCli::TCustomFtpCli(QObject *parent)
-    : QObject(parent), m_ctrl(new QTcpSocket(this))
+    : QObject(parent), m_ctrl(new QSslSocket(this))
 {
     Resolver = [this](const QString &host, std::function<void(const QHostInfo &)> done) {
         QHostInfo::lookupHost(host, this, [done](const QHostInfo &info) { done(info); });
@@ -62,6 +62,13 @@ TCustomFtpCli::TCustomFtpCli(QObject *parent)
     connect(m_ctrl, &QTcpSocket::readyRead, this, &TCustomFtpCli::CtrlReadyRead);
     connect(m_ctrl, &QTcpSocket::errorOccurred, this, &TCustomFtpCli::CtrlError);
     connect(m_ctrl, &QTcpSocket::disconnected, this, &TCustomFtpCli::CtrlDisconnected);
+    connect(m_ctrl, &QSslSocket::encrypted, this, &TCustomFtpCli::ControlEncrypted);
+    // The verdict on the certificate waits for the end of the handshake; nothing is sent
+    // before it.
+    connect(m_ctrl, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
+        m_sslErrors += errors;
+        m_ctrl->ignoreSslErrors();
+    });
 }
 
 TCustomFtpCli::~TCustomFtpCli()
@@ -123,6 +130,10 @@ void TCustomFtpCli::StartOpen()
     m_replyEnded = true;
     m_features = TFtpFeatures();
     m_resultCode = 0;
+    m_tlsStarted = false;
+    m_tlsActive = false;
+    m_dataProtected = false;
+    m_certificateRejected = false;
     SetState(esResolving);
     const quint64 generation = ++m_lookupGeneration;
     QPointer<TCustomFtpCli> self(this);
@@ -157,7 +168,8 @@ void TCustomFtpCli::LookupDone(const QHostInfo &info)
         }
     }
     try {
-        const int port = ParsePort(Port);
+        // Nobody runs implicit TLS on the FTP port: the default is the FTPS port.
+        const int port = Tls == TTlsMode::Implicit && IsDefaultFtpPort(Port) ? 990 : ParsePort(Port);
         SetState(esWaitingGreeting);
         m_ctrlOpen = true;
         m_closingByUs = false;
@@ -191,7 +203,8 @@ bool TCustomFtpCli::ControlQuiet() const
 
 qintptr TCustomFtpCli::ReleaseControl()
 {
-    if (!ControlIdle())
+    // A TLS session lives in this process's socket object, not in the descriptor.
+    if (!ControlIdle() || m_tlsActive)
         return -1;
     // The copy keeps the connection open when the socket closes its own descriptor.
     const int copy = ::fcntl(int(m_ctrl->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
@@ -237,6 +250,8 @@ void TCustomFtpCli::CtrlConnected()
     m_epsvRefused = false;
     if (OnControlConnected)
         OnControlConnected(this, 0);
+    if (Tls == TTlsMode::Implicit && m_state == esWaitingGreeting)
+        StartControlTls();
 }
 
 void TCustomFtpCli::CtrlError(QAbstractSocket::SocketError error)
@@ -303,6 +318,14 @@ void TCustomFtpCli::CloseControl(bool ourChoice)
 void TCustomFtpCli::ControlClosed(int error)
 {
     const bool requestRunning = !m_done;
+    const bool wasTls = m_tlsStarted;
+    m_tlsStarted = false;
+    m_tlsActive = false;
+    m_dataProtected = false;
+    if (m_awaitingAnswer) {
+        m_awaitingAnswer = false;
+        AwaitingAnswer(false);
+    }
     if (m_state == esAborting && m_xfer.StartTick != 0)
         TransferStatistics();
     if (m_connected) {
@@ -315,7 +338,8 @@ void TCustomFtpCli::ControlClosed(int error)
     if (m_state != esAborting)
         SetState(esStepReady);
     if (error != 0) {
-        m_lastReply = Text("500 控制连接已关闭。") + WinsockText(m_ctrl->errorString(), error);
+        m_lastReply = (wasTls ? Text("500 TLS 连接失败: ") : Text("500 控制连接已关闭。")) +
+                      WinsockText(m_ctrl->errorString(), error);
         m_replyCode = m_resultCode = 500;
         SetErrorText();
     } else if (requestRunning && !m_closingByUs && m_state != esAborting && m_resultCode == 0) {
@@ -333,6 +357,8 @@ void TCustomFtpCli::CtrlReadyRead() { ReadControl(); }
 
 void TCustomFtpCli::ReadControl()
 {
+    if (m_awaitingAnswer)
+        return;  // nothing the server says counts before the certificate is trusted
     const quint64 generation = m_ctrlGeneration;
     for (;;) {
         while (m_reader.HasLine()) {
@@ -395,8 +421,7 @@ bool TCustomFtpCli::HandleLine()
             CloseControl(true);
             return false;
         }
-        SetState(esConnected);
-        Finish(0);
+        GreetingAccepted();
         return true;
     }
     if (m_state == esWaitingReply && m_lineFinal && m_replyStep) {
@@ -405,6 +430,18 @@ bool TCustomFtpCli::HandleLine()
     }
     Display(Text("< ") + m_lastReply);
     return true;
+}
+
+// Explicit TLS goes on with AUTH TLS; otherwise the open request is done.
+void TCustomFtpCli::GreetingAccepted()
+{
+    SetState(esConnected);
+    m_greeting = m_lastReply;
+    if (Tls == TTlsMode::IfAvailable || Tls == TTlsMode::Required) {
+        SendRequest("AUTH TLS", {234}, &TCustomFtpCli::AuthReplied);
+        return;
+    }
+    Finish(0);
 }
 
 // ---- Sending commands ----

@@ -2,6 +2,8 @@
 #include "ftpfeatures.h"
 #include "ftptypes.h"
 #include "replyreader.h"
+#include "tconnection.h"
+#include "truststore.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QFile>
@@ -10,11 +12,13 @@
 #include <QtCore/QString>
 #include <QtNetwork/QAbstractSocket>
 #include <QtNetwork/QHostInfo>
+#include <QtNetwork/QSslError>
 
 #include <functional>
 #include <memory>
 
 class QIODevice;
+class QSslSocket;
 class QTcpServer;
 class QTcpSocket;
 
@@ -35,6 +39,8 @@ public:
     // Bytes moved per block of a transfer: progress, abort and the speed limiter act per
     // block. Larger than a network packet, so that a transfer costs few system calls.
     static constexpr qint64 TransferBlockSize = 256 * 1024;
+    // Uploads over TLS: four TLS records, below the allocator's large-block threshold.
+    static constexpr qint64 TlsBlockSize = 64 * 1024;
     // Under a speed limit, blocks of about 1/20 s keep the limiter's steps fine enough
     // that a short transfer does not overshoot its limit.
     static qint64 BlockSizeForLimit(int bytesPerSecond);
@@ -67,6 +73,11 @@ public:
     bool ListWithMlsd = false;
     qint64 ResumePos = 0;
     TFtpResolver Resolver;  // QHostInfo unless replaced (tests)
+    // Explicit TLS sends AUTH TLS after the greeting and protects every data connection
+    // (PBSZ 0, PROT P before the first one); implicit TLS starts with the handshake.
+    TTlsMode Tls = TTlsMode::Off;
+    // Certificates the user accepted; none: only certificates the system trusts.
+    std::shared_ptr<TTrustStore> TrustStore;
 
     // Notifications; an unset one is skipped.
     std::function<void(TCustomFtpCli *, QByteArray &command)> OnBeforeCommand;
@@ -75,6 +86,9 @@ public:
     std::function<void(TCustomFtpCli *, int error)> OnControlClosed;
     std::function<void(TCustomFtpCli *, TFtpRequestKind kind, int error)> OnRequestFinished;
     std::function<void(TCustomFtpCli *, QByteArray &line)> OnDisplayLine;
+    // A certificate that neither the system nor TrustStore trusts: the open request waits,
+    // sending nothing, until AnswerCertificate (now or later). Unset: refused at once.
+    std::function<void(TCustomFtpCli *, const TCertificateQuestion &question)> OnCertificateQuestion;
 
     // Results.
     TFtpEngineState EngineState() const { return m_state; }
@@ -100,6 +114,14 @@ public:
     bool Connected() const { return m_connected; }
     bool IsConnected() const;  // the control socket is not closed
     bool IsReady() const { return m_state == esReady || m_state == esStepReady; }
+    bool TlsActive() const { return m_tlsActive; }  // the control connection is encrypted
+    // The last open failed because the server's certificate was not trusted: a retry
+    // meets the same certificate.
+    bool CertificateRejected() const { return m_certificateRejected; }
+
+    bool AwaitingCertificateAnswer() const { return m_awaitingAnswer; }
+    // The owner's answer to OnCertificateQuestion: trusted certificates go to TrustStore.
+    void AnswerCertificate(bool trust);
 
     // Hands the logged-in control connection over as a socket descriptor and forgets it
     // without closing it or reporting a close; -1 when it is not idle (a request runs, or
@@ -174,6 +196,8 @@ protected:
 
     // Hooks of the blocking layer.
     virtual void DataActivity() {}
+    // The engine waits for the owner's answer about a certificate, however long it takes.
+    virtual void AwaitingAnswer(bool /*waiting*/) {}
     virtual void ReadyStateReached() {}
     // Called before every block of a transfer; true asks to abort it.
     virtual bool TransferProgress() { return false; }
@@ -202,9 +226,32 @@ private:
     void StartDataStep(TFtpStep step);
     void ExtractResults();
     void PostCompletion(int error);
+    void GreetingAccepted();
+
+    // TLS (tcustomftpcli_tls.cpp).
+    void ConfigureTls(QSslSocket *socket);
+    void StartControlTls();
+    void AuthReplied();
+    void ControlEncrypted();
+    void TlsEstablished();
+    void EndOpen();
+    void FailTls(const QByteArray &text);
+    bool NeedsProtection() const { return m_tlsActive && !m_dataProtected; }
+    void ProtectBufferDone();
+    void ProtectDone();
+    void StartDataTls(QTcpSocket *socket);
+    void DataSslErrors(const QList<QSslError> &errors);
+    quint16 ControlPort() const;
 
     // The data connection (tcustomftpcli_data.cpp).
     bool ConnectPassive(int failCode);
+    // The PORT, EPRT, EPSV or PASV of the data-port step; PORT and EPRT listen first.
+    struct TPortCommand {
+        QByteArray Command;
+        QList<int> Accepted;
+        Routine Done = nullptr;
+    };
+    TPortCommand PreparePortCommand();
     bool UsesIPv6() const;  // the control connection runs over IPv6
     void EpsvReplied();
     void AdoptData(QTcpSocket *socket);
@@ -256,7 +303,7 @@ protected:
 
 private:
 
-    QTcpSocket *m_ctrl = nullptr;
+    QSslSocket *m_ctrl = nullptr;
     TReplyReader m_reader;      // held bytes of the control connection
     bool m_lineFinal = false;   // the line being routed is a final one
     bool m_replyEnded = true;   // the next line begins a new reply
@@ -284,6 +331,16 @@ private:
     QTcpSocket *m_data = nullptr;
     bool m_dataOpen = false;
     bool m_dataConnecting = false;  // a passive connect is under way
+    bool m_dataHandshaking = false; // the data connection is up, its TLS handshake is not done
+
+    bool m_tlsStarted = false;      // the control connection's handshake began
+    bool m_tlsActive = false;       // the control connection is encrypted
+    bool m_dataProtected = false;   // PBSZ 0 and PROT P were accepted on this connection
+    bool m_awaitingAnswer = false;  // the owner is asked about the server's certificate
+    bool m_certificateRejected = false;
+    QList<QSslError> m_sslErrors;   // of the control connection's handshake
+    QByteArray m_tlsBlock;          // the upload buffer of a TLS data connection, reused
+    QByteArray m_greeting;          // the open request ends with it as its reply, TLS or not
 
     // What one transfer knows about itself; a new transfer starts from a fresh value, and
     // dropping the value closes the local file the engine opened.

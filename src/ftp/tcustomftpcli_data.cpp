@@ -7,10 +7,38 @@
 #include "socketerrors.h"
 
 #include <QtCore/QSignalBlocker>
+#include <QtNetwork/QSslSocket>
 #include <QtNetwork/QTcpServer>
-#include <QtNetwork/QTcpSocket>
 
 using namespace enginetexts;
+
+namespace {
+// Takes the server's connection up as a socket that can speak TLS when the data is protected.
+class TDataListener : public QTcpServer {
+public:
+    TDataListener(bool tls, QObject *parent) : QTcpServer(parent), m_tls(tls) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        QTcpSocket *socket = m_tls ? new QSslSocket(this) : new QTcpSocket(this);
+        if (socket->setSocketDescriptor(descriptor))
+            addPendingConnection(socket);
+        else
+            delete socket;
+    }
+
+private:
+    bool m_tls;
+};
+
+// What the socket still holds to send; encrypted bytes count as well.
+qint64 QueuedBytes(QTcpSocket *socket)
+{
+    auto *ssl = qobject_cast<QSslSocket *>(socket);
+    return socket->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0);
+}
+}  // namespace
 
 // ---- The data-port step ----
 
@@ -24,18 +52,27 @@ void TCustomFtpCli::StartPort()
     m_epsvPort = 0;
     m_bytesDone = 0;
     m_currentStep = spPort;
+    if (NeedsProtection()) {
+        // Every data connection is encrypted; asked once per control connection.
+        IssueCommand(rkPort, spPort, "PBSZ 0", {200}, &TCustomFtpCli::ProtectBufferDone);
+        return;
+    }
+    const TPortCommand port = PreparePortCommand();
+    IssueCommand(rkPort, spPort, port.Command, port.Accepted, port.Done);
+}
+
+TCustomFtpCli::TPortCommand TCustomFtpCli::PreparePortCommand()
+{
     if (Passive) {
         if ((ExtendedPassive || UsesIPv6()) && !m_epsvRefused)
-            IssueCommand(rkPort, spPort, "EPSV", {229}, &TCustomFtpCli::EpsvReplied);
-        else
-            IssueCommand(rkPort, spPort, "PASV", {200, 227});
-        return;
+            return {"EPSV", {229}, &TCustomFtpCli::EpsvReplied};
+        return {"PASV", {200, 227}, nullptr};
     }
     // Listen where the control connection runs, never on every address of the machine.
     const QHostAddress local = m_ctrl->localAddress();
     bool isIPv4 = false;
     const quint32 local4 = local.toIPv4Address(&isIPv4);
-    m_listener = new QTcpServer(this);
+    m_listener = new TDataListener(m_dataProtected, this);
     if (!m_listener->listen(local, 0)) {
         const QString error = m_listener->errorString();
         CloseData();
@@ -52,7 +89,7 @@ void TCustomFtpCli::StartPort()
         command = "PORT " + QByteArray::number(shown >> 24) + ',' + QByteArray::number((shown >> 16) & 0xFF) + ',' +
                   QByteArray::number((shown >> 8) & 0xFF) + ',' + QByteArray::number(shown & 0xFF) + ',' + p;
     }
-    IssueCommand(rkPort, spPort, command, {200, 227});
+    return {command, {200, 227}, nullptr};
 }
 
 bool TCustomFtpCli::UsesIPv6() const
@@ -92,13 +129,21 @@ bool TCustomFtpCli::ConnectPassive(int failCode)
         FailTransfer(QByteArray::number(failCode) + Text(" FtpException: 无法识别的 PASV 应答"), failCode);
         return false;
     }
-    auto *socket = new QTcpSocket(this);
+    QTcpSocket *socket = m_dataProtected ? new QSslSocket(this) : new QTcpSocket(this);
     const QHostAddress local(LocalAddress);
     if (!LocalAddress.isEmpty() && local != QHostAddress(QHostAddress::AnyIPv4))
         socket->bind(local, 0);
     AdoptData(socket);
     m_dataConnecting = true;
-    connect(socket, &QTcpSocket::connected, this, [this] { DataConnected(0); });
+    connect(socket, &QTcpSocket::connected, this, [this, socket] {
+        if (m_dataProtected) {
+            // STOR goes out first: some servers start the handshake only once they know the command.
+            if (m_xfer.Dir == Direction::Out && !m_xfer.CommandSent)
+                SendTransferCommand();
+            StartDataTls(socket);
+        } else
+            DataConnected(0);
+    });
     socket->connectToHost(m_ctrl->peerAddress(), port);
     return true;
 }
@@ -110,11 +155,14 @@ void TCustomFtpCli::AdoptData(QTcpSocket *socket)
     connect(socket, &QTcpSocket::readyRead, this, &TCustomFtpCli::DataReadyRead);
     connect(socket, &QTcpSocket::errorOccurred, this, &TCustomFtpCli::DataError);
     connect(socket, &QTcpSocket::disconnected, this, &TCustomFtpCli::DataDisconnected);
-    connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+    auto written = [this] {
         DataActivity();
-        if (m_data && m_data->bytesToWrite() < BlockSize)
+        if (m_data && QueuedBytes(m_data) < (m_dataProtected ? TlsBlockSize : BlockSize))
             SendNextBlock();
-    });
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, written);
+    if (auto *ssl = qobject_cast<QSslSocket *>(socket))
+        connect(ssl, &QSslSocket::encryptedBytesWritten, this, written);
 }
 
 void TCustomFtpCli::DataAccepted()
@@ -129,6 +177,10 @@ void TCustomFtpCli::DataAccepted()
     m_listener = nullptr;
     socket->setParent(this);
     AdoptData(socket);
+    if (m_dataProtected) {
+        StartDataTls(socket);  // the transfer goes on once it is encrypted
+        return;
+    }
     if (m_xfer.Dir == Direction::None)
         return;  // before the transfer command; its start takes the connection up
     DataReady();
@@ -151,12 +203,26 @@ void TCustomFtpCli::DataError(QAbstractSocket::SocketError error)
 {
     if (!m_dataOpen)
         return;
+    if (m_dataHandshaking) {
+        m_dataHandshaking = false;
+        m_dataConnecting = false;
+        FailTransfer(Text("550 数据连接的 TLS 握手失败: ") + m_data->errorString().toUtf8(), 550);
+        return;
+    }
     if (m_dataConnecting) {
         DataConnected(SocketErrorNumber(error));  // the passive connect failed
         return;
     }
-    if (error == QAbstractSocket::RemoteHostClosedError)
-        return;  // a clean close; the disconnected signal follows
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        // A clean close. After a TLS close_notify a server may wait for ours before it closes
+        // the connection (vsftpd does): the data has ended, so ours is ended too.
+        auto *ssl = qobject_cast<QSslSocket *>(m_data);
+        if (ssl && ssl->isEncrypted() && m_xfer.Dir != Direction::None) {
+            DataReadyRead();
+            ShutDownData(0);
+        }
+        return;  // else the disconnected signal follows
+    }
     const int n = SocketErrorNumber(error);
     if (m_xfer.Dir == Direction::In) {
         DataReadyRead();
@@ -207,4 +273,5 @@ void TCustomFtpCli::CloseData()
     DropDataSocket();
     m_dataOpen = false;
     m_dataConnecting = false;
+    m_dataHandshaking = false;
 }

@@ -124,7 +124,7 @@ void TCustomFtpCli::StartTransfer(const QByteArray &command, TFtpRequestKind kin
     }
     if (!Passive) {
         SendTransferCommand();
-        if (m_data) {
+        if (m_data && !m_dataHandshaking) {
             // Connected back already, right after PORT: take up what it may hold.
             DataReady();
             QMetaObject::invokeMethod(this, &TCustomFtpCli::DataDisconnected, Qt::QueuedConnection);
@@ -244,12 +244,16 @@ void TCustomFtpCli::SendNextBlock()
         return;
     if (!m_xfer.SendingStarted || AbortRequested())
         return;
-    // A fresh block each time: the socket keeps it as it is instead of copying it. No larger
-    // than what is left of a file: the allocation of a large block for a small file costs
-    // more than sending it.
+    // A fresh block each time: a plain socket keeps it as it is instead of copying it. No
+    // larger than what is left of a file: a large block for a small file costs more than
+    // sending it. TLS copies every block into its records, so there smaller blocks from one
+    // reused buffer spare the allocator a large block per write.
     QIODevice *stream = m_xfer.Stream;
-    const qint64 size = stream->isSequential() ? BlockSize : std::clamp<qint64>(stream->size() - stream->pos(), 0, BlockSize);
-    QByteArray block(size, Qt::Uninitialized);
+    const qint64 limit = m_dataProtected ? qMin<qint64>(BlockSize, TlsBlockSize) : BlockSize;
+    const qint64 size = stream->isSequential() ? limit : std::clamp<qint64>(stream->size() - stream->pos(), 0, limit);
+    QByteArray block = m_dataProtected ? m_tlsBlock : QByteArray();
+    m_tlsBlock.clear();  // the buffer's one reference is `block` while it is filled
+    block.resize(size);
     const qint64 count = size > 0 ? stream->read(block.data(), size) : 0;
     if (count < 0) {
         Display(Text("! 读取文件错误"));
@@ -263,6 +267,11 @@ void TCustomFtpCli::SendNextBlock()
         return;
     }
     m_bytesDone += count;
+    if (m_dataProtected) {
+        m_data->write(block.constData(), count);
+        m_tlsBlock = block;
+        return;
+    }
     block.truncate(count);
     m_data->write(block);
 }

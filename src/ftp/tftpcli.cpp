@@ -19,6 +19,15 @@ void TFtpCli::DataActivity()
         m_deadline.start(m_waitTimeoutMs);
 }
 
+// The user may take any time to decide about a certificate.
+void TFtpCli::AwaitingAnswer(bool waiting)
+{
+    if (waiting)
+        m_deadline.stop();
+    else if (m_waitDepth > 0 && m_waitTimeoutMs > 0)
+        m_deadline.start(m_waitTimeoutMs);
+}
+
 // The thread's events are handled batch by batch and the engine's state is looked at after
 // each: nothing has to wake the wait, which saves a wake-up per request.
 bool TFtpCli::WaitUntilReady()

@@ -87,6 +87,7 @@ public:
 
 protected:
     void DataActivity() override;
+    void AwaitingAnswer(bool waiting) override;
     bool TransferProgress() override;
 
 private:

@@ -1,8 +1,10 @@
 #include "truststore.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QMutexLocker>
 #include <QtCore/QSaveFile>
 #include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QSslError>
 
 QString CertificateFingerprint(const QSslCertificate &certificate)
 {
@@ -24,6 +26,31 @@ QString NormalizeFingerprint(const QString &text)
     return QString::fromLatin1(QByteArray::fromHex(hex.toLatin1()).toHex(':').toUpper());
 }
 
+TCertificateQuestion DescribeCertificate(const QSslCertificate &certificate, const QList<QSslError> &errors)
+{
+    TCertificateQuestion q;
+    q.Fingerprint = CertificateFingerprint(certificate);
+    q.Subject = certificate.subjectDisplayName();
+    q.Issuer = certificate.issuerDisplayName();
+    q.ValidFrom = certificate.effectiveDate();
+    q.ValidTo = certificate.expiryDate();
+    for (const QSslError &error : errors)
+        if (!q.Errors.contains(error.errorString()))
+            q.Errors << error.errorString();
+    return q;
+}
+
+namespace {
+const char kUntrusted[] = "服务器证书未被信任 (SHA-256 指纹 ";
+}
+
+QByteArray UntrustedCertificateReply(const QString &fingerprint)
+{
+    return QByteArray("500 ") + kUntrusted + fingerprint.toLatin1() + ')';
+}
+
+bool IsUntrustedCertificateReply(const QString &text) { return text.contains(QString::fromUtf8(kUntrusted)); }
+
 QString TTrustStore::ServerKey(const QString &host, quint16 port)
 {
     const QString shown = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
@@ -32,6 +59,7 @@ QString TTrustStore::ServerKey(const QString &host, quint16 port)
 
 void TTrustStore::Load()
 {
+    QMutexLocker lock(&m_mutex);
     m_accepted.clear();
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -48,6 +76,9 @@ void TTrustStore::Load()
 
 TTrustStore::TVerdict TTrustStore::Check(const QString &host, quint16 port, const QString &fingerprint) const
 {
+    QMutexLocker lock(&m_mutex);
+    if (m_forRun.contains(NormalizeFingerprint(fingerprint)))
+        return tvTrusted;
     const auto it = m_accepted.constFind(ServerKey(host, port));
     if (it == m_accepted.constEnd())
         return tvUnknown;
@@ -59,6 +90,7 @@ bool TTrustStore::Accept(const QString &host, quint16 port, const QString &finge
     const QString normal = NormalizeFingerprint(fingerprint);
     if (normal.isEmpty())
         return false;
+    QMutexLocker lock(&m_mutex);
     m_accepted.insert(ServerKey(host, port), normal);
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
@@ -68,4 +100,12 @@ bool TTrustStore::Accept(const QString &host, quint16 port, const QString &finge
     for (const QString &key : keys)
         file.write(key.toUtf8() + ' ' + m_accepted.value(key).toLatin1() + '\n');
     return file.commit();
+}
+
+void TTrustStore::TrustForRun(const QString &fingerprint)
+{
+    const QString normal = NormalizeFingerprint(fingerprint);
+    QMutexLocker lock(&m_mutex);
+    if (!normal.isEmpty())
+        m_forRun.insert(normal);
 }

@@ -73,6 +73,8 @@ bool TThreadItem::SafeName(const QByteArray &name)
 void TThreadItem::Note(TFtpCli &engine)
 {
     m_run.LastError = TNameCodec(Connection.Charset).Decode(engine.FailureText());
+    if (engine.CertificateRejected())
+        m_run.LastError += QStringLiteral("。传输队列不询问证书: 请先连接此站点并信任它");
 }
 
 // The first report comes an interval after the item's start, and the one at the end only
@@ -238,6 +240,8 @@ bool TThreadItem::LogIn(TFtpCli &e)
         return false;
     e.Host = plan.Host;
     e.Port = plan.Port;
+    e.Tls = Connection.Tls;
+    e.TrustStore = TrustStore;
     if (m_abort || !e.Open())
         return false;
     for (qsizetype i = 0; i < plan.Steps.size(); ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "queueitems.h"
 #include "tconnectionpool.h"
+#include "truststore.h"
 #include "tsmthrottle.h"
 
 #include <QtCore/QByteArray>
@@ -48,7 +49,9 @@ Q_DECLARE_METATYPE(TWorkerReport)
 // one, an item takes a logged-in connection of the same log-in from the pool (checked by
 // NOOP when it lay idle for long) and puts it back after a transfer or skip. Every log-in
 // asks FEAT; the target is then checked by MLST, or by SIZE and MDTM, where the server
-// offers them, else by LIST, and a folder search lists by MLSD where it can.
+// offers them, else by LIST, and a folder search lists by MLSD where it can. A TLS connection
+// serves only the next item of its own thread: its TLS session cannot travel through the
+// pool's descriptors.
 //
 // Result and Finished are meant for Qt::BlockingQueuedConnection (the worker waits until the
 // main thread has handled them); the others for queued connections, which keep their order. A Start call made while Finished is being handled gives the thread its next
@@ -69,6 +72,9 @@ public:
     qint32 ItemNo = 0;
     TConnection Connection;  // Passive is taken from here too
     std::shared_ptr<TConnectionPool> Pool;
+    // Certificates the user accepted in the window. A worker never asks anyone: a server
+    // certificate that neither the system nor this store trusts fails the item.
+    std::shared_ptr<TTrustStore> TrustStore;
     int MaxConnections = 0;  // with a Pool: live connections of every log-in together; 0 no limit
     QString LocalFile;
     QByteArray RemoteFile;

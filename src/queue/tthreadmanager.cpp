@@ -210,6 +210,7 @@ void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot, TThreadItem *
     w->LocalFile = f.LocalFile;
     w->ItemNo = item->ItemNo;
     w->ReplaceMode = f.ReplaceMode;
+    w->TrustStore = TrustStore;
     if (ReuseConnections) {
         m_pool->MakeRoom(w->Connection, MaxThread);
         w->Pool = m_pool;

@@ -46,6 +46,7 @@ public:
     // Workers keep their logged-in connections for the next items of the same log-in, up
     // to MaxThread connections; off, every attempt logs in on a connection of its own.
     bool ReuseConnections = true;
+    std::shared_ptr<TTrustStore> TrustStore;  // handed to every worker
     int IdleConnectionMs = 15000;          // an unused kept connection closes after this
     bool TraceWorkers = false;             // report the workers' commands and replies (OnWorkerTrace)
     // Fills in the proxy fields of the connection of an item that does not connect directly.

@@ -22,6 +22,7 @@ TFtpMainThread::TFtpMainThread(QObject *parent, int tickMs)
     e.OnBeforeCommand = [this](TCustomFtpCli *, QByteArray &command) { BeforeCommand(command); };
     e.OnReplyLine = [this](TCustomFtpCli *) { ReplyLine(); };
     e.OnControlConnected = [this](TCustomFtpCli *, int) { ControlConnected(); };
+    e.OnCertificateQuestion = [this](TCustomFtpCli *, const TCertificateQuestion &q) { CertificateQuestion(q); };
     e.OnControlClosed = [this](TCustomFtpCli *, int) { ControlClosed(); };
     e.OnRequestFinished = [this](TCustomFtpCli *, TFtpRequestKind kind, int error) { RequestFinished(kind, error); };
     e.OnTransferProgress = [this](TFtpCli *, bool &abort, qint64 position) {
@@ -42,6 +43,7 @@ TFtpMainThread::~TFtpMainThread()
     m_engine->OnBeforeCommand = nullptr;
     m_engine->OnReplyLine = nullptr;
     m_engine->OnControlConnected = nullptr;
+    m_engine->OnCertificateQuestion = nullptr;
     m_engine->OnControlClosed = nullptr;
     m_engine->OnRequestFinished = nullptr;
     m_engine->OnTransferProgress = nullptr;

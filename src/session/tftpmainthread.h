@@ -6,6 +6,7 @@
 #include "tnamecodec.h"
 #include "tcommandsequence.h"
 #include "tremotetreemodel.h"
+#include "truststore.h"
 #include "tsessionsettings.h"
 
 #include <QtCore/QBuffer>
@@ -39,6 +40,8 @@ public:
     ~TFtpMainThread() override;
 
     TSessionSettings Settings;
+    // Certificates the user accepted; shared with the queue workers.
+    std::shared_ptr<TTrustStore> TrustStore;
     // A listing of more lines fails with a message saying so.
     qsizetype MaxListLines = TListingStream::DefaultMaxLines;
 
@@ -52,6 +55,9 @@ public:
     std::function<void(TFtpMainThread *)> OnDisconnected;
     std::function<void(TFtpMainThread *, const QString &user, QString &password)> OnPasswordNeeded;
     std::function<void(TFtpMainThread *, int seconds)> OnIdleTime;
+    // The server's certificate is trusted by no one yet: the log-in waits, without time-out,
+    // for AnswerCertificate. Unset: the certificate is refused.
+    std::function<void(TFtpMainThread *, const TCertificateQuestion &question)> OnCertificate;
     std::function<void(TFtpMainThread *)> OnReady;
     // The listing of `dir`, parsed once for everyone who shows it; right before OnListReceived.
     std::function<void(TFtpMainThread *, const QByteArray &dir, const std::shared_ptr<const TListing> &listing)>
@@ -71,6 +77,8 @@ public:
     void Disconnect();
     void Stop();
     void CloseConnection();
+    // Trusted certificates are remembered in TrustStore.
+    void AnswerCertificate(bool trust);
 
     // Browsing (remote paths and names are the server's bytes).
     void ChangeDir(const QByteArray &path, bool log);
@@ -169,6 +177,7 @@ private:
     QString EngineHostForm() const;
     void Connecting();
     void ControlConnected();
+    void CertificateQuestion(const TCertificateQuestion &question);
     void ControlClosed();
     void OpenFinished();
     void NextLogInStep(bool post);

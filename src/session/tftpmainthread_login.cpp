@@ -35,6 +35,8 @@ void TFtpMainThread::Connecting()
     e.RemoteDir = Settings.InitialDir;
     e.Passive = Settings.Passive;
     e.Utf8Names = Settings.UsesUtf8Names();
+    e.Tls = Settings.Tls;
+    e.TrustStore = TrustStore;
     e.TransferType = 'A';
     e.LocalStream = m_listing.get();
 
@@ -68,6 +70,24 @@ void TFtpMainThread::Connecting()
 void TFtpMainThread::ControlConnected()
 {
     Info(QStringLiteral("已连接到 %1，正在等待服务器响应...").arg(EngineHostForm()));
+}
+
+void TFtpMainThread::CertificateQuestion(const TCertificateQuestion &question)
+{
+    m_watchdog.stop();  // the user may take any time
+    if (OnCertificate)
+        OnCertificate(this, question);
+    else
+        AnswerCertificate(false);
+}
+
+void TFtpMainThread::AnswerCertificate(bool trust)
+{
+    if (!m_engine->AwaitingCertificateAnswer())
+        return;  // the attempt ended while the user decided
+    if (m_busy && m_waitTimeoutMs > 0)
+        m_watchdog.start(m_waitTimeoutMs);
+    m_engine->AnswerCertificate(trust);
 }
 
 void TFtpMainThread::ManualCommand(const QByteArray &text, Routine next, bool secret)
@@ -113,10 +133,16 @@ void TFtpMainThread::OpenFinished()
         NextLogInStep(false);
         return;
     }
-    if (!m_closedByUser) {
-        Error(QStringLiteral("无法连接到 %1").arg(HostForm()), m_lastError);
-        RetryOrGiveUp();
+    if (m_closedByUser)
+        return;
+    Error(QStringLiteral("无法连接到 %1").arg(HostForm()), m_lastError);
+    if (m_engine->CertificateRejected()) {
+        // Another attempt would meet the same certificate.
+        Error(QString::fromUtf8(m_engine->ErrorText()), m_lastError);
+        Disconnecting();
+        return;
     }
+    RetryOrGiveUp();
 }
 
 void TFtpMainThread::CommandStepFinished()

@@ -115,6 +115,7 @@ void TfrmMain::FormCreate()
     ApplySpeedLimits();
 
     m_session = new TFtpMainThread(this);
+    HookCertificates();
     HookSession();
     HookTransfers();
     HookRemoteCommands();

@@ -6,6 +6,7 @@
 #include "sitetypes.h"
 #include "soundevents.h"
 #include "tlogfile.h"
+#include "truststore.h"
 #include "tsessionsettings.h"
 
 #include <QtCore/QHash>
@@ -116,6 +117,8 @@ private:
     // Plays one event row; a reason it could not is logged once a run.
     bool PlaySoundRow(const TSoundEvent &row);
     void ConnectNow(const TSessionSettings &connection, const TSiteTag &site, bool storable);
+    // One trust store for the session and the workers; the session's questions go to a window.
+    void HookCertificates();
 
     // tfrmmain_connect.cpp: the connect dialog, the site menu, the site manager, bookmarks.
     void acConnectToExecute();
@@ -301,6 +304,7 @@ private:
 
     TFtpMainThread *m_session = nullptr;
     TThreadManager *m_manager = nullptr;
+    std::shared_ptr<TTrustStore> m_trustStore;
     TTransferPreparation *m_transfers = nullptr;
     TMessageLog *m_log = nullptr;
 

@@ -5,11 +5,14 @@
 #include "ftpurl.h"
 #include "helpers.h"
 #include "tfilelistview.h"
+#include "programfolders.h"
 #include "tfrmbookmark.h"
+#include "tfrmcertificate.h"
 #include "tfrmconnectto.h"
 #include "tfrmsitemanager.h"
 #include "tftpmainthread.h"
 #include "tsitemanager.h"
+#include "tthreadmanager.h"
 #include "tvirtualfilelistview.h"
 
 #include <QtCore/QFileInfo>
@@ -102,6 +105,7 @@ void TfrmMain::acConnectToExecute()
         c.UserName = site.Detail.UserName;
         c.Password = site.Detail.Password;
         c.Passive = site.Detail.Passive;
+        c.Tls = site.Detail.Tls;
         FillSiteProxy(site, c);
         UseSiteTlsAndCharset(c, site.Detail);  // a new host: off and auto
         c.InitialDir = TNameCodec(c.Charset).Encode(site.Detail.RemoteDir);
@@ -138,6 +142,7 @@ void TfrmMain::ConnectToSite(qint32 siteId, const QString *remoteDir)
     // An anonymous site saved without a password logs in with the address of the options.
     c.Password = d.Anonymous && d.Password.isEmpty() ? m_options.UserEmail : d.Password;
     c.Passive = d.Passive;
+    c.Tls = d.Tls;
     FillSiteProxy(site, c);
     UseSiteTlsAndCharset(c, d);
     c.InitialDir = TNameCodec(c.Charset).Encode(remoteDir ? *remoteDir : d.RemoteDir);
@@ -301,4 +306,24 @@ void TfrmMain::OpenBookmark(qint32 id)
     c.Passive = m_options.PassiveMode == 1;
     FillGlobalProxy(c);
     PostConnect(c, {}, !bookmark.Password.isEmpty());
+}
+
+void TfrmMain::HookCertificates()
+{
+    m_trustStore = std::make_shared<TTrustStore>(TrustStoreFileName());
+    m_trustStore->Load();
+    m_session->TrustStore = m_trustStore;
+    m_manager->TrustStore = m_trustStore;
+    // Asked from the event loop, not from inside the engine's handshake handler.
+    m_session->OnCertificate = [this](TFtpMainThread *, const TCertificateQuestion &question) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, question] {
+                TfrmCertificate dialog(question, this);
+                const bool trust = dialog.exec() == QDialog::Accepted;
+                if (m_session)
+                    m_session->AnswerCertificate(trust);
+            },
+            Qt::QueuedConnection);
+    };
 }

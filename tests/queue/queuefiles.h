@@ -1,7 +1,7 @@
 #pragma once
-// Files for the queue tests: random contents, written with their folders, read back; and a
-// queue item for a file of the pyftpdlib test server.
+// A queue item for a file of the pyftpdlib test server, and the test files of testfiles.h.
 #include "queueitems.h"
+#include "testfiles.h"
 #include "tpyftpdserver.h"
 
 #include <QtCore/QByteArray>
@@ -9,28 +9,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
-
-inline QByteArray Bytes(int size, quint32 seed)
-{
-    QByteArray b(size, Qt::Uninitialized);
-    QRandomGenerator gen(seed);
-    for (char &c : b)
-        c = char(gen.generate());
-    return b;
-}
-
-inline bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-inline QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // Passive, direct, overwriting, its remote size not known yet.
 inline TFtpInfo ServerItem(const TPyFtpdServer &server, const QByteArray &remote, const QString &local)

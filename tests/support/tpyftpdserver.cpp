@@ -13,15 +13,24 @@ def watch_test():
     os._exit(0)
 threading.Thread(target=watch_test, daemon=True).start()
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 import logging
 logging.basicConfig(level=logging.ERROR)
 home, port, max_cons, idle, login_log, address = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5], sys.argv[6]
+command_log, certfile, keyfile, tls_required = sys.argv[7], sys.argv[8], sys.argv[9], sys.argv[10] == '1'
 auth = DummyAuthorizer()
 auth.add_user('tester', 'secret', home, perm='elradfmwMT')
 auth.add_anonymous(home, perm='elr')
-class Handler(FTPHandler):
+Base = TLS_FTPHandler if certfile else FTPHandler
+if certfile:
+    Base.certfile, Base.keyfile = certfile, keyfile
+    Base.tls_control_required = Base.tls_data_required = tls_required
+class Handler(Base):
+    def pre_process_command(self, line, cmd, arg):
+        with open(command_log, 'a', errors='surrogateescape') as log:
+            log.write(('PASS' if cmd == 'PASS' else line) + '\n')
+        super().pre_process_command(line, cmd, arg)
     # Names go between the wire and the disk as bytes, UTF-8 or not.
     unicode_errors = 'surrogateescape'
     def push(self, s):
@@ -58,7 +67,9 @@ void TPyFtpdServer::Launch(quint16 port)
     const QString script = m_dir.path() + QStringLiteral("/server.py");
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     const QStringList args{script, Home(), QString::number(port), QString::number(m_options.MaxConnectionsPerAddress),
-                           QString::number(m_options.IdleTimeoutSeconds), LogInLog(), m_options.Address};
+                           QString::number(m_options.IdleTimeoutSeconds), LogInLog(), m_options.Address,
+                           CommandLog(), m_options.CertFile, m_options.KeyFile,
+                           m_options.TlsRequired ? QStringLiteral("1") : QStringLiteral("0")};
     m_process.start(QStringLiteral("/usr/bin/python3"), args);
     QDeadlineTimer deadline(15000);
     while (!m_process.canReadLine() && !deadline.hasExpired()) {
@@ -117,4 +128,16 @@ int TPyFtpdServer::LogIns() const
 {
     QFile file(LogInLog());
     return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+}
+
+QString TPyFtpdServer::CommandLog() const { return m_dir.path() + QStringLiteral("/commands"); }
+
+QList<QByteArray> TPyFtpdServer::Commands() const
+{
+    QFile file(CommandLog());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> commands = file.readAll().split('\n');
+    commands.removeAll(QByteArray());
+    return commands;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QProcess>
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
@@ -10,6 +11,11 @@ struct TPyFtpdOptions {
     int MaxConnectionsPerAddress = 0;
     int IdleTimeoutSeconds = 0;  // the server drops a connection idle this long; 0: its default
     QString Address = QStringLiteral("127.0.0.1");  // "::1" for a server reachable over IPv6 only
+    // With a certificate the server offers explicit TLS (AUTH TLS); TlsRequired refuses a
+    // log-in or a data connection without it.
+    QString CertFile;
+    QString KeyFile;
+    bool TlsRequired = false;
 };
 
 // A real FTP server for end-to-end tests: pyftpdlib run by /usr/bin/python3 on 127.0.0.1 (or
@@ -38,6 +44,8 @@ public:
     static QByteArray User() { return "tester"; }
     static QByteArray Password() { return "secret"; }
     int LogIns() const;  // successful log-ins so far, counted by the server
+    // Every command the server received so far, "PASS" without its argument.
+    QList<QByteArray> Commands() const;
 
     // The server dies at once, connections and all; Restart() serves the same home at the
     // same port again.
@@ -47,6 +55,7 @@ public:
 private:
     void Launch(quint16 port);
     QString LogInLog() const;
+    QString CommandLog() const;
 
     TPyFtpdOptions m_options;
     QTemporaryDir m_dir;

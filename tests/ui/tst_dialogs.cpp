@@ -1,6 +1,7 @@
 // The folder chooser and the bookmark windows on their own, and Qt's own texts in Chinese.
 #include "bookmarkfile.h"
 #include "tfrmbookmark.h"
+#include "tfrmcertificate.h"
 #include "tfrmselectfolder.h"
 #include "ttempprofile.h"
 #include "uistyle.h"
@@ -15,6 +16,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QTreeView>
@@ -170,6 +172,46 @@ private slots:
         QCOMPARE(list[1]->Name, QStringLiteral("one"));
         Click(&d, "bDown");  // row 1 is the last: nothing moves
         QCOMPARE(list[1]->Name, QStringLiteral("one"));
+    }
+
+    // The certificate window shows what the user must check, names its fields for screen
+    // readers, warns loudly about a changed certificate, and refuses unless told otherwise.
+    void certificateWindow_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("unknown") << false;
+        QTest::newRow("changed") << true;
+    }
+    void certificateWindow()
+    {
+        QFETCH(bool, changed);
+        TCertificateQuestion q;
+        q.Server = QStringLiteral("ftp.example.org:21");
+        q.Fingerprint = QStringLiteral("AB:CD:") + QStringLiteral("00:").repeated(29) + QStringLiteral("EF");
+        q.Subject = QStringLiteral("ftp.example.org");
+        q.Issuer = QStringLiteral("Example CA");
+        q.ValidFrom = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+        q.ValidTo = q.ValidFrom.addYears(1);
+        q.Errors = {QStringLiteral("The certificate is self-signed, and untrusted")};
+        q.Changed = changed;
+        TfrmCertificate window(q);
+        QCOMPARE(window.windowTitle(), QStringLiteral("证书"));
+        auto *fingerprint = window.findChild<QLineEdit *>(QStringLiteral("eFingerprint"));
+        QVERIFY(fingerprint);
+        QCOMPARE(fingerprint->text(), q.Fingerprint);
+        QVERIFY(fingerprint->isReadOnly());
+        QVERIFY(!fingerprint->accessibleName().isEmpty());
+        QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("eValidFrom"))->text(), QStringLiteral("2026-01-02 03:04:05"));
+        QVERIFY(window.findChild<QPlainTextEdit *>(QStringLiteral("mErrors"))->toPlainText().contains(q.Errors.first()));
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("lbWarning"))->text().contains(QStringLiteral("不同")), changed);
+        auto *reject = window.findChild<QPushButton *>(QStringLiteral("bReject"));
+        QVERIFY(reject->isDefault());
+        window.show();
+        QTest::keyClick(&window, Qt::Key_Return);
+        QCOMPARE(window.result(), int(QDialog::Rejected));
+        window.show();
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("bTrust")), Qt::LeftButton);
+        QCOMPARE(window.result(), int(QDialog::Accepted));
     }
 };
 

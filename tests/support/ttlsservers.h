@@ -1,0 +1,42 @@
+#pragma once
+#include <QtCore/QByteArray>
+#include <QtCore/QProcess>
+#include <QtCore/QString>
+#include <QtCore/QTemporaryDir>
+
+// A self-signed certificate for "localhost", 127.0.0.1 and ::1, made by openssl when asked;
+// no system trusts it.
+struct TTestCertificate {
+    QString CertFile;
+    QString KeyFile;
+    QString Fingerprint;  // SHA-256 as openssl prints it, "AB:CD:..."
+    QString ErrorText;
+
+    bool Make(const QString &dir, const QString &name);
+};
+
+// vsftpd serving a temporary home to "anonymous" (any password, may upload) on 127.0.0.1,
+// TLS required for the log-in and every data connection, with TLS session reuse on the
+// data connections; `implicit` makes it expect the handshake first. It runs as the user
+// who starts it. SkipReason() says why it does not run (no vsftpd, refused to start).
+class TVsftpdServer {
+public:
+    TVsftpdServer(const TTestCertificate &certificate, bool implicit);
+    ~TVsftpdServer();
+
+    TVsftpdServer(const TVsftpdServer &) = delete;
+    TVsftpdServer &operator=(const TVsftpdServer &) = delete;
+
+    bool IsRunning() const { return m_port != 0; }
+    QString SkipReason() const { return m_error; }
+    quint16 Port() const { return m_port; }
+    QString PortText() const { return QString::number(m_port); }
+    QString Home() const;          // no trailing "/"
+    QByteArray ProtocolLog() const;  // commands, replies and TLS notes as vsftpd logs them
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+    QString m_error;
+};
