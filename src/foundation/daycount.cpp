@@ -29,8 +29,10 @@ QDate DateOfDays(double days)
 
 int MinuteOfDays(double days)
 {
-    // Seconds that round up to the next minute still belong to this day.
-    return std::min(int(std::lround((days - std::floor(days)) * 1440.0)), 1439);
+    // The minute the moment falls in (12:00:59 is 12:00), from whole seconds so that an exact
+    // minute stored a hair low stays itself; a second that rounds into the next day stays here.
+    const qint64 second = SecondsOfDays(days) - qint64(std::floor(days)) * 86400;
+    return int(std::clamp<qint64>(second / 60, 0, 1439));
 }
 
 qint64 SecondsOfDays(double days)

@@ -18,13 +18,15 @@ inline TRun Collect(QProcess &p, int timeoutMs, const QByteArray &input = QByteA
         return run;
     p.write(input);
     p.closeWriteChannel();
-    if (!p.waitForFinished(timeoutMs)) {
+    const bool ended = p.waitForFinished(timeoutMs);
+    if (!ended) {
         p.kill();
         p.waitForFinished();
-        return run;
     }
-    run.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.ExitCode = ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     run.Out = p.readAllStandardOutput();
-    run.Err = p.readAllStandardError();
+    run.Err = p.readAllStandardError();  // kept for the failure message of a crash or hang
+    if (run.ExitCode == -1)
+        qWarning("tarnel-cli %s:\n%s", ended ? "crashed" : "hung", run.Err.constData());
     return run;
 }

@@ -112,6 +112,16 @@ private slots:
         }
     }
 
+    // Times to the second show in the minute they fall in, never the next one.
+    void minuteOfSeconds()
+    {
+        const qint64 noon = 19000LL * 86400 + 12 * 3600;
+        for (const qint64 second : {0, 1, 29, 30, 59})
+            QCOMPARE(MinuteOfDays(DaysFromUnixTime(noon + second)), 720);
+        QCOMPARE(MinuteOfDays(DaysFromUnixTime(noon + 60)), 721);
+        QCOMPARE(MinuteOfDays(DaysFromUnixTime(noon + 12 * 3600 - 1)), 1439);
+    }
+
     void mlstReply()
     {
         TFtpDirInfo info;
