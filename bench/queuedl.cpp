@@ -14,7 +14,6 @@
 
 int main(int argc, char **argv)
 {
-    TThreadItem::UsePlainThreadEventLoops();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool reuse = !args.removeOne(QStringLiteral("--no-reuse"));

@@ -6,7 +6,6 @@
 #include "tmyfilestream.h"
 #include "tsingleinstance.h"
 #include "tsitemanager.h"
-#include "tthreaditem.h"
 #include "uistyle.h"
 
 #include <QtWidgets/QApplication>
@@ -14,7 +13,6 @@
 
 int main(int argc, char *argv[])
 {
-    TThreadItem::UsePlainThreadEventLoops();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationName(QStringLiteral("Tarnel"));

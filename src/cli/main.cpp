@@ -2,7 +2,6 @@
 #include "clitarget.h"
 #include "commands.h"
 #include "exitcodes.h"
-#include "tthreaditem.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTextStream>
@@ -51,7 +50,6 @@ QString Help()
 
 int main(int argc, char *argv[])
 {
-    TThreadItem::UsePlainThreadEventLoops();
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     HidePasswordsInArgv(argc, argv);

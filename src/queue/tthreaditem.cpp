@@ -58,12 +58,6 @@ void TThreadItem::AbortTransfer()
     }
 }
 
-void TThreadItem::UsePlainThreadEventLoops()
-{
-    if (!qEnvironmentVariableIsSet("QT_NO_THREADED_GLIB"))
-        qputenv("QT_NO_THREADED_GLIB", "1");
-}
-
 bool TThreadItem::SafeName(const QByteArray &name)
 {
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
