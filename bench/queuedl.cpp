@@ -14,6 +14,7 @@
 
 int main(int argc, char **argv)
 {
+    TThreadItem::UsePlainThreadEventLoops();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool reuse = !args.removeOne(QStringLiteral("--no-reuse"));

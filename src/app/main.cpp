@@ -6,6 +6,7 @@
 #include "tmyfilestream.h"
 #include "tsingleinstance.h"
 #include "tsitemanager.h"
+#include "tthreaditem.h"
 #include "uistyle.h"
 
 #include <QtWidgets/QApplication>
@@ -13,6 +14,7 @@
 
 int main(int argc, char *argv[])
 {
+    TThreadItem::UsePlainThreadEventLoops();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationName(QStringLiteral("Tarnel"));

@@ -2,6 +2,7 @@
 #include "clitarget.h"
 #include "commands.h"
 #include "exitcodes.h"
+#include "tthreaditem.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTextStream>
@@ -50,6 +51,7 @@ QString Help()
 
 int main(int argc, char *argv[])
 {
+    TThreadItem::UsePlainThreadEventLoops();
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     HidePasswordsInArgv(argc, argv);

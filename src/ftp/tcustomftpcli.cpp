@@ -88,8 +88,23 @@ bool TCustomFtpCli::IsConnected() const
 void TCustomFtpCli::SetState(TFtpEngineState state)
 {
     m_state = state;
-    if (IsReady())
-        ReadyStateReached();
+}
+
+void TCustomFtpCli::Post(std::function<void()> call)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, call = std::move(call)] {
+            call();
+            if (IsReady())
+                ReadyAfterPostedCall();
+        },
+        Qt::QueuedConnection);
+}
+
+void TCustomFtpCli::CancelSoon()
+{
+    Post([this] { Cancel(); });
 }
 
 void TCustomFtpCli::Display(const QByteArray &line)
@@ -140,13 +155,10 @@ void TCustomFtpCli::StartOpen()
     Resolver(Host, [self, generation](const QHostInfo &info) {
         if (!self)
             return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, generation, info] {
-                if (self && self->m_lookupGeneration == generation && self->m_state == esResolving)
-                    self->LookupDone(info);
-            },
-            Qt::QueuedConnection);
+        self->Post([self, generation, info] {
+            if (self && self->m_lookupGeneration == generation && self->m_state == esResolving)
+                self->LookupDone(info);
+        });
     });
 }
 

@@ -137,6 +137,8 @@ public:
     // Requests.
     void StartOpen();
     void Cancel();
+    // From any thread: the cancel runs on the engine's own thread, inside its wait.
+    void CancelSoon();
     void StartUser();
     void StartPass();
     void StartCwd();
@@ -198,7 +200,8 @@ protected:
     virtual void DataActivity() {}
     // The engine waits for the owner's answer about a certificate, however long it takes.
     virtual void AwaitingAnswer(bool /*waiting*/) {}
-    virtual void ReadyStateReached() {}
+    // A call posted to the engine left it ready.
+    virtual void ReadyAfterPostedCall() {}
     // Called before every block of a transfer; true asks to abort it.
     virtual bool TransferProgress() { return false; }
 
@@ -226,6 +229,8 @@ private:
     void StartDataStep(TFtpStep step);
     void ExtractResults();
     void PostCompletion(int error);
+    // Runs `call` later from the engine thread's event loop.
+    void Post(std::function<void()> call);
     void GreetingAccepted();
 
     // TLS (tcustomftpcli_tls.cpp).

@@ -127,7 +127,7 @@ void TCustomFtpCli::StartTransfer(const QByteArray &command, TFtpRequestKind kin
         if (m_data && !m_dataHandshaking) {
             // Connected back already, right after PORT: take up what it may hold.
             DataReady();
-            QMetaObject::invokeMethod(this, &TCustomFtpCli::DataDisconnected, Qt::QueuedConnection);
+            Post([this] { DataDisconnected(); });
         }
         return;
     }
@@ -226,7 +226,7 @@ void TCustomFtpCli::BeginSending()
     if (m_xfer.SendingStarted)
         return;
     m_xfer.SendingStarted = true;
-    QMetaObject::invokeMethod(this, &TCustomFtpCli::StartSending, Qt::QueuedConnection);
+    Post([this] { StartSending(); });
 }
 
 void TCustomFtpCli::StartSending()

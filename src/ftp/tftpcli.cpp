@@ -28,6 +28,14 @@ void TFtpCli::AwaitingAnswer(bool waiting)
         m_deadline.start(m_waitTimeoutMs);
 }
 
+// Qt's own event dispatcher sends the posted events and then sleeps until the next one:
+// a wait ended by a posted call (a cancel from another thread, a failed lookup) must wake.
+void TFtpCli::ReadyAfterPostedCall()
+{
+    if (m_waitDepth > 0)
+        QAbstractEventDispatcher::instance()->interrupt();
+}
+
 // The thread's events are handled batch by batch and the engine's state is looked at after
 // each: nothing has to wake the wait, which saves a wake-up per request.
 bool TFtpCli::WaitUntilReady()

@@ -88,6 +88,7 @@ public:
 protected:
     void DataActivity() override;
     void AwaitingAnswer(bool waiting) override;
+    void ReadyAfterPostedCall() override;
     bool TransferProgress() override;
 
 private:

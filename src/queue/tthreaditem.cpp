@@ -50,12 +50,14 @@ void TThreadItem::AbortTransfer()
     if (Pool)
         Pool->WakeAll();
     QMutexLocker lock(&m_engineMutex);
-    if (m_engine) {
-        // The engine belongs to the worker's thread: the cancel runs there, inside the wait.
-        TFtpCli *engine = m_engine;
-        QMetaObject::invokeMethod(
-            engine, [engine] { static_cast<TCustomFtpCli *>(engine)->Cancel(); }, Qt::QueuedConnection);
-    }
+    if (m_engine)
+        m_engine->CancelSoon();
+}
+
+void TThreadItem::UsePlainThreadEventLoops()
+{
+    if (!qEnvironmentVariableIsSet("QT_NO_THREADED_GLIB"))
+        qputenv("QT_NO_THREADED_GLIB", "1");
 }
 
 bool TThreadItem::SafeName(const QByteArray &name)

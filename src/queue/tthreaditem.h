@@ -108,6 +108,11 @@ public:
     static bool SafeName(const QByteArray &name);
     // The password of a log-in that has none.
     static QString PlaceholderPassword() { return QStringLiteral("guest@example.com"); }
+    // Threads started from now on get Qt's own event dispatcher instead of GLib's, which
+    // writes a wake-up for every event posted and every socket notifier changed; a worker
+    // spends more on those than on its transfers. For main(), before any thread starts;
+    // the main thread keeps its dispatcher.
+    static void UsePlainThreadEventLoops();
 
 signals:
     void LoggedIn(qint32 itemNo);

@@ -411,6 +411,23 @@ private slots:
         QVERIFY(!server.Commands().contains("QUIT"));
     }
 
+    // A worker waiting for a reply that never comes ends on abort, not at its time-out.
+    void abortWhileServerIsSilent()
+    {
+        TFakeFtpServer server;
+        server.Script("USER", "331 password\r\n");
+        server.Script("PASS", "");
+        TWorkerRun run;
+        run.AimAt(server);
+        run.Worker->TimeOutMs = 600000;
+        run.Worker->RemoteFile = "/x";
+        run.Worker->StartSearch();
+        QTRY_VERIFY(server.Commands().contains("PASS " + TThreadItem::PlaceholderPassword().toUtf8()));
+        run.Worker->AbortTransfer();
+        QVERIFY(run.Wait(5000));
+        QCOMPARE(run.Report.Outcome, qint32(woFailed));
+    }
+
     // Aborting at any moment, also before the engine exists or after it is gone, is safe.
     void abortAtAnyMoment()
     {
@@ -517,5 +534,11 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstThreadItem)
+int main(int argc, char **argv)
+{
+    TThreadItem::UsePlainThreadEventLoops();  // the event dispatcher the program's workers have
+    QCoreApplication app(argc, argv);
+    TstThreadItem test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_threaditem.moc"
