@@ -284,6 +284,8 @@ private:
     void TransferFinalReply();
     void BeginSending();
     void StartSending();
+    QByteArray ReadIntoTlsBlock(qint64 size);
+    void TlsDataArrived();
     void SendNextBlock();
     void EndCheck();
     void SetFault(int code, const QByteArray &text, bool local = false);
@@ -344,7 +346,8 @@ private:
     bool m_awaitingAnswer = false;  // the owner is asked about the server's certificate
     bool m_certificateRejected = false;
     QList<QSslError> m_sslErrors;   // of the control connection's handshake
-    QByteArray m_tlsBlock;          // the upload buffer of a TLS data connection, reused
+    QByteArray m_tlsBlock;          // the transfer buffer of a TLS data connection, reused
+    bool m_tlsDrainPosted = false;  // decrypted data is taken up from the event loop
     QByteArray m_greeting;          // the open request ends with it as its reply, TLS or not
 
     // What one transfer knows about itself; a new transfer starts from a fresh value, and

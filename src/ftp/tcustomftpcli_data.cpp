@@ -152,7 +152,8 @@ void TCustomFtpCli::AdoptData(QTcpSocket *socket)
 {
     m_data = socket;
     m_dataOpen = true;
-    connect(socket, &QTcpSocket::readyRead, this, &TCustomFtpCli::DataReadyRead);
+    auto *ssl = qobject_cast<QSslSocket *>(socket);
+    connect(socket, &QTcpSocket::readyRead, this, ssl ? &TCustomFtpCli::TlsDataArrived : &TCustomFtpCli::DataReadyRead);
     connect(socket, &QTcpSocket::errorOccurred, this, &TCustomFtpCli::DataError);
     connect(socket, &QTcpSocket::disconnected, this, &TCustomFtpCli::DataDisconnected);
     auto written = [this] {
@@ -161,7 +162,7 @@ void TCustomFtpCli::AdoptData(QTcpSocket *socket)
             SendNextBlock();
     };
     connect(socket, &QTcpSocket::bytesWritten, this, written);
-    if (auto *ssl = qobject_cast<QSslSocket *>(socket))
+    if (ssl)
         connect(ssl, &QSslSocket::encryptedBytesWritten, this, written);
 }
 

@@ -287,6 +287,20 @@ bool TCustomFtpCli::AbortRequested()
     return true;
 }
 
+// TLS reports its plain text in pieces of a few KiB, each with a readyRead of its own: the
+// pieces of one arrival are taken up together once the socket has decrypted all of it. Every
+// close of the data connection takes up what is left first.
+void TCustomFtpCli::TlsDataArrived()
+{
+    if (m_tlsDrainPosted)
+        return;
+    m_tlsDrainPosted = true;
+    Post([this] {
+        m_tlsDrainPosted = false;
+        DataReadyRead();
+    });
+}
+
 void TCustomFtpCli::DataReadyRead()
 {
     if (!m_data || m_xfer.Dir == Direction::None)
@@ -299,9 +313,11 @@ void TCustomFtpCli::DataReadyRead()
     while (m_data && m_dataOpen && m_data->bytesAvailable() > 0) {
         if (AbortRequested())
             return;
-        // A whole chunk of the socket's buffer is handed over without a copy, and no block
-        // larger than what arrived is allocated.
-        const QByteArray block = m_data->read(std::min<qint64>(BlockSize, m_data->bytesAvailable()));
+        const qint64 want = std::min<qint64>(BlockSize, m_data->bytesAvailable());
+        // A plain socket hands a whole chunk of its buffer over without a copy, and no block
+        // larger than what arrived is allocated. TLS decrypts into pieces of a few KiB: one
+        // reused block gathers them, so the file takes one write per block, not per piece.
+        const QByteArray block = m_dataProtected ? ReadIntoTlsBlock(want) : m_data->read(want);
         const qint64 count = block.size();
         if (count <= 0)
             return;
@@ -316,6 +332,13 @@ void TCustomFtpCli::DataReadyRead()
             return;
         }
     }
+}
+
+QByteArray TCustomFtpCli::ReadIntoTlsBlock(qint64 size)
+{
+    m_tlsBlock.resize(size);  // keeps its capacity: the caller's copy is gone by the next call
+    m_tlsBlock.resize(std::max<qint64>(m_data->read(m_tlsBlock.data(), size), 0));
+    return m_tlsBlock;
 }
 
 void TCustomFtpCli::DataClosed(int error)
