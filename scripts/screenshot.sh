@@ -5,10 +5,11 @@
 # dialog over a few stored sites; then docs/transfer.png, a folder upload under way; the
 # options window's connection, display and proxy pages (docs/options-*.png); the manual
 # transfer window (docs/manualtransfer.png); the text editor (docs/editor.png); the
-# synchronisation window (docs/sync.png); last, on a 1400x900 screen, docs/firststart.png and
-# docs/queue-running.png at the size of a first start.
+# synchronisation window (docs/sync.png); the certificate window (docs/certificate.png); last,
+# on a 1400x900 screen, docs/firststart.png and docs/queue-running.png at the size of a first
+# start.
 # "scripts/screenshot.sh first-start" takes only the last two, "scripts/screenshot.sh sync"
-# only docs/sync.png.
+# only docs/sync.png, "scripts/screenshot.sh certificate" only docs/certificate.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/packages.sh"
@@ -165,6 +166,52 @@ sync_shot() {
     kill "${pids[-1]}" 2>/dev/null || true
     sleep 2
 }
+# docs/certificate.png: the certificate window, as an ftps:// address meets a certificate that
+# no authority vouches for (a self-signed one made here).
+certificate_shot() {
+    local display=$1 bin=${TARNEL_BIN:-$root/build/run/src/app/tarnel}
+    export DISPLAY=$display
+    export TARNEL_HOME="$work/home-cert"
+    mkdir -p "$TARNEL_HOME" "$work/tls"
+    openssl req -x509 -newkey rsa:2048 -nodes -days 365 -keyout "$work/tls/key.pem" -out "$work/tls/cert.pem" \
+        -subj "/CN=ftp.example.test/O=Tarnel sample" 2>/dev/null
+    local tlsport
+    tlsport=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    /usr/bin/python3 - "$work/ftp" "$tlsport" "$work/tls" <<'PY' &
+import sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import TLS_FTPHandler
+from pyftpdlib.servers import FTPServer
+auth = DummyAuthorizer()
+auth.add_user("demo", "demo", sys.argv[1], perm="elr")
+TLS_FTPHandler.authorizer = auth
+TLS_FTPHandler.certfile = sys.argv[3] + "/cert.pem"
+TLS_FTPHandler.keyfile = sys.argv[3] + "/key.pem"
+FTPServer(("127.0.0.1", int(sys.argv[2])), TLS_FTPHandler).serve_forever()
+PY
+    pids+=($!)
+    sleep 2
+    printf '[Settings]\nX=0\nY=0\nCX=1024\nCY=720\n' > "$TARNEL_HOME/Tarnel.ini"
+    QT_QPA_PLATFORM=xcb "$bin" "ftps://demo:demo@127.0.0.1:$tlsport/" &
+    pids+=($!)
+    local win
+    win=$(timeout 20 xdotool search --sync --onlyvisible --name '^证书$' | head -1)
+    sleep 1
+    mkdir -p "$root/docs"
+    import -window "$win" "$root/docs/certificate.png"
+    echo "wrote $root/docs/certificate.png"
+    xdotool key Escape
+    sleep 1
+    kill "${pids[-1]}" "${pids[-2]}" 2>/dev/null || true
+    sleep 2
+}
+if [[ ${1:-} == certificate ]]; then
+    Xvfb :94 -screen 0 1024x720x24 -nolisten tcp &
+    pids+=($!)
+    sleep 2
+    certificate_shot :94
+    exit 0
+fi
 if [[ ${1:-} == first-start ]]; then
     first_start_shots
     exit 0
@@ -321,4 +368,5 @@ echo "wrote $root/docs/editor.png"
 kill "${pids[-1]}" 2>/dev/null || true
 sleep 2
 sync_shot "$DISPLAY"
+certificate_shot "$DISPLAY"
 first_start_shots

@@ -5,11 +5,13 @@
 bool ParseFtpUrl(const QString &text, const QString &anonymousPassword, TSessionSettings &connection)
 {
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().compare(QStringLiteral("ftp"), Qt::CaseInsensitive) != 0 ||
-        url.host().isEmpty())
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("ftp") && scheme != QLatin1String("ftps")) || url.host().isEmpty())
         return false;
     connection.Host = url.host();
     connection.Port = QString::number(url.port(21));
+    if (scheme == QLatin1String("ftps"))
+        connection.Tls = url.port() == 990 ? TTlsMode::Implicit : TTlsMode::Required;
     if (url.userName().isEmpty()) {
         connection.UserName = QStringLiteral("anonymous");
         connection.Password = anonymousPassword;

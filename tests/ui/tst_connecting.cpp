@@ -5,6 +5,7 @@
 #include "ftpurl.h"
 #include "pc1.h"
 #include "programfolders.h"
+#include "testfiles.h"
 #include "recordstream.h"
 #include "sessiontest.h"
 #include "settingsio.h"
@@ -16,6 +17,8 @@
 #include "tftpmainthread.h"
 #include "tmessagelog.h"
 #include "tpyftpdserver.h"
+#include "truststore.h"
+#include "ttlsservers.h"
 #include "tsitemanager.h"
 #include "tsoundplayer.h"
 #include "ttempprofile.h"
@@ -37,6 +40,8 @@
 #include <memory>
 
 namespace {
+const QString S(const char *text) { return QString::fromUtf8(text); }
+
 // The menu as text: "folder{entries}" and entries separated by blanks.
 QString Describe(const QMenu *menu)
 {
@@ -382,6 +387,75 @@ private slots:
         QVERIFY(clock.elapsed() < 3000);
         QTest::qWait(200);
         QCOMPARE(server.ConnectionCount(), 1);
+    }
+
+    void urlSchemes_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("tls");
+        QTest::newRow("ftp") << S("ftp://h/") << true << S("21") << int(TTlsMode::Off);
+        QTest::newRow("ftps") << S("ftps://h/") << true << S("21") << int(TTlsMode::Required);
+        QTest::newRow("FTPS at 2121") << S("FTPS://h:2121/") << true << S("2121") << int(TTlsMode::Required);
+        QTest::newRow("ftps at 990") << S("ftps://h:990/") << true << S("990") << int(TTlsMode::Implicit);
+        QTest::newRow("http") << S("http://h/") << false << QString() << 0;
+        QTest::newRow("no host") << S("ftps:///x") << false << QString() << 0;
+    }
+    void urlSchemes()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, accepted);
+        TSessionSettings c;
+        QCOMPARE(ParseFtpUrl(url, QString(), c), accepted);
+        if (!accepted)
+            return;
+        QFETCH(QString, port);
+        QFETCH(int, tls);
+        QCOMPARE(c.Port, port);
+        QCOMPARE(int(c.Tls), tls);
+    }
+
+    // An ftps:// address logs in over TLS: the certificate window shows the server's
+    // fingerprint once, the trust is stored in the profile, and the listing comes over TLS.
+    void ftpsAddressAsksAboutTheCertificateOnce()
+    {
+        QTemporaryDir certDir;
+        TTestCertificate cert;
+        QVERIFY2(cert.Make(certDir.path(), S("server")), qPrintable(cert.ErrorText));
+        TPyFtpdOptions o;
+        o.CertFile = cert.CertFile;
+        o.KeyFile = cert.KeyFile;
+        o.TlsRequired = true;
+        TPyFtpdServer srv(o);
+        QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
+        QVERIFY(WriteFile(srv.Home() + S("/secret-plan.txt"), "x"));
+        auto w = Make();
+        int asked = 0;
+        QString shown;
+        WhenModal([&](QWidget *dialog) {
+            ++asked;
+            QCOMPARE(dialog->objectName(), S("frmCertificate"));
+            QCOMPARE(dialog->windowTitle(), S("证书"));
+            shown = Find<QLineEdit>(dialog, "eFingerprint")->text();
+            Click(dialog, "bTrust");
+        });
+        QVERIFY(w->OpenUrl(S("ftps://tester:secret@127.0.0.1:%1/").arg(srv.Port())));
+        QTRY_VERIFY_WITH_TIMEOUT(w->Session()->LoggedIn(), 10000);
+        auto listed = [&] {
+            for (int i = 0; i < Remote(w.get())->RowCount(); ++i)
+                if (Remote(w.get())->Item(i)->Name == S("secret-plan.txt"))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listed(), 10000);
+        QCOMPARE(asked, 1);
+        QCOMPARE(shown, cert.Fingerprint);
+        QVERIFY(srv.Commands().contains("AUTH TLS"));
+        QVERIFY(srv.Commands().contains("PROT P"));
+        TTrustStore stored(TrustStoreFileName());
+        stored.Load();
+        QCOMPARE(stored.Check(S("127.0.0.1"), srv.Port(), cert.Fingerprint), TTrustStore::tvTrusted);
     }
 
     // A URL handed over by a second start: connected elsewhere, the window asks first; Cancel
