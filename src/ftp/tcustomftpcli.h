@@ -104,6 +104,11 @@ public:
     int ReplyCode() const { return m_replyCode; }
     int ResultCode() const { return m_resultCode; }
     const QByteArray &ErrorText() const { return m_errorText; }
+    // Why the last request failed: the text kept when it failed (the server's refusal, or the
+    // engine's own reason after a time-out, a cancel or a local failure), not a line the server
+    // sent after it; the last reply when the caller judged a reply the engine accepted.
+    QByteArray FailureText() const { return m_errorText.isEmpty() ? m_lastReply : m_errorText; }
+    int FailureCode() const { return FailureText().left(3).toInt(); }
     // The last request failed on this machine: its local file could not be opened, read or
     // written. Otherwise a failure is the server's or the connection's.
     bool LocalFault() const { return m_localFault; }

@@ -42,13 +42,6 @@ public:
 
     bool WaitUntilReady();
     bool TimedOut() const { return m_timedOut; }  // the last wait ended by the time-out
-    // Why the last request failed: after a time-out or a local failure the engine's own text,
-    // as the last line read ("150 sending") says nothing of it; else the server's last reply.
-    QByteArray FailureText() const
-    {
-        const QByteArray &reply = TimedOut() || LocalFault() ? ErrorText() : LastReply();
-        return reply.isEmpty() ? ErrorText() : reply;
-    }
 
     bool Open();
     bool Connect();

@@ -353,7 +353,7 @@ bool TThreadItem::FactsCheck(TFtpCli &e)
     const bool ok = e.Command("MLST " + RemoteFile, {250});
     Note(e);
     if (!ok)
-        return e.ReplyCode() == 550;  // no such file
+        return e.FailureCode() == 550;  // no such file
     TFtpDirInfo info;
     if (!ParseMlstReply(e.ReplyLines(), info) || info.IsDir || info.Size < 0)
         return false;
@@ -378,7 +378,7 @@ bool TThreadItem::SizeCheck(TFtpCli &e)
         m_run.RemoteSize = ListedSize;
     } else if (!e.Size()) {
         Note(e);
-        return e.ReplyCode() == 550;  // no such file
+        return e.FailureCode() == 550;  // no such file
     } else {
         m_run.RemoteSize = e.RemoteSize();
     }
@@ -460,7 +460,7 @@ bool TThreadItem::Transfer(TFtpCli &e, bool upload, bool resume, qint64 from)
     EmitProgress(true);
     m_run.TransferOutcome = !ok || m_abort ? woFailed : woIncomplete;
     // No such file, no permission, a name the server will not take: asking again changes nothing.
-    const int code = e.ReplyCode();
+    const int code = e.FailureCode();
     m_run.Permanent = !ok && !m_abort && !e.LocalFault() && (code == 550 || code == 553);
     return ok && !m_abort && e.ReplyCode() == 226;
 }

@@ -268,6 +268,9 @@ void TFtpMainThread::HandleCompletion(TFtpRequestKind kind, int error, bool refu
     } else if (m_timedOut) {
         m_lastCode = 1426;
         m_lastReply = QByteArray("426 超时");
+    } else if (error != 0) {
+        m_lastReply = m_engine->FailureText();
+        m_lastCode = m_engine->FailureCode();
     } else {
         m_lastCode = m_engine->ReplyCode();
         m_lastReply = m_engine->LastReply();

@@ -329,6 +329,10 @@ private slots:
                                                         << TItemFailure::Local << QByteArray("无法打开本地文件 ") << false;
         QTest::newRow("download refused") << false << QStringLiteral("f") << QByteArray("550 no such file\r\n")
                                           << TItemFailure::Remote << QByteArray("550 no such file") << true;
+        // The reason is the refusal, not a line a confused server sends after it.
+        QTest::newRow("download refused, then a stray reply") << false << QStringLiteral("f")
+                                                              << QByteArray("550 no such file\r\n226 stray\r\n")
+                                                              << TItemFailure::Remote << QByteArray("550 no such file") << true;
     }
     void failureSides()
     {
@@ -343,7 +347,7 @@ private slots:
         server.Script("USER", "230 in\r\n");
         server.Script("LIST", "550 no\r\n");
         server.Script("SIZE", "550 no\r\n");
-        // A server that refuses sends nothing after its refusal.
+        // A refusal goes out as it stands; a transfer that starts sends its data and 226.
         server.Script("RETR", retrReply.startsWith("150") ? TFakeReply::Send(retrReply, "data", "226 ok\r\n")
                                                           : TFakeReply(retrReply));
         TWorkerRun run;

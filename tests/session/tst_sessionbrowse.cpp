@@ -80,6 +80,22 @@ private slots:
         QVERIFY(b.Log.Of(QStringLiteral("error:")).isEmpty());
     }
 
+    // A server that sends a stray success after refusing: the refusal decides.
+    void changeDirRefusedThenStraySuccess()
+    {
+        TBrowse b;
+        ScriptLogIn(b.Server, {{"CWD", "250 ok\r\n"}});
+        b.Server.Script("CWD", "550 no such folder\r\n250 stray\r\n");
+        QVERIFY(b.LogIn());
+        const qsizetype mark = b.Server.Commands().size();
+        b.Log.Lines.clear();
+        b.Session.ChangeDir("/nope", true);
+        QTRY_VERIFY(b.Log.Lines.contains(QStringLiteral("ready")));
+        QTest::qWait(30);
+        QCOMPARE(b.Since(mark), (Bytes{"TYPE A", "CWD /nope/"}));
+        QVERIFY(b.Log.Lines.contains(QStringLiteral("ERR:550 no such folder")));
+    }
+
     void initialFolder_data()
     {
         QTest::addColumn<QByteArray>("initial");
