@@ -10,6 +10,7 @@
 #include <QtCore/QMetaObject>
 #include <QtCore/QPointer>
 #include <QtCore/QSignalBlocker>
+#include <QtCore/QThread>
 #include <QtNetwork/QSslSocket>
 
 #include <cerrno>
@@ -58,6 +59,11 @@ TCustomFtpCli::TCustomFtpCli(QObject *parent)
     Resolver = [this](const QString &host, std::function<void(const QHostInfo &)> done) {
         QHostInfo::lookupHost(host, this, [done](const QHostInfo &info) { done(info); });
     };
+    WireControl();
+}
+
+void TCustomFtpCli::WireControl()
+{
     connect(m_ctrl, &QTcpSocket::connected, this, &TCustomFtpCli::CtrlConnected);
     connect(m_ctrl, &QTcpSocket::readyRead, this, &TCustomFtpCli::CtrlReadyRead);
     connect(m_ctrl, &QTcpSocket::errorOccurred, this, &TCustomFtpCli::CtrlError);
@@ -236,24 +242,63 @@ qintptr TCustomFtpCli::ReleaseControl()
 
 bool TCustomFtpCli::AdoptControl(qintptr descriptor)
 {
-    if (m_connected || !m_done || !IsReady()) {
+    if (m_connected || !m_done || !IsReady() ||
+        !m_ctrl->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState)) {
         ::close(int(descriptor));
         return false;
     }
+    ResetForAdoptedControl();
+    return true;
+}
+
+QSslSocket *TCustomFtpCli::ReleaseTlsControl()
+{
+    if (!ControlIdle() || !m_tlsActive)
+        return nullptr;
+    QSslSocket *socket = m_ctrl;
+    disconnect(socket, nullptr, this, nullptr);
+    socket->setParent(nullptr);
+    socket->moveToThread(nullptr);
+    m_ctrl = new QSslSocket(this);
+    WireControl();
+    m_ctrlOpen = false;
+    ++m_ctrlGeneration;
+    m_connected = false;
+    m_tlsStarted = m_tlsActive = m_dataProtected = false;
+    CloseData();
+    SetState(esReady);
+    return socket;
+}
+
+bool TCustomFtpCli::AdoptTlsControl(QSslSocket *socket, bool dataProtected)
+{
+    socket->moveToThread(QThread::currentThread());  // one that belongs to no thread may be pulled
+    if (m_connected || !m_done || !IsReady() || !socket->isEncrypted() ||
+        socket->state() != QAbstractSocket::ConnectedState) {
+        delete socket;
+        return false;
+    }
+    delete m_ctrl;
+    m_ctrl = socket;
+    socket->setParent(this);
+    WireControl();
+    ResetForAdoptedControl();
+    m_tlsStarted = m_tlsActive = true;
+    m_dataProtected = dataProtected;
+    return true;
+}
+
+void TCustomFtpCli::ResetForAdoptedControl()
+{
     m_reader.Clear();
     m_replyEnded = true;
     m_features = TFtpFeatures();
     m_resultCode = 0;
-    if (!m_ctrl->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState)) {
-        ::close(int(descriptor));
-        return false;
-    }
     m_ctrlOpen = true;
     m_closingByUs = false;
     m_connected = true;
     m_epsvRefused = false;
     SetState(esReady);
-    return true;
 }
 
 void TCustomFtpCli::CtrlConnected()

@@ -138,6 +138,14 @@ public:
     // Takes over a control connection that ReleaseControl gave away: ready for commands,
     // as after a log-in. False (and the descriptor closed) when the socket cannot be used.
     bool AdoptControl(qintptr descriptor);
+    // The same for an encrypted control connection, whose TLS session lives in its socket:
+    // the socket itself is handed over, belonging to no thread until an engine adopts it
+    // (in any thread). nullptr when the connection is not idle or not encrypted.
+    QSslSocket *ReleaseTlsControl();
+    // `dataProtected`: PBSZ and PROT were accepted on the connection already. False (and the
+    // socket deleted) when it cannot be used.
+    bool AdoptTlsControl(QSslSocket *socket, bool dataProtected);
+    bool DataProtected() const { return m_dataProtected; }
 
     // Requests.
     void StartOpen();
@@ -211,6 +219,8 @@ protected:
     virtual bool TransferProgress() { return false; }
 
     void SetState(TFtpEngineState state);
+    void WireControl();
+    void ResetForAdoptedControl();
 
 private:
     bool ControlIdle() const;  // logged in and between requests, nothing unread or unsent

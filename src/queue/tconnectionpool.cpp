@@ -1,6 +1,8 @@
 #include "tconnectionpool.h"
 
 #include <QtCore/QMutexLocker>
+#include <QtCore/QThread>
+#include <QtNetwork/QSslSocket>
 
 #include <cerrno>
 #include <sys/socket.h>
@@ -27,9 +29,21 @@ int TConnectionPool::LiveTotal() const
     return total;
 }
 
-// A polite QUIT if the socket takes it at once; the server needs no answer read.
+TPooledTls::~TPooledTls()
+{
+    if (!m_socket)
+        return;
+    m_socket->moveToThread(QThread::currentThread());
+    m_socket->abort();
+    delete m_socket;
+}
+
+// A polite QUIT if the socket takes it at once; the server needs no answer read. A TLS
+// connection closes with the last reference to it.
 void TConnectionPool::Close(const TIdleConnection &idle)
 {
+    if (idle.Tls)
+        return;
     const int fd = int(idle.Descriptor);
     (void)::send(fd, "QUIT\r\n", 6, MSG_NOSIGNAL | MSG_DONTWAIT);
     ::close(fd);

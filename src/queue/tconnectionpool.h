@@ -8,12 +8,34 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
+
+class QSslSocket;
+
+// An encrypted control connection between two engines: its socket, with the TLS session,
+// belongs to no thread meanwhile. Closed by whoever drops the last reference, unless taken.
+class TPooledTls {
+public:
+    TPooledTls(QSslSocket *socket, bool dataProtected) : m_socket(socket), DataProtected(dataProtected) {}
+    ~TPooledTls();
+    TPooledTls(const TPooledTls &) = delete;
+    TPooledTls &operator=(const TPooledTls &) = delete;
+    QSslSocket *Take() { return std::exchange(m_socket, nullptr); }
+
+private:
+    QSslSocket *m_socket;
+
+public:
+    const bool DataProtected;  // PBSZ and PROT were accepted on it
+};
 
 // A logged-in control connection between two queue items, and what is known of it.
 struct TIdleConnection {
-    qintptr Descriptor = -1;
+    qintptr Descriptor = -1;  // for TLS the socket's own, to look at; Tls owns it
+    std::shared_ptr<TPooledTls> Tls;
     char Type = 0;         // the transfer type set last; 0 when not known
     TFtpFeatures Features; // what the server announced after the log-in
     qint64 Since = 0;      // put aside at this reading of the pool's clock (ms)

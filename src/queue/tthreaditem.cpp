@@ -14,6 +14,7 @@
 #include <QtCore/QTemporaryFile>
 #include <QtCore/QMutexLocker>
 #include <QtCore/QSet>
+#include <QtNetwork/QSslSocket>
 
 #include <algorithm>
 #include <climits>
@@ -145,7 +146,15 @@ void TThreadItem::PutKeptConnection()
         return;
     TIdleConnection idle = m_state;
     idle.Features = m_kept->Features();
-    idle.Descriptor = !m_abort && m_kept->ControlQuiet() ? m_kept->ReleaseControl() : -1;
+    if (!m_abort && m_kept->ControlQuiet()) {
+        const bool dataProtected = m_kept->DataProtected();
+        if (!m_kept->TlsActive())
+            idle.Descriptor = m_kept->ReleaseControl();
+        else if (QSslSocket *socket = m_kept->ReleaseTlsControl()) {
+            idle.Descriptor = socket->socketDescriptor();
+            idle.Tls = std::make_shared<TPooledTls>(socket, dataProtected);
+        }
+    }
     if (idle.Descriptor >= 0) {
         Pool->Put(m_keptConnection, idle);
     } else {
@@ -290,7 +299,10 @@ bool TThreadItem::Resume(TFtpCli &e, const TIdleConnection &idle)
 {
     m_live = true;
     m_state = idle;
-    if (e.AdoptControl(idle.Descriptor) && !m_abort && (idle.IdleMs < Pool->NoopAfterMs || e.Noop())) {
+    m_state.Tls.reset();
+    const bool adopted = idle.Tls ? e.AdoptTlsControl(idle.Tls->Take(), idle.Tls->DataProtected)
+                                  : e.AdoptControl(idle.Descriptor);
+    if (adopted && !m_abort && (idle.IdleMs < Pool->NoopAfterMs || e.Noop())) {
         e.SetFeatures(idle.Features);
         return true;
     }

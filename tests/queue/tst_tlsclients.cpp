@@ -128,6 +128,32 @@ private slots:
             QCOMPARE(ReadFile(m_dir.filePath(QStringLiteral("f.bin.%1").arg(i))), Bytes(300000, 3));
         QCOMPARE(m_server->LogIns(), logIns + 1);
     }
+
+    // A TLS connection outlives its worker's thread: the pool hands it, session and all, to
+    // the worker of the next item, which logs in no more.
+    void pooledAcrossWorkerThreads()
+    {
+        m_store->TrustForRun(m_cert.Fingerprint);
+        TThreadManager manager(nullptr, 10);
+        QSignalSpy idle(&manager, &TThreadManager::OnQueueIdle);
+        manager.MaxThread = 1;
+        manager.TransferType = 2;
+        manager.DefaultTries = 1;
+        manager.WorkerTimeOutMs = 10000;
+        manager.TrustStore = m_store;
+        const int logIns = m_server->LogIns();
+        const auto protections = m_server->Commands().count("PROT P");
+        for (int i = 0; i < 2; ++i) {
+            TFtpInfo item = ServerItem(*m_server, "/f.bin", m_dir.filePath(QStringLiteral("pooled.%1").arg(i)));
+            item.Tls = TTlsMode::Required;
+            manager.QueueDownload(TSiteTag(), item);
+            QVERIFY(QTest::qWaitFor([&] { return idle.size() == i + 1 && manager.RunningCount() == 0; }, 30000));
+            QVERIFY2(manager.Queue().empty(), qPrintable(manager.Queue().empty() ? QString() : manager.Queue().front()->LastError));
+            QCOMPARE(ReadFile(m_dir.filePath(QStringLiteral("pooled.%1").arg(i))), Bytes(300000, 3));
+        }
+        QCOMPARE(m_server->LogIns(), logIns + 1);
+        QCOMPARE(m_server->Commands().count("PROT P"), protections + 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTlsClients)
