@@ -49,15 +49,16 @@ Q_DECLARE_METATYPE(TWorkerReport)
 // one, an item takes a logged-in connection of the same log-in from the pool (checked by
 // NOOP when it lay idle for long) and puts it back after a transfer or skip. Every log-in
 // asks FEAT; the target is then checked by MLST, or by SIZE and MDTM, where the server
-// offers them, else by LIST, and a folder search lists by MLSD where it can. A TLS connection
-// serves only the next item of its own thread: its TLS session cannot travel through the
-// pool's descriptors.
+// offers them, else by LIST, and a folder search lists by MLSD where it can. A plain
+// connection goes through the pool as its descriptor, a TLS one as its socket, which holds
+// the TLS session.
 //
 // Result and Finished are meant for Qt::BlockingQueuedConnection (the worker waits until the
-// main thread has handled them); the others for queued connections, which keep their order. A Start call made while Finished is being handled gives the thread its next
-// item, which saves a thread per item; otherwise the thread ends after Finished. Progress is
-// emitted at most every ProgressIntervalMs, the latest position winning, plus once at the
-// end of a transfer.
+// main thread has handled them); the others for queued connections, which keep their order.
+// A Start call made while Finished is being handled gives the thread its next item, which
+// saves a thread per item; otherwise the thread ends after Finished. Progress is emitted at
+// most every ProgressIntervalMs, the latest position winning, plus once at the end of a
+// transfer.
 // A queue worker despite its name, not a queue item: one thread that carries items out.
 class TThreadItem : public QThread {
     Q_OBJECT
