@@ -31,11 +31,7 @@ private slots:
         QVERIFY(m_profile.IsValid());
         QVERIFY2(m_cert.Make(m_dir.path(), S("server")), qPrintable(m_cert.ErrorText));
         QVERIFY2(m_other.Make(m_dir.path(), S("other")), qPrintable(m_other.ErrorText));
-        TPyFtpdOptions options;
-        options.CertFile = m_cert.CertFile;
-        options.KeyFile = m_cert.KeyFile;
-        options.TlsRequired = true;
-        m_server = std::make_unique<TPyFtpdServer>(options);
+        m_server = std::make_unique<TPyFtpdServer>(m_cert.PyFtpd(true));
         QVERIFY2(m_server->IsRunning(), qPrintable(m_server->ErrorText()));
         QVERIFY(WriteFile(m_server->Home() + S("/f.bin"), m_bytes));
     }

@@ -95,11 +95,7 @@ private slots:
     void pyftpdlibExplicit()
     {
         QFETCH(bool, passive);
-        TPyFtpdOptions options;
-        options.CertFile = m_cert.CertFile;
-        options.KeyFile = m_cert.KeyFile;
-        options.TlsRequired = true;
-        TPyFtpdServer server(options);
+        TPyFtpdServer server(m_cert.PyFtpd(true));
         QVERIFY2(server.IsRunning(), qPrintable(server.ErrorText()));
         TClient c(server.PortText(), TTlsMode::Required, StoreFile());
         c.Engine.LoginUser = TPyFtpdServer::User();
@@ -200,10 +196,7 @@ private slots:
         QFETCH(int, questions);
         QFETCH(bool, changed);
         QFETCH(bool, logsIn);
-        TPyFtpdOptions options;
-        options.CertFile = m_cert.CertFile;
-        options.KeyFile = m_cert.KeyFile;
-        TPyFtpdServer server(options);
+        TPyFtpdServer server(m_cert.PyFtpd(false));
         QVERIFY2(server.IsRunning(), qPrintable(server.ErrorText()));
         if (!storedFingerprint.isEmpty()) {
             TTrustStore before(StoreFile());

@@ -46,16 +46,22 @@ class TestTlsClients : public QObject {
         }
     };
 
-    // One queue worker downloading `name` into the temporary folder.
-    QString DownloadByQueue(const QString &name, int items = 1)
+    // A queue of one worker, binary, one try, sharing the trust store.
+    void SetUp(TThreadManager &manager)
     {
-        TThreadManager manager(nullptr, 10);
-        QSignalSpy idle(&manager, &TThreadManager::OnQueueIdle);
         manager.MaxThread = 1;
         manager.TransferType = 2;
         manager.DefaultTries = 1;
         manager.WorkerTimeOutMs = 10000;
         manager.TrustStore = m_store;
+    }
+
+    // One queue worker downloading `name` into the temporary folder.
+    QString DownloadByQueue(const QString &name, int items = 1)
+    {
+        TThreadManager manager(nullptr, 10);
+        QSignalSpy idle(&manager, &TThreadManager::OnQueueIdle);
+        SetUp(manager);
         for (int i = 0; i < items; ++i) {
             TFtpInfo item = ServerItem(*m_server, '/' + name.toUtf8(), m_dir.filePath(QStringLiteral("%1.%2").arg(name).arg(i)));
             item.Tls = TTlsMode::Required;
@@ -70,11 +76,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_cert.Make(m_dir.path(), QStringLiteral("server")), qPrintable(m_cert.ErrorText));
-        TPyFtpdOptions options;
-        options.CertFile = m_cert.CertFile;
-        options.KeyFile = m_cert.KeyFile;
-        options.TlsRequired = true;
-        m_server = std::make_unique<TPyFtpdServer>(options);
+        m_server = std::make_unique<TPyFtpdServer>(m_cert.PyFtpd(true));
         QVERIFY2(m_server->IsRunning(), qPrintable(m_server->ErrorText()));
         QVERIFY(WriteFile(m_server->Home() + QStringLiteral("/f.bin"), Bytes(300000, 3)));
     }
@@ -136,11 +138,7 @@ private slots:
         m_store->TrustForRun(m_cert.Fingerprint);
         TThreadManager manager(nullptr, 10);
         QSignalSpy idle(&manager, &TThreadManager::OnQueueIdle);
-        manager.MaxThread = 1;
-        manager.TransferType = 2;
-        manager.DefaultTries = 1;
-        manager.WorkerTimeOutMs = 10000;
-        manager.TrustStore = m_store;
+        SetUp(manager);
         const int logIns = m_server->LogIns();
         const auto protections = m_server->Commands().count("PROT P");
         for (int i = 0; i < 2; ++i) {

@@ -63,29 +63,20 @@ private slots:
         QTRY_COMPARE(b.Log.Lines.last(), QStringLiteral("ready"));
     }
 
-    // A refused CWD: no listing, the asked-for path stays, the reply is logged as an error.
+    // A refused CWD: no listing, the asked-for path stays, the reply is logged as an error;
+    // a stray success the server sends after its refusal changes nothing.
+    void changeDirRefused_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("refused") << QByteArray("550 no such folder\r\n");
+        QTest::newRow("refused, then a stray success") << QByteArray("550 no such folder\r\n250 stray\r\n");
+    }
     void changeDirRefused()
     {
+        QFETCH(QByteArray, reply);
         TBrowse b;
         ScriptLogIn(b.Server, {{"CWD", "250 ok\r\n"}});
-        b.Server.Script("CWD", "550 no such folder\r\n");
-        QVERIFY(b.LogIn());
-        const qsizetype mark = b.Server.Commands().size();
-        b.Log.Lines.clear();
-        b.Session.ChangeDir("/nope", true);
-        QTRY_VERIFY(b.Log.Lines.contains(QStringLiteral("ready")));
-        QCOMPARE(b.Since(mark), (Bytes{"TYPE A", "CWD /nope/"}));
-        QCOMPARE(b.Session.CurrentDir(), QByteArray("/nope/"));
-        QVERIFY(b.Log.Lines.contains(QStringLiteral("ERR:550 no such folder")));
-        QVERIFY(b.Log.Of(QStringLiteral("error:")).isEmpty());
-    }
-
-    // A server that sends a stray success after refusing: the refusal decides.
-    void changeDirRefusedThenStraySuccess()
-    {
-        TBrowse b;
-        ScriptLogIn(b.Server, {{"CWD", "250 ok\r\n"}});
-        b.Server.Script("CWD", "550 no such folder\r\n250 stray\r\n");
+        b.Server.Script("CWD", reply);
         QVERIFY(b.LogIn());
         const qsizetype mark = b.Server.Commands().size();
         b.Log.Lines.clear();
@@ -93,7 +84,9 @@ private slots:
         QTRY_VERIFY(b.Log.Lines.contains(QStringLiteral("ready")));
         QTest::qWait(30);
         QCOMPARE(b.Since(mark), (Bytes{"TYPE A", "CWD /nope/"}));
+        QCOMPARE(b.Session.CurrentDir(), QByteArray("/nope/"));
         QVERIFY(b.Log.Lines.contains(QStringLiteral("ERR:550 no such folder")));
+        QVERIFY(b.Log.Of(QStringLiteral("error:")).isEmpty());
     }
 
     void initialFolder_data()

@@ -1,4 +1,6 @@
 #pragma once
+#include "tpyftpdserver.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QProcess>
 #include <QtCore/QString>
@@ -13,6 +15,15 @@ struct TTestCertificate {
     QString ErrorText;
 
     bool Make(const QString &dir, const QString &name);
+    // pyftpdlib offering explicit TLS with this certificate; `required` refuses plain text.
+    TPyFtpdOptions PyFtpd(bool required) const
+    {
+        TPyFtpdOptions options;
+        options.CertFile = CertFile;
+        options.KeyFile = KeyFile;
+        options.TlsRequired = required;
+        return options;
+    }
 };
 
 // vsftpd serving a temporary home to "anonymous" (any password, may upload) on 127.0.0.1,

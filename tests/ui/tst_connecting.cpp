@@ -423,11 +423,7 @@ private slots:
         QTemporaryDir certDir;
         TTestCertificate cert;
         QVERIFY2(cert.Make(certDir.path(), S("server")), qPrintable(cert.ErrorText));
-        TPyFtpdOptions o;
-        o.CertFile = cert.CertFile;
-        o.KeyFile = cert.KeyFile;
-        o.TlsRequired = true;
-        TPyFtpdServer srv(o);
+        TPyFtpdServer srv(cert.PyFtpd(true));
         QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
         QVERIFY(WriteFile(srv.Home() + S("/secret-plan.txt"), "x"));
         auto w = Make();
