@@ -299,6 +299,8 @@ private:
     void TransferFinalReply();
     void BeginSending();
     void StartSending();
+    void EndUpload();
+    void CloseUploadTail();
     QByteArray ReadIntoTlsBlock(qint64 size);
     void TlsDataArrived();
     void SendNextBlock();
@@ -354,6 +356,7 @@ private:
     bool m_dataOpen = false;
     bool m_dataConnecting = false;  // a passive connect is under way
     bool m_dataHandshaking = false; // the data connection is up, its TLS handshake is not done
+    int m_uploadTail = -1;          // TLS uploads: our copy of the data socket, see EndUpload
 
     bool m_tlsStarted = false;      // the control connection's handshake began
     bool m_tlsActive = false;       // the control connection is encrypted

@@ -10,6 +10,8 @@
 #include <QtNetwork/QSslSocket>
 #include <QtNetwork/QTcpServer>
 
+#include <sys/socket.h>
+
 using namespace enginetexts;
 
 namespace {
@@ -251,6 +253,8 @@ void TCustomFtpCli::ShutDownData(int error)
         return;
     m_dataOpen = false;
     DropDataSocket();
+    if (m_uploadTail >= 0)
+        ::shutdown(m_uploadTail, SHUT_WR);  // the end of the upload, after Qt's last bytes
     DataClosed(error);
 }
 
@@ -272,6 +276,7 @@ void TCustomFtpCli::CloseData()
         m_listener = nullptr;
     }
     DropDataSocket();
+    CloseUploadTail();
     m_dataOpen = false;
     m_dataConnecting = false;
     m_dataHandshaking = false;

@@ -9,7 +9,10 @@
 #include <QtCore/QMetaObject>
 #include <QtNetwork/QTcpSocket>
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <utility>
@@ -263,7 +266,7 @@ void TCustomFtpCli::SendNextBlock()
     }
     if (count == 0) {
         m_xfer.Eof = true;
-        m_data->disconnectFromHost();  // after the data already queued
+        EndUpload();
         return;
     }
     m_bytesDone += count;
@@ -274,6 +277,24 @@ void TCustomFtpCli::SendNextBlock()
     }
     block.truncate(count);
     m_data->write(block);
+}
+
+// The close goes after the data already queued. Qt closes a TLS socket outright, so a session
+// ticket that a TLS 1.3 server sends after the handshake can arrive at a closed socket: the
+// kernel answers it with a reset, the server loses our close_notify and fails the upload. A
+// copy of the socket keeps it open past Qt's close; it half-closes once Qt is done and closes
+// when the transfer has ended.
+void TCustomFtpCli::EndUpload()
+{
+    if (m_dataProtected && m_uploadTail < 0)
+        m_uploadTail = ::fcntl(int(m_data->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    m_data->disconnectFromHost();
+}
+
+void TCustomFtpCli::CloseUploadTail()
+{
+    if (m_uploadTail >= 0)
+        ::close(std::exchange(m_uploadTail, -1));
 }
 
 // Before every block: true when the owner asked to abort, which breaks the transfer.
@@ -372,6 +393,7 @@ void TCustomFtpCli::EndCheck()
     TransferStatistics();
     ResumePos = 0;
     const TTransferState ended = std::exchange(m_xfer, TTransferState());
+    CloseUploadTail();
     if (ended.Fault != 0) {
         // A broken transfer is never reported as complete, whatever the server said.
         m_lastReply = ended.FaultText;

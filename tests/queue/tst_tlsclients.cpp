@@ -152,6 +152,45 @@ private slots:
         QCOMPARE(m_server->LogIns(), logIns + 1);
         QCOMPARE(m_server->Commands().count("PROT P"), protections + 1);
     }
+
+    // Small uploads to vsftpd, four at a time, no second tries: each must end with our
+    // close_notify, which vsftpd insists on, also where its TLS 1.3 session ticket comes
+    // after our last byte.
+    void smallUploadsToVsftpd()
+    {
+        TVsftpdServer server(m_cert, false);
+        if (!server.IsRunning())
+            QSKIP(qPrintable(server.SkipReason()));
+        m_store->TrustForRun(m_cert.Fingerprint);
+        TThreadManager manager(nullptr, 10);
+        QSignalSpy idle(&manager, &TThreadManager::OnQueueIdle);
+        SetUp(manager);
+        manager.MaxThread = 4;
+        QTemporaryDir local;
+        const int count = 40;
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("u%1").arg(i);
+            QVERIFY(WriteFile(local.filePath(name), Bytes(4096, i)));
+            TFtpInfo item;
+            item.Host = QStringLiteral("127.0.0.1");
+            item.Port = server.PortText();
+            item.UserName = QStringLiteral("anonymous");
+            item.Password = QStringLiteral("guest@example.com");
+            item.RemoteFile = (server.Home() + u'/' + name).toUtf8();  // this vsftpd does not chroot
+            item.LocalFile = local.filePath(name);
+            item.Passive = true;
+            item.NoProxy = true;
+            item.ReplaceMode = 1;
+            item.Tls = TTlsMode::Required;
+            manager.QueueUpload(TSiteTag(), item);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return !idle.isEmpty(); }, 60000));
+        QVERIFY2(manager.Queue().empty(), qPrintable(QStringLiteral("%1 failed, the first: %2")
+                                                         .arg(manager.Queue().size())
+                                                         .arg(manager.Queue().empty() ? QString() : manager.Queue().front()->LastError)));
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(ReadFile(server.Home() + QStringLiteral("/u%1").arg(i)), Bytes(4096, i));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTlsClients)
