@@ -146,6 +146,7 @@ void TThreadItem::PutKeptConnection()
         return;
     TIdleConnection idle = m_state;
     idle.Features = m_kept->Features();
+    idle.Descriptor = -1;
     if (!m_abort && m_kept->ControlQuiet()) {
         const bool dataProtected = m_kept->DataProtected();
         if (!m_kept->TlsActive())
