@@ -205,23 +205,23 @@ PY
     kill "${pids[-1]}" "${pids[-2]}" 2>/dev/null || true
     sleep 2
 }
-if [[ ${1:-} == certificate ]]; then
-    Xvfb :94 -screen 0 1024x720x24 -nolisten tcp &
+# One shot alone, on a screen of its own.
+shot_alone() {
+    Xvfb "$1" -screen 0 1024x720x24 -nolisten tcp &
     pids+=($!)
     sleep 2
-    certificate_shot :94
+    "$2" "$1"
     exit 0
-fi
+}
 if [[ ${1:-} == first-start ]]; then
     first_start_shots
     exit 0
 fi
+if [[ ${1:-} == certificate ]]; then
+    shot_alone :94 certificate_shot
+fi
 if [[ ${1:-} == sync ]]; then
-    Xvfb :95 -screen 0 1024x720x24 -nolisten tcp &
-    pids+=($!)
-    sleep 2
-    sync_shot :95
-    exit 0
+    shot_alone :95 sync_shot
 fi
 
 export DISPLAY=:97
