@@ -19,17 +19,16 @@ class QSslSocket;
 // belongs to no thread meanwhile. Closed by whoever drops the last reference, unless taken.
 class TPooledTls {
 public:
-    TPooledTls(QSslSocket *socket, bool dataProtected) : m_socket(socket), DataProtected(dataProtected) {}
+    TPooledTls(QSslSocket *socket, bool dataProtected) : DataProtected(dataProtected), m_socket(socket) {}
     ~TPooledTls();
     TPooledTls(const TPooledTls &) = delete;
     TPooledTls &operator=(const TPooledTls &) = delete;
     QSslSocket *Take() { return std::exchange(m_socket, nullptr); }
 
+    const bool DataProtected;  // PBSZ and PROT were accepted on it
+
 private:
     QSslSocket *m_socket;
-
-public:
-    const bool DataProtected;  // PBSZ and PROT were accepted on it
 };
 
 // A logged-in control connection between two queue items, and what is known of it.
