@@ -45,7 +45,7 @@ bool TTestCertificate::Make(const QString &dir, const QString &name)
     return true;
 }
 
-TVsftpdServer::TVsftpdServer(const TTestCertificate &certificate, bool implicit)
+TVsftpdServer::TVsftpdServer(TVsftpdTls tls, const TTestCertificate *certificate)
 {
     // Installed, or unpacked by scripts/ensure-vsftpd.sh where Debian will not install it.
     QString program;
@@ -73,17 +73,22 @@ TVsftpdServer::TVsftpdServer(const TTestCertificate &certificate, bool implicit)
         m_error = QStringLiteral("cannot write ") + config;
         return;
     }
-    const QString text = QStringLiteral(
+    QString text = QStringLiteral(
         "listen=YES\nlisten_address=127.0.0.1\nlisten_port=%1\nbackground=NO\nrun_as_launching_user=YES\n"
         "anonymous_enable=YES\nlocal_enable=NO\nanon_root=%2\nwrite_enable=YES\nanon_upload_enable=YES\n"
         "anon_mkdir_write_enable=YES\nanon_other_write_enable=YES\nanon_world_readable_only=NO\n"
+        "anon_umask=022\nport_enable=YES\nconnect_from_port_20=NO\n"
         "secure_chroot_dir=%3/empty\nseccomp_sandbox=NO\nidle_session_timeout=30\ndata_connection_timeout=30\n"
-        "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\nforce_anon_data_ssl=YES\n"
-        "require_ssl_reuse=YES\nssl_ciphers=HIGH\nimplicit_ssl=%4\nrsa_cert_file=%5\nrsa_private_key_file=%6\n"
-        "vsftpd_log_file=%3/log\nxferlog_enable=YES\nlog_ftp_protocol=YES\ndebug_ssl=YES\n")
-                             .arg(port)
-                             .arg(Home(), m_dir.path(), implicit ? QStringLiteral("YES") : QStringLiteral("NO"),
-                                  certificate.CertFile, certificate.KeyFile);
+        "vsftpd_log_file=%3/log\nxferlog_enable=YES\nlog_ftp_protocol=YES\n")
+                       .arg(port)
+                       .arg(Home(), m_dir.path());
+    if (tls != TVsftpdTls::None && certificate)
+        text += QStringLiteral(
+                    "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\nforce_anon_data_ssl=YES\n"
+                    "require_ssl_reuse=YES\nssl_ciphers=HIGH\nimplicit_ssl=%1\nrsa_cert_file=%2\n"
+                    "rsa_private_key_file=%3\ndebug_ssl=YES\n")
+                    .arg(tls == TVsftpdTls::Implicit ? QStringLiteral("YES") : QStringLiteral("NO"),
+                         certificate->CertFile, certificate->KeyFile);
     file.write(text.toUtf8());
     file.close();
 

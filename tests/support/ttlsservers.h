@@ -26,13 +26,22 @@ struct TTestCertificate {
     }
 };
 
-// vsftpd serving a temporary home to "anonymous" (any password, may upload) on 127.0.0.1,
-// TLS required for the log-in and every data connection, with TLS session reuse on the
-// data connections; `implicit` makes it expect the handshake first. It runs as the user
-// who starts it. SkipReason() says why it does not run (no vsftpd, refused to start).
+// How the vsftpd of a test speaks: in plain text, or TLS required (explicit after AUTH TLS, or
+// implicit, the handshake first) for the log-in and every data connection, with TLS session reuse.
+enum class TVsftpdTls { None, Explicit, Implicit };
+
+// vsftpd serving a temporary home to "anonymous" (any password, may upload, rename, delete and make
+// folders) on 127.0.0.1, in passive and active mode. It runs as the user who starts it, without
+// chroot, so remote paths are real paths below Home(). SkipReason() says why it does not run (no
+// vsftpd, refused to start).
 class TVsftpdServer {
 public:
-    TVsftpdServer(const TTestCertificate &certificate, bool implicit);
+    explicit TVsftpdServer(TVsftpdTls tls = TVsftpdTls::None, const TTestCertificate *certificate = nullptr);
+    // TLS required, with `certificate`.
+    TVsftpdServer(const TTestCertificate &certificate, bool implicit)
+        : TVsftpdServer(implicit ? TVsftpdTls::Implicit : TVsftpdTls::Explicit, &certificate)
+    {
+    }
     ~TVsftpdServer();
 
     TVsftpdServer(const TVsftpdServer &) = delete;
