@@ -256,6 +256,10 @@ void TFtpMainThread::RestFinished()
         return;
     if (m_lastCode == 350) {
         m_resumeSupport = 1;
+        // Some servers (vsftpd) keep an accepted marker past other commands, so the resume test
+        // would start the next download or upload at byte 100: it is taken back at once.
+        if (m_engine->ResumePos != 0)
+            QueueFront(fcRest);
     } else {
         m_lastError = 0;  // a server without REST is no failure
         m_resumeSupport = 0;

@@ -117,8 +117,18 @@ void TTransferPreparation::DirCreated(const QByteArray &path)
     }
 }
 
-void TTransferPreparation::CommandDone(TFtpCommand command, int error)
+void TTransferPreparation::CommandDone(TFtpCommand command, int code, int error)
 {
+    if (command == fcManualCmd && !m_probing.isEmpty()) {
+        const QByteArray folder = std::exchange(m_probing, QByteArray());
+        if (error == 0 && code >= 200 && code < 300) {
+            emit Info(QStringLiteral("文件夹“%1”已存在。").arg(m_session.Names().Decode(folder)));
+            Post(&TTransferPreparation::CreateNextFolder);
+        } else {
+            FolderRefused(folder, m_refusal);
+        }
+        return;
+    }
     if (command != fcMkd || error == 0 || m_creating.isEmpty() || m_session.TargetPath() != m_creating)
         return;
     const QByteArray folder = std::exchange(m_creating, QByteArray());
@@ -129,6 +139,23 @@ void TTransferPreparation::CommandDone(TFtpCommand command, int error)
         Post(&TTransferPreparation::CreateNextFolder);
         return;
     }
+    // Some servers (vsftpd) refuse an existing folder without saying so: one that can be
+    // entered is there.
+    m_probing = folder;
+    m_refusal = reply;
+    Post(&TTransferPreparation::ProbeFolder);  // after the session has cleared its queue of the refusal
+}
+
+void TTransferPreparation::ProbeFolder()
+{
+    if (!m_probing.isEmpty())
+        m_session.SendCommand("CWD " + m_probing);
+}
+
+void TTransferPreparation::FolderRefused(const QByteArray &folder, const QString &reply)
+{
+    if (m_uploads.empty())
+        return;
     const TUploadJob &job = m_uploads.front();
     emit Error(QStringLiteral("无法创建文件夹“%1”(%2)，上传已取消，%3 个文件未排队。")
                    .arg(m_session.Names().Decode(folder), reply)
@@ -168,6 +195,7 @@ void TTransferPreparation::SessionEnded()
 {
     ++m_generation;
     m_creating.clear();
+    m_probing.clear();
     if (m_uploads.empty())
         return;
     size_t files = 0;

@@ -44,7 +44,7 @@ public:
 
     // The owner forwards these events of the session and the thread manager.
     void DirCreated(const QByteArray &path);
-    void CommandDone(TFtpCommand command, int error);
+    void CommandDone(TFtpCommand command, int code, int error);
     void SessionEnded();
     void MoveFolderDone(const QByteArray &folder);
 
@@ -70,6 +70,8 @@ private:
     TFtpInfo NewItem(int flags) const;
     void StartUpload();
     void CreateNextFolder();
+    void ProbeFolder();
+    void FolderRefused(const QByteArray &folder, const QString &reply);
     void QueueFiles();
     void EndUpload();
     void QueueDownloads(const QList<QByteArray> &items, int flags, const TTransferOrigin &origin,
@@ -83,6 +85,8 @@ private:
     const TOptions &m_options;
     std::deque<TUploadJob> m_uploads;
     QByteArray m_creating;  // the folder whose MKD is under way; empty when none
+    QByteArray m_probing;   // a folder whose MKD was refused without a reason, being entered
+    QString m_refusal;      // that MKD's reply
     quint64 m_generation = 0;
     QList<QByteArray> m_moveFolders;    // selected folders of download moves
     QList<QByteArray> m_emptiedFolders; // moved folders below them, deepest first

@@ -5,9 +5,12 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QStorageInfo>
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 QString Join(const QString &folder, const QString &name)
@@ -19,9 +22,62 @@ QString SystemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
+
+QString HomeTrash()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+}
+
+// Each missing level of `folder`, readable by its user only.
+bool MakePrivateFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    const QString parent = QFileInfo(folder).path();
+    return parent != folder && MakePrivateFolder(parent)
+        && QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The home trash as the desktop's trash specification makes it, with files/ and info/. Qt's
+// own trashing, where the data folder is missing, files the entry below the program's working
+// folder instead.
+bool MakeHomeTrash()
+{
+    return MakePrivateFolder(HomeTrash() + QStringLiteral("/files")) && MakePrivateFolder(HomeTrash() + QStringLiteral("/info"));
+}
+
+// A trash's files/ folder: the home trash, or one at the top of another mount.
+bool IsTrashFilesFolder(const QString &folder)
+{
+    const QFileInfo files(folder);
+    if (files.fileName() != QLatin1String("files"))
+        return false;
+    const QString trash = QFileInfo(files.path()).absoluteFilePath();
+    const QString uid = QString::number(getuid());
+    return trash == QFileInfo(HomeTrash()).absoluteFilePath()
+        || QFileInfo(trash).fileName() == QStringLiteral(".Trash-") + uid
+        || (QFileInfo(trash).fileName() == uid && QFileInfo(QFileInfo(trash).path()).fileName() == QLatin1String(".Trash"));
+}
+
+// True when `path` went into a trash. An entry filed anywhere else goes back where it was.
+bool MoveToTrash(const QString &path)
+{
+    QString inTrash;
+    if (!MakeHomeTrash() && QStorageInfo(path).rootPath() == QStorageInfo(QDir::homePath()).rootPath())
+        return false;
+    if (!QFile::moveToTrash(path, &inTrash))
+        return false;
+    const QFileInfo landed(inTrash);
+    if (landed.isAbsolute() && IsTrashFilesFolder(landed.path()))
+        return true;
+    if (!inTrash.isEmpty() && QDir().rename(inTrash, path))
+        QFile::remove(QFileInfo(landed.absolutePath()).path() + QStringLiteral("/info/") + landed.fileName()
+                      + QStringLiteral(".trashinfo"));
+    return false;
+}
 }  // namespace
 
-QList<TDeleteOutcome> DeleteLocal(const QStringList &paths)
+QList<TDeleteOutcome> DeleteLocal(const QStringList &paths, const std::function<bool(const QString &)> &askDeleteForGood)
 {
     QList<TDeleteOutcome> outcomes;
     for (const QString &path : paths) {
@@ -30,8 +86,10 @@ QList<TDeleteOutcome> DeleteLocal(const QStringList &paths)
         const QFileInfo info(path);
         if (!info.exists() && !info.isSymLink()) {
             o.Error = QStringLiteral("文件不存在");
-        } else if (QFile::moveToTrash(path)) {
+        } else if (MoveToTrash(path)) {
             o.Kind = TDeleteOutcome::Trashed;
+        } else if (askDeleteForGood && !askDeleteForGood(path)) {
+            o.Kind = TDeleteOutcome::Kept;
         } else {
             errno = 0;
             const bool folder = info.isDir() && !info.isSymLink();

@@ -3,18 +3,22 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
+
 // The local pane's file operations, without a window. Each says what went wrong in a text
 // for the message log.
 
 struct TDeleteOutcome {
-    enum TKind { Trashed, Deleted, Failed } Kind = Failed;
+    enum TKind { Trashed, Deleted, Kept, Failed } Kind = Failed;
     QString Path;
     QString Error;  // for Failed
 };
 
-// Moves each path to the desktop's trash; where no trash can take it, deletes it for good (a
-// folder with everything in it, links removed as links, never followed).
-QList<TDeleteOutcome> DeleteLocal(const QStringList &paths);
+// Moves each path to the desktop's trash; where no trash can take it and `askDeleteForGood`
+// agrees (or is unset), deletes it for good (a folder with everything in it, links removed as
+// links, never followed), else keeps it.
+QList<TDeleteOutcome> DeleteLocal(const QStringList &paths,
+                                  const std::function<bool(const QString &path)> &askDeleteForGood = {});
 
 // The empty text when `name` can name an entry of a folder, else why not.
 QString CheckEntryName(const QString &name);

@@ -284,21 +284,31 @@ void TfrmConnectTo::bOkClick()
 
 void TfrmConnectTo::StoreSite()
 {
-    // Only the site of this host and user is updated: another user's site of the same
-    // host keeps its log-in, and the new site gets a number of its own.
-    for (int i = 0; i < m_sites.SiteCount(); ++i) {
-        TFtpSiteInfo stored = m_sites.GetSite(i);
+    // The site of this host and user if there is one, else the site the host brought into the
+    // dialog (the user changed its log-in), else a new site with a number of its own.
+    int index = -1;
+    for (int i = 0; i < m_sites.SiteCount() && index < 0; ++i) {
+        const TFtpSiteInfo &stored = m_sites.GetSite(i);
         if (!stored.Tag.IsFolder && stored.Detail.Host.compare(m_site.Detail.Host, Qt::CaseInsensitive) == 0
-            && stored.Detail.UserName == m_site.Detail.UserName) {
-            const TSiteDetail kept = stored.Detail;
-            stored.Detail = m_site.Detail;
-            // Settings this dialog does not show stay as the site manager set them.
-            stored.Detail.Tls = kept.Tls;
-            stored.Detail.Charset = kept.Charset;
-            stored.Proxy = m_site.Proxy;
-            m_sites.SetSite(i, stored);
-            return;
-        }
+            && stored.Detail.UserName == m_site.Detail.UserName)
+            index = i;
+    }
+    for (int i = 0; i < m_sites.SiteCount() && index < 0 && m_site.Tag.SiteId != 0; ++i) {
+        const TFtpSiteInfo &stored = m_sites.GetSite(i);
+        if (stored.Tag.SiteId == m_site.Tag.SiteId && !stored.Tag.IsFolder
+            && stored.Detail.Host.compare(m_site.Detail.Host, Qt::CaseInsensitive) == 0)
+            index = i;
+    }
+    if (index >= 0) {
+        TFtpSiteInfo stored = m_sites.GetSite(index);
+        const TSiteDetail kept = stored.Detail;
+        stored.Detail = m_site.Detail;
+        // Settings this dialog does not show stay as the site manager set them.
+        stored.Detail.Tls = kept.Tls;
+        stored.Detail.Charset = kept.Charset;
+        stored.Proxy = m_site.Proxy;
+        m_sites.SetSite(index, stored);
+        return;
     }
     auto site = std::make_unique<TFtpSiteInfo>(InitialSite());
     site->Detail = m_site.Detail;

@@ -141,7 +141,15 @@ void TfrmMain::acLocalDeleteExecute()
     QStringList paths;
     for (const QString &name : names)
         paths << folder + name;
-    for (const TDeleteOutcome &o : DeleteLocal(paths)) {
+    const auto askDeleteForGood = [this](const QString &path) {
+        QApplication::restoreOverrideCursor();
+        const bool yes = QMessageBox::question(this, windowTitle(),
+                                               QStringLiteral("无法将 %1 移到回收站。\n\n是否永久删除?").arg(path),
+                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        return yes;
+    };
+    for (const TDeleteOutcome &o : DeleteLocal(paths, askDeleteForGood)) {
         if (o.Kind == TDeleteOutcome::Deleted)
             Log(lkInfo, QStringLiteral("%1 无法移到回收站，已永久删除。").arg(o.Path), false, false);
         else if (o.Kind == TDeleteOutcome::Failed)

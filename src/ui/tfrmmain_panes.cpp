@@ -100,6 +100,10 @@ void TfrmMain::HookPathBoxes()
     for (const auto &b : boxes) {
         b.box->setEditable(true);
         b.box->setInsertPolicy(QComboBox::NoInsert);
+        // Typed text opens exactly what was typed: no completion from the history, and Enter
+        // never picks a history entry that merely resembles it.
+        b.box->setCompleter(nullptr);
+        b.box->setDuplicatesEnabled(true);
         b.box->setAccessibleName(QString::fromUtf8(b.name));
         QComboBox *box = b.box;
         connect(box->lineEdit(), &QLineEdit::returnPressed, this,

@@ -38,8 +38,8 @@ void TfrmMain::HookRemoteCommands()
 
     // The session's one command-done hook: folder uploads wait on MKD; the delete walk logs no
     // replies of its own, so a file or folder it could not remove is named here with the reason.
-    m_session->OnCommandDone = [this](TFtpMainThread *session, TFtpCommand command, int, int error) {
-        m_transfers->CommandDone(command, error);
+    m_session->OnCommandDone = [this](TFtpMainThread *session, TFtpCommand command, int code, int error) {
+        m_transfers->CommandDone(command, code, error);
         if ((command == fcDele || command == fcRmd) && error != 0)
             Log(lkError, QStringLiteral("无法删除 %1: %2")
                              .arg(session->Names().Decode(session->Engine()->RemoteFile), session->Names().Decode(session->LastReply())));

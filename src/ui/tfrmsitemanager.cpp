@@ -8,6 +8,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QTimer>
+#include <QtGui/QDrag>
 #include <QtGui/QDropEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -48,6 +49,18 @@ public:
     std::function<void(QTreeWidgetItem *node, QTreeWidgetItem *target)> OnMove;
 
 protected:
+    // The view's own drag removes the dragged row once a drop reports a move, and with only
+    // moves allowed every accepted drop does: that would delete the site just moved.
+    void startDrag(Qt::DropActions) override
+    {
+        const QList<QTreeWidgetItem *> nodes = selectedItems();
+        if (nodes.isEmpty())
+            return;
+        auto *drag = new QDrag(this);
+        drag->setMimeData(mimeData(nodes));
+        drag->exec(Qt::MoveAction);
+    }
+
     void dropEvent(QDropEvent *event) override
     {
         QTreeWidgetItem *node = currentItem();
@@ -56,9 +69,7 @@ protected:
             return;
         }
         OnMove(node, itemAt(event->position().toPoint()));
-        // Copy, not move: the view must not remove the dragged row afterwards.
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
+        event->acceptProposedAction();
     }
 };
 

@@ -109,7 +109,7 @@ private slots:
         ScriptLogIn(b.Server, {{"PWD", "257 \"" + home + "\"\r\n"}});
         b.Session.Settings.InitialDir = initial;
         QVERIFY(b.LogIn());
-        QCOMPARE(CommandsFrom(b.Server, "REST 100").mid(0, 4), (Bytes{"REST 100", "PWD", "TYPE A", cwd}));
+        QCOMPARE(CommandsFrom(b.Server, "REST 100").mid(0, 5), (Bytes{"REST 100", "REST 0", "PWD", "TYPE A", cwd}));
         QCOMPARE(b.Session.HomeDir(), home);
     }
 

@@ -40,8 +40,8 @@ private slots:
         QTest::addColumn<QByteArray>("opts");
         QTest::addColumn<Bytes>("expected");
         QTest::addColumn<QString>("charset");
-        const Bytes list{"REST 100", "PWD", "TYPE A", "CWD /home/u", "PWD", "PASV", "LIST"};
-        const Bytes mlsd{"REST 100", "PWD", "TYPE A", "CWD /home/u", "PWD", "PASV", "MLSD"};
+        const Bytes list{"REST 100", "REST 0", "PWD", "TYPE A", "CWD /home/u", "PWD", "PASV", "LIST"};
+        const Bytes mlsd{"REST 100", "REST 0", "PWD", "TYPE A", "CWD /home/u", "PWD", "PASV", "MLSD"};
         const QByteArray ok = "200 UTF8 set to on\r\n";
         QTest::newRow("MLST and UTF8") << Features(" MLST type*;size*;modify*;\r\n UTF8\r\n") << ok
                                        << Bytes{"FEAT", "OPTS UTF8 ON"} + mlsd << QString();

@@ -18,7 +18,7 @@ private slots:
         QTest::addColumn<int>("scheme");
         QTest::addColumn<QString>("sitePort");
         QTest::addColumn<Bytes>("expected");
-        const Bytes tail{"FEAT", "REST 100", "PWD", "TYPE A", "CWD /home/u"};
+        const Bytes tail{"FEAT", "REST 100", "REST 0", "PWD", "TYPE A", "CWD /home/u"};
         auto row = [&](const char *name, int scheme, const char *port, Bytes login) {
             QTest::newRow(name) << scheme << QString::fromLatin1(port) << (login + tail);
         };
@@ -243,15 +243,18 @@ private slots:
         QCOMPARE(s.Attempts(), 0);
     }
 
-    // The REST 100 test: a refusal is no failure, but is logged as an error reply.
+    // The REST 100 test: an accepted marker is taken back with REST 0 (a server may keep it for
+    // the next transfer); a refusal is no failure, but is logged as an error reply.
     void resumeTest_data()
     {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<int>("support");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("350") << QByteArray("350 restart at 100\r\n") << 1 << QStringLiteral("resp:350 restart at 100");
-        QTest::newRow("500") << QByteArray("500 unknown command\r\n") << 0 << QStringLiteral("ERR:500 unknown command");
-        QTest::newRow("502") << QByteArray("502 not here\r\n") << 0 << QStringLiteral("ERR:502 not here");
+        QTest::addColumn<Bytes>("sent");
+        const Bytes taken{"REST 100", "REST 0", "PWD", "TYPE A"}, refused{"REST 100", "PWD", "TYPE A"};
+        QTest::newRow("350") << QByteArray("350 restart at 100\r\n") << 1 << QStringLiteral("resp:350 restart at 100") << taken;
+        QTest::newRow("500") << QByteArray("500 unknown command\r\n") << 0 << QStringLiteral("ERR:500 unknown command") << refused;
+        QTest::newRow("502") << QByteArray("502 not here\r\n") << 0 << QStringLiteral("ERR:502 not here") << refused;
     }
 
     void resumeTest()
@@ -268,7 +271,8 @@ private slots:
         QCOMPARE(s.ResumeSupport(), -1);
         s.Connect();
         QTRY_VERIFY(server.Commands().contains("CWD /home/u"));
-        QCOMPARE(CommandsFrom(server, "REST").mid(0, 3), (Bytes{"REST 100", "PWD", "TYPE A"}));
+        QFETCH(Bytes, sent);
+        QCOMPARE(CommandsFrom(server, "REST").mid(0, sent.size()), sent);
         QCOMPARE(s.ResumeSupport(), support);
         QCOMPARE(s.ResumeSupported(), support == 1);
         QVERIFY(log.Lines.contains(logged));

@@ -181,22 +181,31 @@ private slots:
     {
         QTest::addColumn<QString>("user");  // empty: anonymous
         QTest::addColumn<bool>("savePassword");
-        QTest::addColumn<int>("sitesAfter");
+        QTest::addColumn<bool>("eveStored");  // a second site of the host, for "eve"
         QTest::addColumn<QString>("storedPassword");
         QTest::addColumn<bool>("askPassword");
-        // A stored site of the host exists for "bob" with password "pw".
-        QTest::newRow("same user updates") << QStringLiteral("bob") << true << 1 << QStringLiteral("new") << false;
-        QTest::newRow("password not saved") << QStringLiteral("bob") << false << 1 << QString() << true;
-        QTest::newRow("other user adds") << QStringLiteral("eve") << true << 2 << QStringLiteral("new") << false;
-        QTest::newRow("anonymous adds") << QString() << true << 2 << QString() << true;
+        // A stored site of the host exists for "bob" with password "pw"; typing the host finds it.
+        QTest::newRow("same user updates") << QStringLiteral("bob") << true << false << QStringLiteral("new") << false;
+        QTest::newRow("password not saved") << QStringLiteral("bob") << false << false << QString() << true;
+        QTest::newRow("other user updates the found site") << QStringLiteral("eve") << true << false
+                                                           << QStringLiteral("new") << false;
+        QTest::newRow("anonymous updates the found site") << QString() << true << false << QString() << true;
+        QTest::newRow("other user's own site updates") << QStringLiteral("eve") << true << true
+                                                       << QStringLiteral("new") << false;
     }
 
     void okStoresTheSite()
     {
         QFETCH(QString, user);
         QFETCH(bool, savePassword);
+        QFETCH(bool, eveStored);
         AddSite(QStringLiteral("h.example"), QStringLiteral("bob"), QStringLiteral("pw"));
-        const qint32 storedId = m_sites->GetSite(0).Tag.SiteId;
+        if (eveStored)
+            AddSite(QStringLiteral("h.example"), QStringLiteral("eve"), QStringLiteral("evepw"));
+        const int sitesBefore = m_sites->SiteCount();
+        const int updated = eveStored ? 1 : 0;
+        const qint32 updatedId = m_sites->GetSite(updated).Tag.SiteId;
+        const QString updatedName = m_sites->GetSite(updated).Tag.Name;
         {
             auto d = Make();
             TypeHost(d.get(), QStringLiteral("H.example"));
@@ -214,31 +223,31 @@ private slots:
             QCOMPARE(d->DialogSite().Detail.Password,
                      user.isEmpty() ? QStringLiteral("me@example.org") : QStringLiteral("new"));
         }
-        QTEST(m_sites->SiteCount(), "sitesAfter");
-        const TFtpSiteInfo old = m_sites->GetSite(0);
-        QCOMPARE(old.Tag.SiteId, storedId);
-        QCOMPARE(old.Tag.Name, QStringLiteral("stored bob"));
-        QCOMPARE(old.ConnectTries, 7);
-        const TFtpSiteInfo &site = m_sites->GetSite(m_sites->SiteCount() - 1);
+        // Never a second site of one host beside the one the dialog showed.
+        QCOMPARE(m_sites->SiteCount(), sitesBefore);
+        const TFtpSiteInfo site = m_sites->GetSite(updated);
+        QCOMPARE(site.Tag.SiteId, updatedId);
+        QCOMPARE(site.Tag.Name, updatedName);
+        QCOMPARE(site.ConnectTries, 7);
         QCOMPARE(site.Detail.Host, QStringLiteral("H.example"));
         QCOMPARE(site.Detail.UserName, user.isEmpty() ? QStringLiteral("anonymous") : user);
         QTEST(site.Detail.Password, "storedPassword");
         QTEST(site.Detail.AskPassword, "askPassword");
-        QVERIFY(site.Tag.SiteId != 0);
-        if (m_sites->SiteCount() == 2) {
-            // A site of its own: nothing of bob's site came with it.
-            QVERIFY(site.Tag.SiteId != storedId);
-            QVERIFY(site.Tag.Name.isEmpty());
-            QCOMPARE(site.ConnectTries, 0);
-            QCOMPARE(old.Detail.Password, QStringLiteral("pw"));
-        }
+        if (eveStored)
+            QCOMPARE(m_sites->GetSite(0).Detail.Password, QStringLiteral("pw"));
 
-        // Written on closing; an anonymous site reads back with the address of the options.
+        // Written on closing; an anonymous site reads back with the address of the options, and
+        // the host brings back the log-in just used.
         TSiteManager reread;
         QCOMPARE(reread.LoadSites(m_options), TSiteFileResult::Loaded);
         QCOMPARE(reread.SiteCount(), m_sites->SiteCount());
         if (user.isEmpty())
-            QCOMPARE(reread.GetSite(1).Detail.Password, QStringLiteral("me@example.org"));
+            QCOMPARE(reread.GetSite(0).Detail.Password, QStringLiteral("me@example.org"));
+        if (!eveStored) {
+            auto d = Make();
+            TypeHost(d.get(), QStringLiteral("h.example"));
+            QCOMPARE(Edit(d.get(), "eUsername")->text(), user.isEmpty() ? QStringLiteral("anonymous") : user);
+        }
     }
 
     void hostHistory()

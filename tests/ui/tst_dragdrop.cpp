@@ -50,9 +50,13 @@ std::unique_ptr<QMimeData> DragOf(TCustomFileListView *pane, const QStringList &
 class TstDragDrop : public TWindowTestCase {
     Q_OBJECT
 
+    // The window connected to the server (pyftpdlib unless the test chose one) with a file and
+    // a folder on either side.
     std::unique_ptr<TfrmMain> Connected()
     {
-        return ConnectedWindow(*m_sites, m_sounds, m_srv->Port(), m_local.path(), S("remote.txt"), S("local.txt"));
+        if (!WriteFile(Home("/remote.txt"), "remote") || !WriteFile(Home("/rtree/deep.bin"), "deep"))
+            return nullptr;
+        return ConnectedWindow(*m_sites, m_sounds, Srv(), m_local.path(), S("remote.txt"), S("local.txt"), m_passive);
     }
     static QTreeView *Queue(TfrmMain *w) { return Find<QTreeView>(w, "lvQueue"); }
 
@@ -62,19 +66,18 @@ private slots:
     {
         StartProfile();
         SaveTransferOptions();
-        QVERIFY2(StartServer(), qPrintable(m_srv->ErrorText()));
         QVERIFY(m_local.isValid());
         QVERIFY(WriteFile(Local("/local.txt"), "local"));
         QVERIFY(WriteFile(Local("/tree/inner.bin"), "inner"));
-        QVERIFY(WriteFile(Home("/remote.txt"), "remote"));
-        QVERIFY(WriteFile(Home("/rtree/deep.bin"), "deep"));
     }
 
     void cleanup() { StopAll(); }
 
     // Rows dropped on the other pane start at once, folders with what they hold.
+    void rowsBetweenPanesStart_data() { ServerModeRows(); }
     void rowsBetweenPanesStart()
     {
+        QVERIFY2(StartServerOfRow(), qPrintable(ServerError()));
         auto w = Connected();
         QVERIFY(w);
         const auto up = DragOf(LocalPane(w.get()), {S(".."), S("local.txt"), S("tree")});
@@ -87,7 +90,7 @@ private slots:
 
         const auto down = DragOf(RemotePane(w.get()), {S("remote.txt"), S("rtree")});
         QVERIFY(down);
-        QVERIFY(down->text().startsWith(S("\r\n/rtree/|0|0\r\n/remote.txt|6|")));
+        QVERIFY(down->text().startsWith(S("\r\n%1|0|0\r\n%2|6|").arg(R("/rtree/"), R("/remote.txt"))));
         QVERIFY(Drop(LocalPane(w.get()), down.get()));
         QTRY_COMPARE_WITH_TIMEOUT(w->Manager()->Downloaded().size(), size_t(2), 10000);
         QCOMPARE(ReadFile(Local("/remote.txt")), QByteArray("remote"));
@@ -96,8 +99,10 @@ private slots:
 
     // On the queue list rows only queue, downloads and uploads alike; files a file manager
     // drops on the remote pane go up at once.
+    void queueListOnlyQueuesAndFileManagerFilesUpload_data() { ServerModeRows(); }
     void queueListOnlyQueuesAndFileManagerFilesUpload()
     {
+        QVERIFY2(StartServerOfRow(), qPrintable(ServerError()));
         auto w = Connected();
         QVERIFY(w);
         TThreadManager *m = w->Manager();

@@ -10,7 +10,7 @@
 #include "tfrmmain.h"
 #include "tftpmainthread.h"
 #include "tmessagelog.h"
-#include "tpyftpdserver.h"
+#include "trealserver.h"
 #include "tsitemanager.h"
 #include "tsoundplayer.h"
 #include "ttempprofile.h"
@@ -76,14 +76,19 @@ class TstEditing : public QObject {
         ini.sync();
     }
 
-    // A window logged in to the server's home as `user`, "notes.txt" selected.
-    std::unique_ptr<TfrmMain> EditingNotes(const TPyFtpdServer &srv, const QString &user = QStringLiteral("tester:secret"))
+    // A window logged in to the server's home (as `user`, else the server's own user), in
+    // passive or active mode, "notes.txt" selected.
+    std::unique_ptr<TfrmMain> EditingNotes(const TRealServer &srv, bool passive = true, const QString &user = QString())
     {
         auto w = std::make_unique<TfrmMain>(*m_sites, m_sounds);
         w->show();
         TSessionSettings c;
-        ParseFtpUrl(QStringLiteral("ftp://%1@127.0.0.1:%2/").arg(user).arg(srv.Port()), QString(), c);
-        c.Passive = true;
+        ParseFtpUrl(QStringLiteral("ftp://%1@127.0.0.1:%2%3")
+                        .arg(user.isEmpty() ? srv.UserInfo() : user)
+                        .arg(srv.Port())
+                        .arg(srv.UrlPath(QStringLiteral("/"))),
+                    QString(), c);
+        c.Passive = passive;
         w->PostConnect(c);
         auto *remote = Find<TVirtualFileListView>(w.get(), "lvRemote");
         if (!QTest::qWaitFor([remote] { return RowNamed(remote, QStringLiteral("notes.txt")) >= 0; }, 10000))
@@ -112,13 +117,16 @@ private slots:
 
     // The copy opens as GB18030 with CR LF, a line is added and saved: the server holds the
     // file in its own encoding and line ends; the edit commands wait for the session.
+    void internalEditorUploadsTheSavedBytes_data() { ServerModeRows(); }
     void internalEditorUploadsTheSavedBytes()
     {
-        TPyFtpdServer srv;
+        QFETCH(int, server);
+        QFETCH(bool, passive);
+        TRealServer srv{TServerKind(server)};
         QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
         WriteFile(srv.Home() + QStringLiteral("/notes.txt"), kGbText);
         SetDefaultEditor(QStringLiteral("*"));
-        auto w = EditingNotes(srv);
+        auto w = EditingNotes(srv, passive);
         QAction *edit = Act(w.get(), "acRemoteEdit");
         QTRY_VERIFY(edit->isEnabled());
         edit->trigger();
@@ -141,25 +149,30 @@ private slots:
 
         editor->close();  // nothing changed since: no question, no second upload
         QTRY_VERIFY(edit->isEnabled());
-        QCOMPARE(Log(w.get()).count(QRegularExpression(QStringLiteral("STOR /notes.txt"))), 1);
+        QCOMPARE(Log(w.get()).count(QStringLiteral("STOR %1").arg(srv.Remote(QStringLiteral("/notes.txt")))), 1);
         QVERIFY(!QFileInfo::exists(copy));
     }
 
     void externalProgram_data()
     {
+        QTest::addColumn<int>("server");
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<int>("uploads");
-        QTest::newRow("appends a line") << QByteArray("printf 'added\\n' >> \"$1\"\n") << 1;
-        QTest::newRow("changes nothing") << QByteArray("cat \"$1\" > /dev/null\n") << 0;
+        for (const TServerKind kind : {TServerKind::PyFtpd, TServerKind::Vsftpd}) {
+            const char *name = kind == TServerKind::PyFtpd ? "pyftpdlib" : "vsftpd";
+            QTest::addRow("%s: appends a line", name) << int(kind) << QByteArray("printf 'added\\n' >> \"$1\"\n") << 1;
+            QTest::addRow("%s: changes nothing", name) << int(kind) << QByteArray("cat \"$1\" > /dev/null\n") << 0;
+        }
     }
 
     // A program given the copy as its argument: a change is asked about and uploaded once,
     // no change asks nothing and uploads nothing.
     void externalProgram()
     {
+        QFETCH(int, server);
         QFETCH(QByteArray, script);
         QFETCH(int, uploads);
-        TPyFtpdServer srv;
+        TRealServer srv{TServerKind(server)};
         QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
         WriteFile(srv.Home() + QStringLiteral("/notes.txt"), "line\n");
         const QString program = m_profile->FilePath(QStringLiteral("my editor"));
@@ -177,17 +190,17 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(ReadFile(srv.Home() + QStringLiteral("/notes.txt")), uploads ? QByteArray("line\nadded\n") : QByteArray("line\n"));
         QCOMPARE(question, uploads ? QStringLiteral("您已更改了文件的内容!\n\n是否上传?") : QString());
-        QCOMPARE(Log(w.get()).count(QStringLiteral("STOR /notes.txt")), uploads);
+        QCOMPARE(Log(w.get()).count(QStringLiteral("STOR %1").arg(srv.Remote(QStringLiteral("/notes.txt")))), uploads);
     }
 
     // A refused upload: the log names the kept copy, which holds the edit after the session.
     void failedUploadKeepsTheCopy()
     {
-        TPyFtpdServer srv;
+        TRealServer srv(TServerKind::PyFtpd);
         QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
         WriteFile(srv.Home() + QStringLiteral("/notes.txt"), "server\n");
         SetDefaultEditor(QStringLiteral("*"));
-        auto w = EditingNotes(srv, QStringLiteral("anonymous:guest"));  // may read, not write
+        auto w = EditingNotes(srv, true, QStringLiteral("anonymous:guest"));  // may read, not write
         QAction *edit = Act(w.get(), "acRemoteEdit");
         QTRY_VERIFY(edit->isEnabled());
         edit->trigger();

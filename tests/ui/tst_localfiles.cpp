@@ -78,6 +78,39 @@ private slots:
         qunsetenv("XDG_DATA_HOME");
     }
 
+    // A new account without ~/.local/share: the home trash is made as the desktop expects it
+    // (folders readable by their user only) and the file lands there, never below the working
+    // folder.
+    void trashMadeInAFreshHome()
+    {
+        QTemporaryDir home, work;
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        qunsetenv("XDG_DATA_HOME");
+        const QString oldCurrent = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        MakeFile(work.filePath(QStringLiteral("gone.txt")), "content");
+        const QList<TDeleteOutcome> outcomes = DeleteLocal({work.filePath(QStringLiteral("gone.txt"))});
+        QDir::setCurrent(oldCurrent);
+        qputenv("HOME", oldHome);
+        QCOMPARE(outcomes.size(), 1);
+        QCOMPARE(outcomes[0].Kind, TDeleteOutcome::Trashed);
+        const QString trash = home.path() + QStringLiteral("/.local/share/Trash");
+        QFile kept(trash + QStringLiteral("/files/gone.txt"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("content"));
+        QVERIFY(QFileInfo::exists(trash + QStringLiteral("/info/gone.txt.trashinfo")));
+        for (const QString &folder : {QStringLiteral("/.local/share"), QStringLiteral("/.local/share/Trash"),
+                                      QStringLiteral("/.local/share/Trash/files")})
+        {
+            const QFile::Permissions p = QFileInfo(home.path() + folder).permissions();
+            QVERIFY2(p.testFlags(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner), qPrintable(folder));
+            QVERIFY2(!(p & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther)),
+                     qPrintable(folder));
+        }
+        QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
     void entryNames_data()
     {
         QTest::addColumn<QString>("name");

@@ -123,6 +123,32 @@ private slots:
         qunsetenv("XDG_DATA_HOME");
     }
 
+    // Where no trash can be made, a second question comes before anything is deleted for good:
+    // "No" keeps the file, "Yes" deletes it and says so.
+    void deleteWithoutTrashAsksAgain()
+    {
+        QTemporaryDir data;
+        const QString blocker = data.filePath(QStringLiteral("a file"));
+        QFile(blocker).open(QIODevice::WriteOnly);
+        qputenv("XDG_DATA_HOME", (blocker + QStringLiteral("/share")).toUtf8());  // below a file: never a folder
+        auto w = Showing();
+        const QString file = m_folder + QStringLiteral("/a.txt");
+        QString second;
+        for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+            Select(w.get(), {QStringLiteral("a.txt")});
+            WhenModal([&second, answer](QWidget *box) {
+                qobject_cast<QMessageBox *>(box)->button(QMessageBox::Yes)->click();
+                AnswerBox(answer, &second);
+            });
+            Act(w.get(), "acLocalDelete")->trigger();
+            QCOMPARE(second, QStringLiteral("无法将 %1 移到回收站。\n\n是否永久删除?").arg(file));
+            QCOMPARE(QFileInfo::exists(file), answer == QMessageBox::No);
+        }
+        QVERIFY(Log(w.get()).contains(QStringLiteral("%1 无法移到回收站，已永久删除。").arg(file)));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("files")));
+        qunsetenv("XDG_DATA_HOME");
+    }
+
     // Rename and new folder: a name with "/" or one taken already is refused with a line in
     // the log; good ones show up in the pane.
     void renameAndNewFolder()

@@ -77,7 +77,7 @@ class TstManualTransfer : public TWindowTestCase {
     std::unique_ptr<TfrmMain> Window(const QString &localFolder) { return ShownWindow(*m_sites, m_sounds, localFolder); }
     std::unique_ptr<TfrmMain> Connected(const QString &waitFor, const QString &localFolder)
     {
-        return ConnectedWindow(*m_sites, m_sounds, m_srv->Port(), localFolder, waitFor, QStringLiteral(".."));
+        return ConnectedWindow(*m_sites, m_sounds, Srv(), localFolder, waitFor, QStringLiteral(".."), m_passive);
     }
 
     // Opens the window from the tools menu, lets `fill` type into it, then presses `button`.
@@ -308,11 +308,10 @@ private slots:
 
     // Over the current connection: "确定" only queues a download into the local pane's
     // folder; "开始传输" sends a file typed by its bare name into the remote pane's folder.
+    void overCurrentConnection_data() { ServerModeRows(); }
     void overCurrentConnection()
     {
-        StartServer();
-        if (QTest::currentTestFailed())
-            return;
+        QVERIFY2(StartServerOfRow(), qPrintable(ServerError()));
         QVERIFY(WriteFile(Home("/pub/readme.txt"), "read me"));
         QVERIFY(WriteFile(Local("/up.txt"), "up\r\n"));
         auto w = Connected(S("pub"), m_local.path());
@@ -321,9 +320,10 @@ private slots:
         QTRY_VERIFY(Row(Remote(w.get()), S("readme.txt")) >= 0);
         TThreadManager *m = w->Manager();
 
-        RunManual(w.get(), [](QWidget *d) {
+        const QString typed = R("/pub/readme.txt").replace(u'/', u'\\');
+        RunManual(w.get(), [&typed](QWidget *d) {
             QVERIFY(Find<QRadioButton>(d, "rbServer0")->isChecked());
-            Type(d, "eRemote", S("\\pub\\readme.txt"));
+            Type(d, "eRemote", typed);
         }, "Button1");
         QTRY_COMPARE(m->Queue().size(), size_t(1));
         QCOMPARE(m->Queue()[0]->State, qint32(qsNew));
@@ -347,9 +347,8 @@ private slots:
     // the items go there, not to the current server, and count for no stored site.
     void overAnotherServer()
     {
-        m_srv = std::make_unique<TPyFtpdServer>();
         TPyFtpdServer other;
-        QVERIFY2(m_srv->IsRunning() && other.IsRunning(), qPrintable(m_srv->ErrorText() + other.ErrorText()));
+        QVERIFY2(StartServer() && other.IsRunning(), qPrintable(ServerError() + other.ErrorText()));
         QVERIFY(WriteFile(Home("/here.txt"), "current"));
         QVERIFY(WriteFile(other.Home() + S("/there.bin"), "other server"));
         QVERIFY(WriteFile(Local("/send.bin"), "to the other one"));
@@ -390,15 +389,17 @@ private slots:
 
     // A remote path that is a folder: the download fails with the server's reply and leaves
     // the local file that was there as it was; an upload onto it fails and the folder stays.
+    void remotePathIsAFolder_data() { ServerModeRows(); }
     void remotePathIsAFolder()
     {
-        QVERIFY2(StartServer(), qPrintable(m_srv->ErrorText()));
+        QVERIFY2(StartServerOfRow(), qPrintable(ServerError()));
         QVERIFY(WriteFile(Home("/pub/inside.txt"), "inside"));
         QVERIFY(WriteFile(Local("/pub"), "local data"));
         auto w = Connected(S("pub"), m_local.path());
         QVERIFY(w);
         TThreadManager *m = w->Manager();
-        RunManual(w.get(), [](QWidget *d) { Type(d, "eRemote", S("/pub")); }, "Button3");
+        const QString folder = R("/pub");
+        RunManual(w.get(), [&folder](QWidget *d) { Type(d, "eRemote", folder); }, "Button3");
         QTRY_VERIFY_WITH_TIMEOUT(m->Queue().size() == 1 && m->Queue()[0]->State == qsError, 10000);
         QCOMPARE(ReadFile(Local("/pub")), QByteArray("local data"));
         QVERIFY(m->Downloaded().empty());
@@ -406,7 +407,7 @@ private slots:
         RunManual(w.get(), [&](QWidget *d) {
             Click(d, "rbUpload");
             Type(d, "eLocal", Local("/pub"));
-            Type(d, "eRemote", S("/pub"));
+            Type(d, "eRemote", folder);
         }, "Button3");
         QTRY_VERIFY_WITH_TIMEOUT(m->Queue().size() == 2 && m->Queue()[1]->State == qsError, 10000);
         QVERIFY(QFileInfo(Home("/pub")).isDir());

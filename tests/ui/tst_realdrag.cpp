@@ -1,8 +1,10 @@
-// One real drag with the mouse under Xvfb: a local row pressed, carried over to the remote
-// pane and released there uploads the file. Each mouse step of xdotool is taken once the
-// window has seen the previous one. Skipped where Xvfb or xdotool is missing.
+// Real drags with the mouse under Xvfb: a local row carried over to the remote pane uploads
+// the file; a site carried onto a folder of the site manager moves there. Each mouse step of
+// xdotool is taken once the window has seen the previous one. Skipped where Xvfb or xdotool
+// is missing.
 #include "programfolders.h"
-#include "tpyftpdserver.h"
+#include "tfrmsitemanager.h"
+#include "trealserver.h"
 #include "tsitemanager.h"
 #include "tsoundplayer.h"
 #include "ttempprofile.h"
@@ -13,6 +15,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeWidget>
 
 namespace {
 
@@ -54,6 +58,34 @@ public:
     QList<TStep> Steps;
     int Done = 0;
 
+    // Presses the left button at `start` over `from`, carries it in steps to `end` over `to` and
+    // releases it there.
+    void Carry(QWidget *from, const QPoint &start, QWidget *to, const QPoint &end)
+    {
+        const auto move = [](const QPoint &p) {
+            return QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
+        };
+        // Over to the target in steps, once the drag has begun.
+        QStringList carry;
+        for (int i = 1; i <= 6; ++i)
+            carry << move(start + (end - start) * i / 6) << QStringLiteral("sleep") << QStringLiteral("0.05");
+        Steps = {
+            {from, QEvent::Enter, {QStringLiteral("mousedown"), QStringLiteral("1")}},
+            // Two moves: an item view starts its drag on the second one past the distance.
+            {from, QEvent::MouseButtonPress, move(start + QPoint(10, 0)) << QStringLiteral("sleep") << QStringLiteral("0.05")
+                                                 << move(start + QPoint(20, 0))},
+        };
+        // Within one widget its first drag move is no sign of arrival: the release ends the carry.
+        if (from == to)
+            Steps << TStep{from, QEvent::DragEnter, carry << QStringLiteral("mouseup") << QStringLiteral("1")};
+        else
+            Steps << TStep{from, QEvent::DragEnter, carry}
+                  << TStep{to, QEvent::DragMove, {QStringLiteral("mouseup"), QStringLiteral("1")}};
+        // From outside the widget, so that it sees the pointer enter.
+        Run(QStringList{QStringLiteral("mousemove"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("sleep"),
+                        QStringLiteral("0.1")} + move(start));
+    }
+
     void Run(const QStringList &first)
     {
         for (const TStep &s : Steps)
@@ -89,13 +121,13 @@ private slots:
         StartProgramFolders();
         TSiteManager sites;
         TRecordingSoundPlayer sounds;
-        TPyFtpdServer srv;
+        TRealServer srv(TServerKind::PyFtpd);
         QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
         QTemporaryDir local;
         QVERIFY(WriteFile(local.path() + QStringLiteral("/dragged.txt"), "carried by the mouse"));
         QVERIFY(WriteFile(srv.Home() + QStringLiteral("/there.txt"), "x"));
 
-        auto w = ConnectedWindow(sites, sounds, srv.Port(), local.path(), QStringLiteral("there.txt"),
+        auto w = ConnectedWindow(sites, sounds, srv, local.path(), QStringLiteral("there.txt"),
                                  QStringLiteral("dragged.txt"));
         QVERIFY(w);
         w->move(0, 0);
@@ -109,27 +141,69 @@ private slots:
         from->scrollTo(row);
         const QPoint start = from->viewport()->mapToGlobal(from->visualRect(row).center());
         const QPoint end = to->viewport()->mapToGlobal(to->viewport()->rect().center());
-        const auto move = [](const QPoint &p) {
-            return QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
-        };
-        // Press, then past the drag distance, then over to the other pane in steps, then release.
-        QStringList carry;
-        for (int i = 1; i <= 6; ++i)
-            carry << move(start + (end - start) * i / 6) << QStringLiteral("sleep") << QStringLiteral("0.05");
         TMouseScript script;
-        script.Steps = {
-            {from->viewport(), QEvent::Enter, {QStringLiteral("mousedown"), QStringLiteral("1")}},
-            {from->viewport(), QEvent::MouseButtonPress, move(start + QPoint(20, 0))},
-            {from->viewport(), QEvent::DragEnter, carry},
-            {to->viewport(), QEvent::DragMove, {QStringLiteral("mouseup"), QStringLiteral("1")}},
-        };
-        // From outside the list, so that the list sees the pointer enter.
-        script.Run(QStringList{QStringLiteral("mousemove"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.1")} + move(start));
+        script.Carry(from->viewport(), start, to->viewport(), end);
         const QString uploaded = srv.Home() + QStringLiteral("/dragged.txt");
         const bool arrived = QTest::qWaitFor([&] { return ReadFile(uploaded) == "carried by the mouse"; }, 30000);
         if (!arrived)
             TMouseScript::Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         QVERIFY2(arrived, qPrintable(QStringLiteral("mouse steps taken: %1 of %2").arg(script.Done).arg(script.Steps.size())));
+    }
+
+    // A site dropped on a folder is in that folder, with its password, after 保存并退出.
+    void siteDroppedOnFolderMoves()
+    {
+        if (g_display.isEmpty())
+            QSKIP("Xvfb or xdotool is not installed");
+        TTempProfile profile;
+        StartProgramFolders();
+        TSiteManager sites;
+        auto folder = std::make_unique<TFtpSiteInfo>();
+        folder->Tag.Name = QStringLiteral("目录");
+        folder->Tag.IsFolder = true;
+        sites.AddSite(std::move(folder));
+        auto site = std::make_unique<TFtpSiteInfo>();
+        site->Tag.Name = QStringLiteral("moved site");
+        site->Tag.SiteId = sites.NewSiteId();
+        site->Detail.Host = QStringLiteral("moved.example");
+        site->Detail.UserName = QStringLiteral("bob");
+        site->Detail.Password = QStringLiteral("pw");
+        site->Detail.Anonymous = false;
+        sites.AddSite(std::move(site));
+
+        TOptions options;
+        TfrmSiteManager d(sites, options);
+        d.move(0, 0);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.activateWindow();
+        QTreeWidget *tree = d.Tree();
+        QTreeWidgetItem *root = tree->topLevelItem(0);
+        root->setExpanded(true);
+        QTreeWidgetItem *siteNode = nullptr, *folderNode = nullptr;
+        for (int i = 0; i < root->childCount(); ++i)
+            (root->child(i)->text(0) == QStringLiteral("目录") ? folderNode : siteNode) = root->child(i);
+        QVERIFY(siteNode && folderNode);
+        const QPoint start = tree->viewport()->mapToGlobal(tree->visualItemRect(siteNode).center());
+        const QPoint end = tree->viewport()->mapToGlobal(tree->visualItemRect(folderNode).center());
+        TMouseScript script;
+        script.Carry(tree->viewport(), start, tree->viewport(), end);
+        const bool moved = QTest::qWaitFor([&] { return folderNode->childCount() == 1; }, 30000);
+        if (!moved)
+            TMouseScript::Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        QVERIFY2(moved, qPrintable(QStringLiteral("mouse steps taken: %1 of %2").arg(script.Done).arg(script.Steps.size())));
+        QTest::qWait(200);  // whatever the view does after its drag has run by now
+        QCOMPARE(folderNode->childCount(), 1);
+        QCOMPARE(folderNode->child(0)->text(0), QStringLiteral("moved site"));
+        d.findChild<QPushButton *>(QStringLiteral("bSave"))->click();
+
+        TSiteManager reread;
+        QCOMPARE(reread.LoadSites(options), TSiteFileResult::Loaded);
+        QCOMPARE(reread.SiteCount(), 2);
+        const TFtpSiteInfo stored = reread.GetSite(1);
+        QCOMPARE(stored.Tag.Name, QStringLiteral("moved site"));
+        QCOMPARE(stored.Tag.Level, 1);
+        QCOMPARE(stored.Detail.Password, QStringLiteral("pw"));
     }
 };
 

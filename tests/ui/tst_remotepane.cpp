@@ -13,6 +13,7 @@
 #include "tmessagelog.h"
 #include "tnamecodec.h"
 #include "tpyftpdserver.h"
+#include "trealserver.h"
 #include "tsitemanager.h"
 #include "tsoundplayer.h"
 #include "tthreadmanager.h"
@@ -98,13 +99,13 @@ class TstRemotePane : public QObject {
 
     // A window connecting to `port`, its first folder `folder`.
     std::unique_ptr<TfrmMain> Connecting(const QString &user, quint16 port, const QString &folder = QStringLiteral("/"),
-                                         const QString &charset = QString())
+                                         const QString &charset = QString(), bool passive = true)
     {
         auto w = std::make_unique<TfrmMain>(*m_sites, m_sounds);
         w->show();
         TSessionSettings c;
         ParseFtpUrl(QStringLiteral("ftp://%1@127.0.0.1:%2%3").arg(user).arg(port).arg(folder), QString(), c);
-        c.Passive = true;
+        c.Passive = passive;
         c.Charset = charset;
         w->PostConnect(c);
         return w;
@@ -129,9 +130,19 @@ private slots:
 
     // Two of three files in a folder below the home folder get a new mode; ".." in the
     // selection and a cancelled window send nothing.
+    void setAttributes_data()
+    {
+        QTest::addColumn<int>("server");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("pyftpdlib") << int(TServerKind::PyFtpd) << true;
+        QTest::newRow("ProFTPD") << int(TServerKind::ProFtpd) << true;
+        QTest::newRow("vsftpd refuses anonymous users") << int(TServerKind::Vsftpd) << false;
+    }
     void setAttributes()
     {
-        TPyFtpdServer srv;
+        QFETCH(int, server);
+        QFETCH(bool, allowed);
+        TRealServer srv{TServerKind(server)};
         QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
         const QString folder = srv.Home() + QStringLiteral("/sub");
         QVERIFY(QDir().mkpath(folder));
@@ -148,7 +159,7 @@ private slots:
         QAction *setAttrib = Find<QAction>(w.get(), "acRemoteSetAttrib");
         QVERIFY(!setAttrib->isEnabled());
         TSessionSettings c;
-        QVERIFY(ParseFtpUrl(QStringLiteral("ftp://tester:secret@127.0.0.1:%1/sub").arg(srv.Port()), QString(), c));
+        QVERIFY(ParseFtpUrl(srv.Url(QStringLiteral("/sub")), QString(), c));
         c.Passive = true;
         w->PostConnect(c);
         QTRY_VERIFY_WITH_TIMEOUT(Row(w.get(), QStringLiteral("c.txt")) >= 0, 10000);
@@ -180,31 +191,44 @@ private slots:
             return QFile::permissions(folder + u'/' + name)
                 & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
         };
+        const QRegularExpression sent(QStringLiteral("^\\S+\\s+SITE CHMOD "), QRegularExpression::MultilineOption);
+        if (!allowed) {
+            // The refusal is in the log and nothing changed.
+            QTRY_VERIFY_WITH_TIMEOUT(!w->Session()->Busy() && w->MessageLog()->toPlainText().count(sent) >= 1, 10000);
+            QVERIFY(QRegularExpression(QStringLiteral("^\\S+\\s+5\\d\\d "), QRegularExpression::MultilineOption)
+                        .match(w->MessageLog()->toPlainText())
+                        .hasMatch());
+            for (const QString &name : names)
+                QCOMPARE(mode(name), rw_r__r__);
+            return;
+        }
         QTRY_COMPARE_WITH_TIMEOUT(mode(names[1]), rwxrw_r__, 10000);
         QCOMPARE(mode(names[0]), rwxrw_r__);
         QCOMPARE(mode(names[2]), rw_r__r__);
         // The listing is read again and shows the new permissions.
         QTRY_COMPARE_WITH_TIMEOUT(Remote(w.get())->Item(Row(w.get(), names[0]))->Attributes,
                                   QStringLiteral("-rwxrw-r--"), 10000);
-        const QString log = w->MessageLog()->toPlainText();
-        const QRegularExpression sent(QStringLiteral("^\\S+\\s+SITE CHMOD "), QRegularExpression::MultilineOption);
-        QCOMPARE(log.count(sent), 2);  // nothing for ".." nor for the cancelled window
-        QVERIFY(log.contains(QStringLiteral("SITE CHMOD 764 /sub/a.txt")));
-        QVERIFY(log.contains(QStringLiteral("SITE CHMOD 764 /sub/b 文件.txt")));
+        const QString after = w->MessageLog()->toPlainText();
+        QCOMPARE(after.count(sent), 2);  // nothing for ".." nor for the cancelled window
+        QVERIFY(after.contains(QStringLiteral("SITE CHMOD 764 %1").arg(srv.Remote(QStringLiteral("/sub/a.txt")))));
+        QVERIFY(after.contains(QStringLiteral("SITE CHMOD 764 %1").arg(srv.Remote(QStringLiteral("/sub/b 文件.txt")))));
     }
 
     // Files, a folder tree and a link to a folder go after a confirmation; ".." in the
     // selection, the link's target and what was not selected stay; "No" deletes nothing.
+    void deleteFilesAndFolders_data() { ServerModeRows(); }
     void deleteFilesAndFolders()
     {
-        TPyFtpdServer srv;
+        QFETCH(int, server);
+        QFETCH(bool, passive);
+        TRealServer srv{TServerKind(server)};
         QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
         const QString home = srv.Home();
         for (const char *name : {"a.txt", "b 文件.txt", "dir/x.txt", "dir/inner/deep.txt", "keep.txt",
                                  "target/precious.txt"})
             MakeFile(home + u'/' + QString::fromUtf8(name));
         QVERIFY(QFile::link(home + QStringLiteral("/target"), home + QStringLiteral("/link")));
-        auto w = Connecting(QStringLiteral("tester:secret"), srv.Port());
+        auto w = Connecting(srv.UserInfo(), srv.Port(), srv.UrlPath(QStringLiteral("/")), QString(), passive);
         QTRY_VERIFY_WITH_TIMEOUT(Remote(w.get())->RowCount() > 1, 10000);
         QTRY_VERIFY(Row(w.get(), QStringLiteral("link")) >= 0);
         QAction *del = Act(w.get(), "acRemoteDelete");
@@ -231,7 +255,7 @@ private slots:
         // The pane is listed again once the session is done.
         QTRY_VERIFY_WITH_TIMEOUT(Row(w.get(), QStringLiteral("a.txt")) < 0 && Row(w.get(), QStringLiteral("keep.txt")) >= 0,
                                  10000);
-        QCOMPARE(Remote(w.get())->RemotePath(), QByteArray("/"));
+        QCOMPARE(Remote(w.get())->RemotePath(), srv.Remote(QStringLiteral("/")).toUtf8());
     }
 
     // The exact commands: ".." and a name that points elsewhere are never part of one, the
@@ -261,6 +285,46 @@ private slots:
                 sent << command;
         QCOMPARE(sent, (QList<QByteArray>{"CWD /home/u/d/", "DELE /home/u/a.txt", "RMD /home/u/d"}));
         QTRY_COMPARE(Count(w.get(), QStringLiteral("无法删除 /home/u/a.txt: 550 file busy")), 1);
+    }
+
+    void typedRemotePathOpensWhatWasTyped_data() { ServerRows(); }
+
+    // A path typed into the remote path box opens that folder, never a history entry that starts
+    // with it; every folder shown joins the history, the first one too.
+    void typedRemotePathOpensWhatWasTyped()
+    {
+        QFETCH(int, server);
+        TRealServer srv{TServerKind(server)};
+        QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
+        MakeFile(srv.Home() + QStringLiteral("/four/f.txt"));
+        MakeFile(srv.Home() + QStringLiteral("/tree/sub2/g.txt"));
+        MakeFile(srv.Home() + QStringLiteral("/tree/t.txt"));
+        auto w = Connecting(srv.UserInfo(), srv.Port(), srv.UrlPath(QStringLiteral("/four/")));
+        TVirtualFileListView *remote = Remote(w.get());
+        const auto shown = [remote](const QString &path, const QString &row) {
+            return QTest::qWaitFor([&] { return remote->GetPath() == path && RowNamed(remote, row) >= 0; }, 10000);
+        };
+        QVERIFY(shown(srv.Remote(QStringLiteral("/four/")), QStringLiteral("f.txt")));
+        auto *box = Find<QComboBox>(w.get(), "cbRemotePath");
+        // The history completes only what is typed into the focused box.
+        QApplication::setActiveWindow(w.get());
+        box->lineEdit()->setFocus();
+        QTRY_VERIFY(box->lineEdit()->hasFocus());
+        const auto type = [box](const QString &text) {
+            box->lineEdit()->clear();
+            QTest::keyClicks(box->lineEdit(), text);
+            QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        };
+        type(srv.Remote(QStringLiteral("/tree/sub2")));
+        QVERIFY(shown(srv.Remote(QStringLiteral("/tree/sub2/")), QStringLiteral("g.txt")));
+        type(srv.Remote(QStringLiteral("/tree")));
+        QVERIFY(shown(srv.Remote(QStringLiteral("/tree/")), QStringLiteral("t.txt")));
+        type(srv.Remote(QStringLiteral("/")));
+        QVERIFY(shown(srv.Remote(QStringLiteral("/")), QStringLiteral("four")));
+        type(QStringLiteral("/"));
+        QTRY_COMPARE_WITH_TIMEOUT(remote->GetPath(), QStringLiteral("/"), 10000);
+        QTRY_COMPARE(box->itemText(0), QStringLiteral("/"));
+        QCOMPARE(box->findText(srv.Remote(QStringLiteral("/four/"))) >= 0, true);
     }
 
     // Folders come back from the cache through the path history and the folder tree, and a

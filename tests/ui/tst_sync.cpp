@@ -10,7 +10,7 @@
 #include "tmessagelog.h"
 #include "panetest.h"
 #include "queueitems.h"
-#include "tpyftpdserver.h"
+#include "trealserver.h"
 #include "tsettingsstore.h"
 #include "tsitemanager.h"
 #include "tsoundplayer.h"
@@ -191,11 +191,14 @@ private slots:
         QCOMPARE(Shown(w).size(), 7);
     }
 
-    // Both ways against pyftpdlib with resume as the overwrite setting: new files and folders
+    // Both ways against each server with resume as the overwrite setting: new files and folders
     // go both ways, a newer file replaces an older one whole on either side, and afterwards the
     // two folders hold the same bytes. A second synchronisation in the same run works too.
+    void synchroniseBothWays_data() { ServerModeRows(); }
     void synchroniseBothWays()
     {
+        QFETCH(int, server);
+        QFETCH(bool, passive);
         TTempProfile profile;
         StartProgramFolders();
         {
@@ -208,7 +211,7 @@ private slots:
             store.Sync();
         }
         TSiteManager sites;
-        TPyFtpdServer srv;
+        TRealServer srv{TServerKind(server)};
         QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
         QTemporaryDir local;
         const QString remote = srv.Home() + S("/sync");
@@ -229,8 +232,8 @@ private slots:
         TfrmMain w(sites, sounds);
         w.show();
         TSessionSettings c;
-        QVERIFY(ParseFtpUrl(S("ftp://tester:secret@127.0.0.1:%1/sync").arg(srv.Port()), QString(), c));
-        c.Passive = true;
+        QVERIFY(ParseFtpUrl(srv.Url(S("/sync")), QString(), c));
+        c.Passive = passive;
         w.PostConnect(c);
         auto *lvRemote = Find<TVirtualFileListView>(&w, "lvRemote");
         auto *lvLocal = Find<TFileListView>(&w, "lvLocal");

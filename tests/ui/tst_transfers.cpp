@@ -8,7 +8,6 @@
 #include "tftpcli.h"
 #include "tftpmainthread.h"
 #include "tmessagelog.h"
-#include "tpyftpdserver.h"
 #include "tsettingsstore.h"
 #include "tsitemanager.h"
 #include "tsoundplayer.h"
@@ -95,15 +94,15 @@ class TstTransfers : public TWindowTestCase {
     // The window connected to the server's `folder` (a listing row `waitFor` shown), the local
     // pane in `localFolder`.
     std::unique_ptr<TfrmMain> Connected(const QString &folder, const QString &waitFor, const QString &localFolder,
-                                        const QString &user = QStringLiteral("tester:secret"),
-                                        const QString &charset = QString())
+                                        const QString &user = QString(), const QString &charset = QString())
     {
         auto w = std::make_unique<TfrmMain>(*m_sites, m_sounds);
         w->show();
         TSessionSettings c;
-        if (!ParseFtpUrl(QStringLiteral("ftp://%1@127.0.0.1:%2%3").arg(user).arg(m_srv->Port()).arg(folder), QString(), c))
+        const QString login = user.isEmpty() ? Srv().UserInfo() : user;
+        if (!ParseFtpUrl(QStringLiteral("ftp://%1@127.0.0.1:%2%3").arg(login).arg(Srv().Port()).arg(Srv().UrlPath(folder)), QString(), c))
             return nullptr;
-        c.Passive = true;
+        c.Passive = m_passive;
         c.Charset = charset;
         w->PostConnect(c);
         if (!QTest::qWaitFor([&] { return Row(Remote(w.get()), waitFor) >= 0; }, 10000))
@@ -136,7 +135,6 @@ private slots:
     void init()
     {
         StartProfile();
-        QVERIFY2(StartServer(), qPrintable(m_srv->ErrorText()));
         QVERIFY(m_local.isValid());
         SetOptions([](TOptions &o) {
             o.ReplaceMode = 1;
@@ -148,8 +146,10 @@ private slots:
 
     // A three-level tree with empty folders, a Chinese name and a folder that exists already:
     // every folder is made first, parents before children, and the files arrive unchanged.
+    void uploadFolderTree_data() { ServerModeRows(); }
     void uploadFolderTree()
     {
+        QVERIFY2(StartServerOfRow(), qPrintable(ServerError()));
         const QMap<QString, QByteArray> files{
             {S("/top/root.txt"), "root\r\n"},
             {S("/top/.dotfile"), "dot"},
@@ -177,17 +177,22 @@ private slots:
         QVERIFY(Action(w.get(), "mnTransferBinary")->isChecked());
         Action(w.get(), "acUpCopy")->trigger();
 
-        QTRY_COMPARE_WITH_TIMEOUT(w->Manager()->Uploaded().size(), size_t(files.size()), 20000);
+        if (!QTest::qWaitFor([&] { return w->Manager()->Uploaded().size() == size_t(files.size()); }, 20000))
+            qWarning("%s", qPrintable(w->MessageLog()->toPlainText()));
+        QCOMPARE(w->Manager()->Uploaded().size(), size_t(files.size()));
         for (auto it = files.begin(); it != files.end(); ++it)
             QCOMPARE(ReadFile(Home(S("/up") + it.key())), it.value());
         const QStringList folders{S("/up/top"), S("/up/top/a"), S("/up/top/a/b"), S("/up/top/a/b/c"),
                                   S("/up/top/a/empty1"), S("/up/top/empty2")};
-        QCOMPARE(Sent(w.get(), "MKD"), folders);
-        QCOMPARE(madeBeforeQueued, int(folders.size()));
-        for (const QString &folder : folders)
+        QStringList remoteFolders;
+        for (const QString &folder : folders) {
+            remoteFolders << R(folder);
             QVERIFY2(QFileInfo(Home(folder)).isDir(), qPrintable(folder));
+        }
+        QCOMPARE(Sent(w.get(), "MKD"), remoteFolders);
+        QCOMPARE(madeBeforeQueued, int(folders.size()));
         QVERIFY(!QFileInfo::exists(Home("/up/top/.hidden")));
-        QVERIFY(w->MessageLog()->toPlainText().contains(S("文件夹“/up/top/a”已存在。")));
+        QVERIFY(w->MessageLog()->toPlainText().contains(S("文件夹“%1”已存在。").arg(R("/up/top/a"))));
     }
 
     // A folder the server will not make stops that upload: one clear line, nothing queued.
@@ -207,8 +212,10 @@ private slots:
     }
 
     // The local pane's own commands: add to the queue only queues; upload starts what it queued.
+    void localPaneUploadAndQueue_data() { ServerModeRows(); }
     void localPaneUploadAndQueue()
     {
+        QVERIFY2(StartServerOfRow(), qPrintable(ServerError()));
         QVERIFY(WriteFile(Local("/one.txt"), "1"));
         QVERIFY(WriteFile(Local("/two.txt"), "2"));
         QVERIFY(WriteFile(Home("/x.bin"), "x"));
@@ -234,8 +241,10 @@ private slots:
 
     // Copy leaves the server as it was; move removes the remote folders once every file is
     // down, and keeps a folder in which one file failed.
+    void downloadCopyAndMove_data() { ServerModeRows(); }
     void downloadCopyAndMove()
     {
+        QVERIFY2(StartServerOfRow(), qPrintable(ServerError()));
         QVERIFY(WriteFile(Home("/d/f1.txt"), "one"));
         const QByteArray two = RandomBytes(200000);
         QVERIFY(WriteFile(Home("/d/sub/f2.bin"), two));
@@ -274,7 +283,7 @@ private slots:
         Select(Remote(w.get()), {S("d")});
         Action(w.get(), "acDownMove")->trigger();
         // The server removes a folder before the client has read its reply: wait for the replies.
-        QTRY_COMPARE_WITH_TIMEOUT(removed, (QStringList{S("/d/sub/deeper"), S("/d/sub"), S("/d")}), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(removed, (QStringList{R("/d/sub/deeper"), R("/d/sub"), R("/d")}), 20000);
         QVERIFY(!QFileInfo::exists(Home("/d")));
         QCOMPARE(ReadFile(Local("/moved/d/sub/f2.bin")), two);
         QCOMPARE(ReadFile(Local("/moved/d/f1.txt")), QByteArray("one"));
@@ -288,7 +297,7 @@ private slots:
         QCOMPARE(ReadFile(Local("/moved/m/ok.txt")), QByteArray("ok"));
         QVERIFY(!QFileInfo::exists(Home("/m/ok.txt")));
         QVERIFY(QFileInfo::exists(Home("/m/bad.txt")));
-        QVERIFY(!removed.contains(S("/m")));
+        QVERIFY(!removed.contains(R("/m")));
     }
 
     // A server whose names are GBK, with the GBK character set: a folder and a file come down
@@ -296,7 +305,7 @@ private slots:
     // messages show the names as text.
     void namesInGbk()
     {
-        const QByteArray home = QFile::encodeName(m_srv->Home()) + '/';
+        const QByteArray home = QFile::encodeName(Srv().Home()) + '/';
         const TRawCleanup cleanup{home};
         QVERIFY(MakeRawFolder(home + "\xd6\xd0"));                            // 中
         QVERIFY(MakeRawFile(home + "\xd6\xd0/\xce\xc4.txt", "inner"));      // 中/文.txt
@@ -323,8 +332,10 @@ private slots:
 
     // Add to the queue without starting, then start it; pause, resume, abort and remove single
     // rows, then pause and clear all.
+    void queueCommands_data() { ServerModeRows(); }
     void queueCommands()
     {
+        QVERIFY2(StartServerOfRow(), qPrintable(ServerError()));
         QVERIFY(WriteFile(Home("/small.txt"), "small"));
         for (const char *name : {"/q1.bin", "/q2.bin", "/q3.bin"})
             QVERIFY(WriteFile(Home(S(name)), RandomBytes(2 * 1024 * 1024)));

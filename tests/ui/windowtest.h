@@ -7,7 +7,7 @@
 #include "tfilelistview.h"
 #include "programfolders.h"
 #include "tfrmmain.h"
-#include "tpyftpdserver.h"
+#include "trealserver.h"
 #include "tsettingsstore.h"
 #include "tsitemanager.h"
 #include "tsoundplayer.h"
@@ -45,17 +45,17 @@ inline std::unique_ptr<TfrmMain> ShownWindow(TSiteManager &sites, TSoundPlayer &
     return w;
 }
 
-// The window logged in to tester:secret at 127.0.0.1:`port`, once the remote pane lists
-// `remoteRow` and the local pane `localRow`; null when that does not happen.
-inline std::unique_ptr<TfrmMain> ConnectedWindow(TSiteManager &sites, TSoundPlayer &sounds, quint16 port,
+// The window logged in to `srv` in its home, in passive or active mode, once the remote pane
+// lists `remoteRow` and the local pane `localRow`; null when that does not happen.
+inline std::unique_ptr<TfrmMain> ConnectedWindow(TSiteManager &sites, TSoundPlayer &sounds, const TRealServer &srv,
                                                  const QString &localFolder, const QString &remoteRow,
-                                                 const QString &localRow)
+                                                 const QString &localRow, bool passive = true)
 {
     auto w = ShownWindow(sites, sounds, localFolder);
     TSessionSettings c;
-    if (!ParseFtpUrl(QStringLiteral("ftp://tester:secret@127.0.0.1:%1/").arg(port), QString(), c))
+    if (!ParseFtpUrl(srv.Url(), QString(), c))
         return nullptr;
-    c.Passive = true;
+    c.Passive = passive;
     w->PostConnect(c);
     if (!QTest::qWaitFor([&] { return RowNamed(RemotePane(w.get()), remoteRow) >= 0; }, 10000)
         || !QTest::qWaitFor([&] { return RowNamed(LocalPane(w.get()), localRow) >= 0; }, 10000))
@@ -64,17 +64,28 @@ inline std::unique_ptr<TfrmMain> ConnectedWindow(TSiteManager &sites, TSoundPlay
 }
 
 // What a window test starts afresh for each test function: a profile of its own (the queue file
-// of one test must not reach the next), the site store, a pyftpdlib server and a local folder.
+// of one test must not reach the next), the site store, a real server and a local folder. The
+// server is pyftpdlib in passive mode unless the test chose one from its row (ServerModeRows).
 class TWindowTestCase : public QObject {
 protected:
     std::unique_ptr<TTempProfile> m_profile;
     std::unique_ptr<TSiteManager> m_sites;
-    std::unique_ptr<TPyFtpdServer> m_srv;
+    std::unique_ptr<TRealServer> m_srv;
+    bool m_passive = true;
     TRecordingSoundPlayer m_sounds;
     QTemporaryDir m_local;
 
-    QString Home(const QString &path) const { return m_srv->Home() + path; }
-    QString Home(const char *path) const { return Home(QString::fromUtf8(path)); }
+    TRealServer &Srv()
+    {
+        if (!m_srv)
+            StartServer();
+        return *m_srv;
+    }
+    QString Home(const QString &path) { return Srv().Home() + path; }
+    QString Home(const char *path) { return Home(QString::fromUtf8(path)); }
+    // A path as the server names it.
+    QString R(const QString &path) { return Srv().Remote(path); }
+    QString R(const char *path) { return R(QString::fromUtf8(path)); }
     QString Local(const QString &path) const { return m_local.path() + path; }
     QString Local(const char *path) const { return Local(QString::fromUtf8(path)); }
 
@@ -84,11 +95,20 @@ protected:
         StartProgramFolders();
         m_sites = std::make_unique<TSiteManager>();
     }
-    bool StartServer()
+    bool StartServer(TServerKind kind = TServerKind::PyFtpd, bool passive = true)
     {
-        m_srv = std::make_unique<TPyFtpdServer>();
+        m_srv = std::make_unique<TRealServer>(kind);
+        m_passive = passive;
         return m_srv->IsRunning();
     }
+    // The server and mode of the test's row.
+    bool StartServerOfRow()
+    {
+        QFETCH(int, server);
+        QFETCH(bool, passive);
+        return StartServer(TServerKind(server), passive);
+    }
+    QString ServerError() const { return m_srv ? m_srv->ErrorText() : QString(); }
     // Server, store and profile go, and the local folder is emptied for the next test.
     void StopAll()
     {
