@@ -82,6 +82,8 @@ public:
     quint8 ReplaceMode = 3;
     bool Binary = false;
     bool KeepDates = true;  // a download asks for the remote file's date (MDTM) only when kept
+    // The source goes once the item is done: the target is checked to be whole first.
+    bool MoveSource = false;
     qint64 ListedSize = -1;  // a download's size from the folder listing; -1 unknown
     qint32 TimeOut = 60;    // seconds
     qint32 TimeOutMs = 0;   // when above 0, replaces TimeOut (tests)
@@ -153,6 +155,7 @@ private:
     qint32 Download(TFtpCli &engine);
     qint32 Search(TFtpCli &engine);
     bool Transfer(TFtpCli &engine, bool upload, bool resume, qint64 from);
+    bool TargetWhole(qint64 targetSize, qint64 sourceSize, bool resumed);
     bool ListTarget(TFtpCli &engine);  // Dir of RemoteFile; fills RemoteSize/RemoteDate
     void Note(TFtpCli &engine);
     void EmitProgress(bool force);
