@@ -273,8 +273,10 @@ bool TThreadItem::LogIn(TFtpCli &e)
 
 bool TThreadItem::Connect(TFtpCli &e)
 {
-    if (!Pool)
+    if (!Pool) {
+        m_state = TIdleConnection();
         return LogIn(e) && ReadFeatures(e);
+    }
     if (const auto idle = Pool->Take(Connection); idle && Resume(e, *idle))
         return true;
     // Counted from the start, so that a worker refused meanwhile knows this one may succeed.
@@ -457,6 +459,8 @@ qint32 TThreadItem::Upload(TFtpCli &e)
     const bool resume = exists && ReplaceMode == 3 && m_run.RemoteSize <= m_run.LocalSize;
     if (!Transfer(e, true, resume, resume ? m_run.RemoteSize : 0))
         return m_run.TransferOutcome;
+    if (SetRemoteDate && !m_abort)
+        m_run.DateKept = KeepLocalDate(e);
     if (MoveSource) {
         const qint64 sourceSize = QFileInfo(LocalFile).size();
         const qint64 targetSize = !m_abort && UploadTargetExists(e) ? m_run.RemoteSize : -1;
@@ -464,6 +468,39 @@ qint32 TThreadItem::Upload(TFtpCli &e)
             return woIncomplete;
     }
     return woUploaded;
+}
+
+// Gives the uploaded file the local file's modification time (UTC), by the first command the
+// server takes: MFMT where announced, MDTM with a time (vsftpd), SITE UTIME (ProFTPD). One the
+// server refused is not tried again on this connection.
+bool TThreadItem::KeepLocalDate(TFtpCli &e)
+{
+    const QDateTime modified = QFileInfo(LocalFile).lastModified().toUTC();
+    if (!modified.isValid())
+        return false;
+    const QByteArray stamp = modified.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+    struct TWay {
+        quint8 Bit;
+        bool Offered;
+        QByteArray Command;
+        QList<int> Accepted;
+    };
+    const TWay ways[] = {
+        {1, e.Features().Mfmt, "MFMT " + stamp + ' ' + RemoteFile, {213}},
+        {2, e.Features().Mdtm, "MDTM " + stamp + ' ' + RemoteFile, {213}},
+        {4, true, "SITE UTIME " + RemoteFile + ' ' + stamp + ' ' + stamp + ' ' + stamp + " UTC", {200, 250}},
+    };
+    for (const TWay &way : ways) {
+        if (!way.Offered || (m_state.DatesRefused & way.Bit))
+            continue;
+        if (m_abort || !e.IsConnected())
+            return false;
+        if (e.Command(way.Command, way.Accepted))
+            return true;
+        if (e.IsConnected() && !e.TimedOut())
+            m_state.DatesRefused |= way.Bit;
+    }
+    return false;
 }
 
 // Whether the source of a move may go: the target has the source's size. Where sizes cannot

@@ -84,6 +84,8 @@ public:
     bool KeepDates = true;  // a download asks for the remote file's date (MDTM) only when kept
     // The source goes once the item is done: the target is checked to be whole first.
     bool MoveSource = false;
+    // An upload gives the remote file the local file's modification time, where the server lets it.
+    bool SetRemoteDate = false;
     qint64 ListedSize = -1;  // a download's size from the folder listing; -1 unknown
     qint32 TimeOut = 60;    // seconds
     qint32 TimeOutMs = 0;   // when above 0, replaces TimeOut (tests)
@@ -156,6 +158,7 @@ private:
     qint32 Search(TFtpCli &engine);
     bool Transfer(TFtpCli &engine, bool upload, bool resume, qint64 from);
     bool TargetWhole(qint64 targetSize, qint64 sourceSize, bool resumed);
+    bool KeepLocalDate(TFtpCli &engine);
     bool ListTarget(TFtpCli &engine);  // Dir of RemoteFile; fills RemoteSize/RemoteDate
     void Note(TFtpCli &engine);
     void EmitProgress(bool force);
@@ -177,6 +180,7 @@ private:
         bool ListedLink = false;  // the listed target is a symbolic link
         bool Permanent = false;
         bool LocalFailure = false;  // failed on the local side after the engine was done
+        bool DateKept = false;      // the uploaded file took the local file's time
         QString LastError;
         qint64 BytesDone = 0;
         qint64 Position = 0;

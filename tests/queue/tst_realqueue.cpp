@@ -1,8 +1,9 @@
-// The transfer queue against a real vsftpd, in passive and active mode:
-// resuming onto a target longer than the source, a local disk that fills up, and a download
-// the server refuses.
+// The transfer queue against real servers, vsftpd in passive and active mode and pyftpdlib:
+// resuming onto a target longer than the source, a local disk that fills up, a download the
+// server refuses, and uploads that keep their local files' times.
 #include "testfiles.h"
 #include "tfilesizelimit.h"
+#include "tpyftpdserver.h"
 #include "tqueuelistmodel.h"
 #include "tthreadmanager.h"
 #include "ttlsservers.h"
@@ -173,6 +174,50 @@ private slots:
         QCOMPARE(QFileInfo::exists(Local("none.bin")), existed);
         QCOMPARE(fx.QueueModel.index(0, TQueueListModel::colSize).data().toString(), QString());
         QFile::remove(Local("none.bin"));
+    }
+
+    // An upload that keeps its date leaves the remote file with the local file's time, by
+    // MDTM with a time on vsftpd and by MFMT on pyftpdlib.
+    void uploadKeepsLocalDate_data()
+    {
+        QTest::addColumn<bool>("vsftpd");
+        QTest::addColumn<bool>("passive");
+        QTest::newRow("vsftpd, passive") << true << true;
+        QTest::newRow("vsftpd, active") << true << false;
+        QTest::newRow("pyftpdlib") << false << true;
+    }
+    void uploadKeepsLocalDate()
+    {
+        QFETCH(bool, vsftpd);
+        QFETCH(bool, passive);
+        TPyFtpdServer pyftpd;
+        if (!vsftpd)
+            QVERIFY2(pyftpd.IsRunning(), qPrintable(pyftpd.ErrorText()));
+        const QDateTime when(QDate(2020, 5, 4), QTime(3, 2, 1), Qt::UTC);
+        QVERIFY(WriteFile(Local("dated.txt"), "dated"));
+        QFile file(Local("dated.txt"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+        file.close();
+        TFtpInfo item = Item("dated.txt", passive);
+        QString remote = Remote("dated.txt");
+        if (!vsftpd) {
+            item.Port = pyftpd.PortText();
+            item.UserName = QString::fromUtf8(TPyFtpdServer::User());
+            item.Password = QString::fromUtf8(TPyFtpdServer::Password());
+            item.RemoteFile = "/dated.txt";
+            remote = pyftpd.Home() + QStringLiteral("/dated.txt");
+        }
+        item.ReplaceMode = 1;
+        item.SetRemoteDate = true;
+        TFixture fx;
+        fx.Manager.QueueUpload(TSiteTag(), item);
+        QVERIFY(fx.WaitIdle());
+        QVERIFY2(fx.Manager.Queue().empty(), qPrintable(fx.FirstError()));
+        QCOMPARE(ReadFile(remote), QByteArray("dated"));
+        QCOMPARE(QFileInfo(remote).lastModified().toUTC(), when);
+        QFile::remove(Local("dated.txt"));
+        QFile::remove(remote);
     }
 };
 
