@@ -224,6 +224,7 @@ void TThreadItem::RunItem()
     report.ElapsedSeconds = m_run.ElapsedSeconds;
     report.RemoteSize = m_run.RemoteSize;
     report.RemoteDate = m_run.RemoteDate;
+    report.DateKept = m_run.DateKept;
     {
         QMutexLocker lock(&m_engineMutex);
         m_engine = nullptr;
@@ -459,13 +460,17 @@ qint32 TThreadItem::Upload(TFtpCli &e)
     const bool resume = exists && ReplaceMode == 3 && m_run.RemoteSize <= m_run.LocalSize;
     if (!Transfer(e, true, resume, resume ? m_run.RemoteSize : 0))
         return m_run.TransferOutcome;
-    if (SetRemoteDate && !m_abort)
-        m_run.DateKept = KeepLocalDate(e);
     if (MoveSource) {
         const qint64 sourceSize = QFileInfo(LocalFile).size();
         const qint64 targetSize = !m_abort && UploadTargetExists(e) ? m_run.RemoteSize : -1;
         if (!TargetWhole(targetSize, sourceSize, resume))
             return woIncomplete;
+    }
+    if (SetRemoteDate && !m_abort) {
+        m_run.DateKept = KeepLocalDate(e);
+        // Else the time the server gave the file, by which a later comparison knows the pair.
+        if (!m_run.DateKept && !m_abort)
+            ReadRemoteDate(e);
     }
     return woUploaded;
 }
@@ -501,6 +506,15 @@ bool TThreadItem::KeepLocalDate(TFtpCli &e)
             m_state.DatesRefused |= way.Bit;
     }
     return false;
+}
+
+void TThreadItem::ReadRemoteDate(TFtpCli &e)
+{
+    m_run.RemoteDate = -1.0;
+    if (e.Features().Mdtm && e.Command("MDTM " + RemoteFile, {213}))
+        m_run.RemoteDate = MdtmDays(e.LastReply().mid(4, 14));
+    else if (!FactsCheck(e))
+        ListTarget(e);
 }
 
 // Whether the source of a move may go: the target has the source's size. Where sizes cannot

@@ -37,7 +37,8 @@ struct TWorkerReport {
     qint64 BytesDone = 0;
     double ElapsedSeconds = 0;
     qint64 RemoteSize = -1;
-    double RemoteDate = -1.0;
+    double RemoteDate = -1.0;  // of an upload that set no time: the remote file's after it
+    bool DateKept = false;     // the uploaded file took the local file's time
 };
 Q_DECLARE_METATYPE(TWorkerReport)
 
@@ -159,6 +160,7 @@ private:
     bool Transfer(TFtpCli &engine, bool upload, bool resume, qint64 from);
     bool TargetWhole(qint64 targetSize, qint64 sourceSize, bool resumed);
     bool KeepLocalDate(TFtpCli &engine);
+    void ReadRemoteDate(TFtpCli &engine);
     bool ListTarget(TFtpCli &engine);  // Dir of RemoteFile; fills RemoteSize/RemoteDate
     void Note(TFtpCli &engine);
     void EmitProgress(bool force);

@@ -1,5 +1,6 @@
 // The transfer worker against the scripted fake server: log-in by every proxy scheme, the
 // size checks and the overwrite rule, abort, and the folder search's handling of names.
+#include "daycount.h"
 #include "tfakeftpserver.h"
 #include "tftpcli.h"
 #include "workerrun.h"
@@ -152,7 +153,7 @@ private slots:
 
     // An upload that keeps its date tries the ways to set a remote file's time in order, each
     // only where it may work, and stops at the first the server takes; none taken leaves the
-    // upload done all the same.
+    // upload done all the same, with the time the server gave the file.
     void uploadKeepsLocalDate_data()
     {
         QTest::addColumn<QByteArray>("features");
@@ -169,6 +170,9 @@ private slots:
             << QList<QByteArray>{mfmt, mdtm, site};
         QTest::newRow("nothing taken") << QByteArray() << QList<QByteArray>{"", "", "500 no"}
                                        << QList<QByteArray>{site};
+        QTest::newRow("nothing taken, MDTM tells the time")
+            << QByteArray(" MDTM\r\n") << QList<QByteArray>{"", "550 no such file", "500 no"}
+            << QList<QByteArray>{mdtm, site, "MDTM /up/f.bin"};
     }
     void uploadKeepsLocalDate()
     {
@@ -193,6 +197,7 @@ private slots:
             if (!replies[i].isEmpty())
                 server.Script(verbs[i], replies[i] + "\r\n");
         }
+        server.Script("MDTM /up/f.bin", "213 20240309081507\r\n");
         server.Script("QUIT", TFakeReply("221 bye\r\n", true));
         TWorkerRun run;
         run.AimAt(server);
@@ -208,6 +213,10 @@ private slots:
                 dated << c;
         }
         QCOMPARE(dated, sent);
+        const bool kept = replies.contains("213 ok") || replies.contains("213 set") || replies.contains("200 ok");
+        QCOMPARE(run.Report.DateKept, kept);
+        if (sent.contains("MDTM /up/f.bin"))
+            QCOMPARE(DaysToDateTime(run.Report.RemoteDate).toUTC(), QDateTime(QDate(2024, 3, 9), QTime(8, 15, 7), Qt::UTC));
     }
 
     void downloadSizeChecks_data()
