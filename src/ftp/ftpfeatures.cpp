@@ -24,6 +24,8 @@ TFtpFeatures ParseFeatures(const QList<QByteArray> &lines)
             f.Size = true;
         else if (name == "MDTM")
             f.Mdtm = true;
+        else if (name == "MFMT")
+            f.Mfmt = true;
         else if (name == "REST")
             f.Rest = args.toUpper().split(' ').contains("STREAM");
         else if (name == "AUTH")

@@ -14,6 +14,7 @@ struct TFtpFeatures {
     bool Prot = false;
     bool Size = false;
     bool Mdtm = false;
+    bool Mfmt = false;  // sets a file's modification time
     bool Rest = false;  // REST STREAM
     QList<QByteArray> MlstFacts;  // lower case, without the "*" that marks the default set
     QList<QByteArray> MlstDefaults;  // those marked "*": what listings carry unless asked otherwise

@@ -42,6 +42,18 @@ bool LockForShareMode(QFile &file, quint16 mode)
         operation = LOCK_SH;
     return operation == 0 || flock(file.handle(), operation | LOCK_NB) == 0;
 }
+// A short write is tried again for the rest: a disk that fills up then says why.
+bool WriteWhole(QIODevice &stream, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 written = stream.write(data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
 }  // namespace
 
 void TCustomFtpCli::FreeOwnStream()
@@ -217,6 +229,13 @@ void TCustomFtpCli::TransferFinalReply()
         return;
     }
     Display("! " + m_xfer.Command + Text(" 失败"));
+    if (m_xfer.Fault != 0) {
+        // Our own failure came first (a full disk, say): the server's reply only answers the
+        // close of the data connection that followed it.
+        m_localFault = m_xfer.FaultIsLocal;
+        FailTransfer(m_xfer.FaultText, m_xfer.Fault);
+        return;
+    }
     EndTransfer(code);
 }
 
@@ -344,7 +363,7 @@ void TCustomFtpCli::DataReadyRead()
             return;
         m_bytesDone += count;
         QIODevice *stream = m_xfer.Stream;
-        if (!stream || stream->write(block.constData(), count) != count) {
+        if (!stream || !WriteWhole(*stream, block.constData(), count)) {
             // The stream says why: the file system's reason, or a listing past its limit.
             const QByteArray why = stream ? Text(": ") + stream->errorString().toUtf8() : QByteArray();
             Display(Text("! 写入本地文件错误"));

@@ -36,6 +36,7 @@ struct TFtpInfo : TConnection {
     bool IsDir = false;
     bool IsUpload = false;
     bool MoveSource = false;  // not stored
+    bool SetRemoteDate = false;  // uploads: the remote file takes the local file's time; not stored
 
     TNameCodec Names() const { return TNameCodec(Charset); }
     QString RemoteText() const { return Names().Decode(RemoteFile); }  // as the user sees it

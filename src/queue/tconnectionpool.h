@@ -37,6 +37,7 @@ struct TIdleConnection {
     std::shared_ptr<TPooledTls> Tls;
     char Type = 0;         // the transfer type set last; 0 when not known
     TFtpFeatures Features; // what the server announced after the log-in
+    quint8 DatesRefused = 0;  // the commands that set a file's time which the server refused
     qint64 Since = 0;      // put aside at this reading of the pool's clock (ms)
     qint64 IdleMs = 0;     // how long it lay idle, set when it is taken
 };

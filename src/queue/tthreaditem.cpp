@@ -224,6 +224,7 @@ void TThreadItem::RunItem()
     report.ElapsedSeconds = m_run.ElapsedSeconds;
     report.RemoteSize = m_run.RemoteSize;
     report.RemoteDate = m_run.RemoteDate;
+    report.DateKept = m_run.DateKept;
     {
         QMutexLocker lock(&m_engineMutex);
         m_engine = nullptr;
@@ -273,8 +274,10 @@ bool TThreadItem::LogIn(TFtpCli &e)
 
 bool TThreadItem::Connect(TFtpCli &e)
 {
-    if (!Pool)
+    if (!Pool) {
+        m_state = TIdleConnection();
         return LogIn(e) && ReadFeatures(e);
+    }
     if (const auto idle = Pool->Take(Connection); idle && Resume(e, *idle))
         return true;
     // Counted from the start, so that a worker refused meanwhile knows this one may succeed.
@@ -452,8 +455,85 @@ qint32 TThreadItem::Upload(TFtpCli &e)
 
     if (exists && ReplaceMode == 0)
         return woSkipped;
-    const bool resume = exists && ReplaceMode == 3;
-    return Transfer(e, true, resume, resume ? m_run.RemoteSize : 0) ? woUploaded : m_run.TransferOutcome;
+    // A target longer than the source is no part of it: resuming would send nothing and call
+    // the other file done. It is overwritten from the start instead.
+    const bool resume = exists && ReplaceMode == 3 && m_run.RemoteSize <= m_run.LocalSize;
+    if (!Transfer(e, true, resume, resume ? m_run.RemoteSize : 0))
+        return m_run.TransferOutcome;
+    if (MoveSource) {
+        const qint64 sourceSize = QFileInfo(LocalFile).size();
+        const qint64 targetSize = !m_abort && UploadTargetExists(e) ? m_run.RemoteSize : -1;
+        if (!TargetWhole(targetSize, sourceSize, resume))
+            return woIncomplete;
+    }
+    if (SetRemoteDate && !m_abort) {
+        m_run.DateKept = KeepLocalDate(e);
+        // Else the time the server gave the file, by which a later comparison knows the pair.
+        if (!m_run.DateKept && !m_abort)
+            ReadRemoteDate(e);
+    }
+    return woUploaded;
+}
+
+// Gives the uploaded file the local file's modification time (UTC), by the first command the
+// server takes: MFMT where announced, MDTM with a time (vsftpd), SITE UTIME (ProFTPD). One the
+// server refused is not tried again on this connection.
+bool TThreadItem::KeepLocalDate(TFtpCli &e)
+{
+    const QDateTime modified = QFileInfo(LocalFile).lastModified().toUTC();
+    if (!modified.isValid())
+        return false;
+    const QByteArray stamp = modified.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+    struct TWay {
+        quint8 Bit;
+        bool Offered;
+        QByteArray Command;
+        QList<int> Accepted;
+    };
+    const TWay ways[] = {
+        {1, e.Features().Mfmt, "MFMT " + stamp + ' ' + RemoteFile, {213}},
+        {2, e.Features().Mdtm, "MDTM " + stamp + ' ' + RemoteFile, {213}},
+        {4, true, "SITE UTIME " + RemoteFile + ' ' + stamp + ' ' + stamp + ' ' + stamp + " UTC", {200, 250}},
+    };
+    for (const TWay &way : ways) {
+        if (!way.Offered || (m_state.DatesRefused & way.Bit))
+            continue;
+        if (m_abort || !e.IsConnected())
+            return false;
+        if (e.Command(way.Command, way.Accepted))
+            return true;
+        if (e.IsConnected() && !e.TimedOut())
+            m_state.DatesRefused |= way.Bit;
+    }
+    return false;
+}
+
+void TThreadItem::ReadRemoteDate(TFtpCli &e)
+{
+    m_run.RemoteDate = -1.0;
+    if (e.Features().Mdtm && e.Command("MDTM " + RemoteFile, {213}))
+        m_run.RemoteDate = MdtmDays(e.LastReply().mid(4, 14));
+    else if (!FactsCheck(e))
+        ListTarget(e);
+}
+
+// Whether the source of a move may go: the target has the source's size. Where sizes cannot
+// be compared (ASCII changes line ends, or the size is unknown), only a transfer from the first
+// byte that the server confirmed counts.
+bool TThreadItem::TargetWhole(qint64 targetSize, qint64 sourceSize, bool resumed)
+{
+    const bool known = targetSize >= 0 && sourceSize >= 0;
+    if (!resumed && (!Binary || !known))
+        return true;
+    if (known && targetSize == sourceSize)
+        return true;
+    if (known) {
+        m_run.LastError = QStringLiteral("目标文件 %1 字节, 源文件 %2 字节: 源文件未删除").arg(targetSize).arg(sourceSize);
+    } else {
+        m_run.LastError = QStringLiteral("无法确认目标文件完整: 源文件未删除");
+        m_run.Permanent = true;  // asking again learns no more
+    }
+    return false;
 }
 
 // Moves the file, from `from` when resuming; true when it ended with 226, else
@@ -474,7 +554,10 @@ bool TThreadItem::Transfer(TFtpCli &e, bool upload, bool resume, qint64 from)
     m_run.TransferOutcome = !ok || m_abort ? woFailed : woIncomplete;
     // No such file, no permission, a name the server will not take: asking again changes nothing.
     const int code = e.FailureCode();
-    m_run.Permanent = !ok && !m_abort && !e.LocalFault() && (code == 550 || code == 553);
+    // Nor does a local file the disk refused to take further (full, over quota, too large):
+    // the bytes were counted before the write that failed.
+    const bool diskRefused = !upload && e.LocalFault() && e.BytesDone() > 0;
+    m_run.Permanent = !ok && !m_abort && (diskRefused || (!e.LocalFault() && (code == 550 || code == 553)));
     return ok && !m_abort && e.ReplyCode() == 226;
 }
 
@@ -484,6 +567,14 @@ static bool LocalNameTooLong(const QString &path)
     const QByteArray encoded = QFile::encodeName(path);
     const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
     return name.size() > NAME_MAX || encoded.size() >= PATH_MAX;
+}
+
+// The file a failed download opened and left without a byte.
+static void RemoveIfEmpty(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isFile() && !info.isSymLink() && info.size() == 0)
+        QFile::remove(path);
 }
 
 qint32 TThreadItem::Download(TFtpCli &e)
@@ -508,7 +599,12 @@ qint32 TThreadItem::Download(TFtpCli &e)
 
     if (m_run.LocalSize > 0 && ReplaceMode == 0)
         return woSkipped;
-    const bool resume = m_run.LocalSize > 0 && ReplaceMode == 3;
+    // A local file longer than the remote one is no part of it: it is replaced, not resumed.
+    const bool resume = m_run.LocalSize > 0 && ReplaceMode == 3 &&
+                        (m_run.RemoteSize < 0 || m_run.LocalSize <= m_run.RemoteSize);
+    // A download that fails takes away the empty file it made, never one that was there.
+    const QFileInfo before(LocalFile);
+    const bool existed = before.exists() || before.isSymLink();
     // An overwrite goes to a new file beside the old one, which it replaces only when complete.
     std::unique_ptr<QTemporaryFile> fresh;
     if (m_run.LocalSize > 0 && !resume) {
@@ -520,8 +616,13 @@ qint32 TThreadItem::Download(TFtpCli &e)
             e.LocalFile = fresh->fileName();
         }
     }
+    const auto failed = [&](qint32 outcome) {
+        if (!existed && !fresh)
+            RemoveIfEmpty(LocalFile);
+        return outcome;
+    };
     if (!Transfer(e, false, resume, resume ? m_run.LocalSize : 0))
-        return m_run.TransferOutcome;
+        return failed(m_run.TransferOutcome);
     // A 226 after fewer bytes than the server announced is a broken transfer, not a short
     // file; in ASCII mode the line ends change the count, so only binary ones are held to it.
     // The listing may be older than the file: then the server's SIZE decides.
@@ -529,7 +630,7 @@ qint32 TThreadItem::Download(TFtpCli &e)
         m_run.RemoteSize = e.RemoteSize();
     if (Binary && m_run.RemoteSize >= 0 && m_run.Position < m_run.RemoteSize) {
         m_run.LastError = QStringLiteral("下载不完整: 收到 %1 字节, 服务器报告 %2 字节").arg(m_run.Position).arg(m_run.RemoteSize);
-        return woIncomplete;
+        return failed(woIncomplete);
     }
     if (fresh && e.LocalFile != LocalFile) {
         if (::rename(QFile::encodeName(e.LocalFile).constData(), QFile::encodeName(LocalFile).constData()) != 0) {
@@ -540,6 +641,8 @@ qint32 TThreadItem::Download(TFtpCli &e)
         fresh->setAutoRemove(false);
     }
     if (m_kind == kDownloadMove) {
+        if (!TargetWhole(QFileInfo(LocalFile).size(), m_run.RemoteSize, resume))
+            return woIncomplete;
         e.RemoteFile = RemoteFile;
         e.Dele();
     }

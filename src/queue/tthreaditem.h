@@ -37,7 +37,8 @@ struct TWorkerReport {
     qint64 BytesDone = 0;
     double ElapsedSeconds = 0;
     qint64 RemoteSize = -1;
-    double RemoteDate = -1.0;
+    double RemoteDate = -1.0;  // of an upload that set no time: the remote file's after it
+    bool DateKept = false;     // the uploaded file took the local file's time
 };
 Q_DECLARE_METATYPE(TWorkerReport)
 
@@ -82,6 +83,10 @@ public:
     quint8 ReplaceMode = 3;
     bool Binary = false;
     bool KeepDates = true;  // a download asks for the remote file's date (MDTM) only when kept
+    // The source goes once the item is done: the target is checked to be whole first.
+    bool MoveSource = false;
+    // An upload gives the remote file the local file's modification time, where the server lets it.
+    bool SetRemoteDate = false;
     qint64 ListedSize = -1;  // a download's size from the folder listing; -1 unknown
     qint32 TimeOut = 60;    // seconds
     qint32 TimeOutMs = 0;   // when above 0, replaces TimeOut (tests)
@@ -153,6 +158,9 @@ private:
     qint32 Download(TFtpCli &engine);
     qint32 Search(TFtpCli &engine);
     bool Transfer(TFtpCli &engine, bool upload, bool resume, qint64 from);
+    bool TargetWhole(qint64 targetSize, qint64 sourceSize, bool resumed);
+    bool KeepLocalDate(TFtpCli &engine);
+    void ReadRemoteDate(TFtpCli &engine);
     bool ListTarget(TFtpCli &engine);  // Dir of RemoteFile; fills RemoteSize/RemoteDate
     void Note(TFtpCli &engine);
     void EmitProgress(bool force);
@@ -174,6 +182,7 @@ private:
         bool ListedLink = false;  // the listed target is a symbolic link
         bool Permanent = false;
         bool LocalFailure = false;  // failed on the local side after the engine was done
+        bool DateKept = false;      // the uploaded file took the local file's time
         QString LastError;
         qint64 BytesDone = 0;
         qint64 Position = 0;

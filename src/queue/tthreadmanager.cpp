@@ -224,6 +224,8 @@ void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot, TThreadItem *
     w->TimeOutMs = WorkerTimeOutMs;
     w->SpeedLimit = f.IsUpload ? m_uploadLimit : m_downloadLimit;
     w->KeepDates = KeepsDates();
+    w->MoveSource = HasItemFlag(item->ItemFlags, ikMove);
+    w->SetRemoteDate = f.IsUpload && f.SetRemoteDate && KeepsDates();
     item->Worker = w;
 
     emit OnWorkerStart(MakeInfo(item));

@@ -19,6 +19,16 @@ struct TOptions;
 
 Q_DECLARE_METATYPE(TTMInfo)
 
+// An upload whose remote copy kept the upload's own time (the server sets no times): what a
+// later comparison needs to know the pair unchanged since.
+struct TUploadedDates {
+    QString Host, Port, UserName;
+    QByteArray RemoteFile;
+    qint64 Size = -1;
+    double LocalDate = -1.0;   // of the local file right after the upload
+    double RemoteDate = -1.0;  // as the server gave it right after the upload
+};
+
 // The item lists a view may show, and what changed in one of their items.
 enum class TItemListKind { Queue, Uploaded, Downloaded };
 enum class TItemField { Size, Progress, Speed, Status };
@@ -86,6 +96,8 @@ public:
     // A worker's progress: position in the file and bytes of this attempt. Sets the item's
     // percentage, and its speed text once a whole second has passed.
     void ShowProgress(qint32 itemNo, qint64 position, qint64 bytesDone);
+    // Uploads that asked to keep their times and could not, the latest per remote file.
+    const std::vector<TUploadedDates> &UploadedDates() const { return m_uploadedDates; }
     bool MoveTreeEmpty(bool local) const { return (local ? m_localMoves : m_remoteMoves).empty(); }
     // Closes the kept connections that no worker uses (the browsing session disconnected).
     void CloseIdleConnections() { m_pool->CloseIdle(0); }
@@ -148,6 +160,7 @@ private:
     void ForAffected(int row, const std::function<void(TItemInfo *)> &action);
     bool KeepsDates() const;  // downloads take the remote file's date
     void SetLocalDates(const TItemInfo *item);
+    void RememberUploadedDates(const TItemInfo &item, double remoteDate);
     QString LocalPathFor(const TItemInfo &search, const QByteArray &remotePath, bool *ok) const;
     TTMInfo MakeInfo(const TItemInfo *item, qint64 bytes = 0) const;
     void AddMove(TMoveList &tree, const QByteArray &name, bool folder, bool local);
@@ -180,6 +193,7 @@ private:
     int m_uploadLimit = -1, m_downloadLimit = -1;
     std::deque<TTMInfo> m_pendingCompletions;
     TMoveList m_remoteMoves, m_localMoves;
+    std::vector<TUploadedDates> m_uploadedDates;
     std::shared_ptr<TConnectionPool> m_pool = std::make_shared<TConnectionPool>();
     QTimer m_retryTimer;
     QElapsedTimer m_clock;

@@ -8,6 +8,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 #include <algorithm>
 
@@ -43,6 +44,8 @@ void TThreadManager::WorkerResult(const TWorkerReport &report)
         item->Seconds += report.ElapsedSeconds;
         if (report.RemoteDate > 0)
             item->FtpInfo.RemoteDate = report.RemoteDate;
+        if (report.Outcome == woUploaded && item->FtpInfo.SetRemoteDate && !report.DateKept && report.RemoteDate > 0)
+            RememberUploadedDates(*item, report.RemoteDate);
         const TTMInfo info = MakeInfo(item, item->BytesDone);
         HandleOutcome(item, report.Outcome);
         emit OnWorkerEnd(info);
@@ -230,6 +233,20 @@ void TThreadManager::SetLocalDates(const TItemInfo *item)
     const qint64 seconds = FloorDiv(ms, 1000);
     const timespec times[2] = {{0, UTIME_NOW}, {time_t(seconds), long((ms - seconds * 1000) * 1000000)}};
     ::utimensat(AT_FDCWD, QFile::encodeName(item->FtpInfo.LocalFile).constData(), times, 0);
+}
+
+void TThreadManager::RememberUploadedDates(const TItemInfo &item, double remoteDate)
+{
+    const TFtpInfo &f = item.FtpInfo;
+    const QFileInfo local(f.LocalFile);
+    TUploadedDates dates{f.Host, f.Port, f.UserName, f.RemoteFile, local.size(), DateTimeToDays(local.lastModified()), remoteDate};
+    const auto same = std::find_if(m_uploadedDates.begin(), m_uploadedDates.end(), [&](const TUploadedDates &d) {
+        return d.RemoteFile == dates.RemoteFile && d.Host == dates.Host && d.Port == dates.Port && d.UserName == dates.UserName;
+    });
+    if (same != m_uploadedDates.end())
+        *same = dates;
+    else
+        m_uploadedDates.push_back(dates);
 }
 
 void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)

@@ -134,6 +134,34 @@ QString SyncStatusText(const TSyncRow &row, TSyncMode mode)
     return date;
 }
 
+void ApplyUploadedPairs(const std::vector<TSyncEntry> &local, std::vector<TSyncEntry> &remote,
+                        const std::vector<TUploadedPair> &pairs)
+{
+    QHash<QByteArray, const TSyncEntry *> locals;
+    for (const TSyncEntry &e : local) {
+        if (!e.IsDir && !e.IsLink)
+            locals.insert(e.Name, &e);
+    }
+    QHash<QByteArray, TSyncEntry *> remotes;
+    for (TSyncEntry &e : remote) {
+        if (!e.IsDir)
+            remotes.insert(e.Name, &e);
+    }
+    for (const TUploadedPair &pair : pairs) {
+        const TSyncEntry *l = locals.value(pair.Name);
+        TSyncEntry *r = remotes.value(pair.Name);
+        if (!l || !r || l->Size != pair.Size || r->Size != pair.Size)
+            continue;
+        // A local time passes through the pane's two-second steps; a listed one may too.
+        const TDatePrecision remoteUnit = std::max(r->Precision, TDatePrecision::Minute);
+        if (CompareDates(l->Date, TDatePrecision::Minute, pair.LocalDate, TDatePrecision::Minute) == 0 &&
+            CompareDates(r->Date, remoteUnit, pair.RemoteDate, remoteUnit) == 0 && l->Date >= 0 && r->Date >= 0) {
+            r->Date = l->Date;
+            r->Precision = l->Precision;
+        }
+    }
+}
+
 int CompareDates(double a, TDatePrecision pa, double b, TDatePrecision pb)
 {
     if (a < 0 || b < 0)

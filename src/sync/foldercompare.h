@@ -65,6 +65,21 @@ std::vector<TSyncRow> CompareFolders(const std::vector<TSyncEntry> &local, const
 // The row's information text as the window shows it.
 QString SyncStatusText(const TSyncRow &row, TSyncMode mode);
 
+// A file uploaded whose remote copy could not take the local file's time: both times and the
+// size right after the upload.
+struct TUploadedPair {
+    QByteArray Name;  // in the server's form, as the remote entry lists it
+    qint64 Size = -1;
+    double LocalDate = -1.0;
+    double RemoteDate = -1.0;
+};
+
+// Dates a remote entry like its local one while neither changed since they were uploaded as a
+// pair (the same size, the local time to the minute, the remote one at the listing's precision),
+// so the upload's own time does not read as newer.
+void ApplyUploadedPairs(const std::vector<TSyncEntry> &local, std::vector<TSyncEntry> &remote,
+                        const std::vector<TUploadedPair> &pairs);
+
 // -1, 0 or 1 as `a` is older than, as old as or newer than `b`, compared at the coarser
 // of their two precisions; 0 when either date is unknown.
 int CompareDates(double a, TDatePrecision pa, double b, TDatePrecision pb);

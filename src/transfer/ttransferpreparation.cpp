@@ -45,6 +45,7 @@ TFtpInfo TTransferPreparation::NewItem(int flags) const
     f.ServerResumes = m_session.ResumeSupported();
     f.ReplaceMode = quint8((flags & tfOverwrite) ? 1 : m_options.ReplaceMode);
     f.MoveSource = (flags & tfMove) != 0;
+    f.SetRemoteDate = (flags & tfKeepDates) != 0;
     return f;
 }
 

@@ -13,8 +13,9 @@ class TThreadManager;
 struct TOptions;
 
 // Hand-over flags of a preparation; without the start flag of their direction items are only
-// queued. With tfOverwrite the items replace their targets whatever the overwrite setting.
-enum TTransferFlag { tfStartUploads = 1, tfStartDownloads = 2, tfMove = 4, tfOverwrite = 8 };
+// queued. With tfOverwrite the items replace their targets whatever the overwrite setting; with
+// tfKeepDates uploaded files take their local files' times where the options keep dates.
+enum TTransferFlag { tfStartUploads = 1, tfStartDownloads = 2, tfMove = 4, tfOverwrite = 8, tfKeepDates = 16 };
 
 // Where a transfer is prepared from: the folders the two panes show and the session's site.
 struct TTransferOrigin {

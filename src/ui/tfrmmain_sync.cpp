@@ -5,12 +5,27 @@
 #include "tfilelistview.h"
 #include "tfrmsync.h"
 #include "tftpmainthread.h"
+#include "tthreadmanager.h"
 #include "ttransferpreparation.h"
 #include "tvirtualfilelistview.h"
 
 #include <QtGui/QAction>
 
 namespace {
+
+// The files of `folder` that uploads left with the upload's own time, by their names there.
+std::vector<TUploadedPair> UploadedPairs(const TThreadManager &manager, const TConnection &site, const QByteArray &folder)
+{
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    std::vector<TUploadedPair> pairs;
+    for (const TUploadedDates &d : manager.UploadedDates()) {
+        const QByteArray name = d.RemoteFile.mid(prefix.size());
+        if (d.Host == site.Host && d.Port == site.Port && d.UserName == site.UserName && d.RemoteFile.startsWith(prefix) &&
+            !name.isEmpty() && !name.contains('/'))
+            pairs.push_back({name, d.Size, d.LocalDate, d.RemoteDate});
+    }
+    return pairs;
+}
 
 QList<TScanItem> PaneRows(const TCustomFileListView *pane)
 {
@@ -36,6 +51,7 @@ void TfrmMain::acSynchronizeExecute()
     TfrmSync dialog(this);
     dialog.SetLocal(LocalFolder(), PaneRows(lvLocal), m_session->Names());
     dialog.SetRemote(lvRemote->RemotePath(), PaneRows(lvRemote));
+    dialog.SetUploadedPairs(UploadedPairs(*m_manager, m_session->Settings, lvRemote->RemotePath()));
 
     // The window hears of a disconnection while it is open.
     const auto disconnected = m_session->OnDisconnected;
@@ -51,8 +67,9 @@ void TfrmMain::acSynchronizeExecute()
 
     // Whatever the overwrite setting, a proposed transfer replaces its target whole: resuming
     // onto a different file would splice two files, skipping would leave the folders apart.
+    // An upload keeps its date, or the next comparison would find the remote copy newer.
     const bool start = result == QDialog::Accepted;
     const TTransferOrigin origin{dialog.RemoteFolder(), dialog.LocalFolder(), m_sessionSite};
-    m_transfers->PrepareUpload(dialog.UploadList(), tfOverwrite | (start ? tfStartUploads : 0), origin);
+    m_transfers->PrepareUpload(dialog.UploadList(), tfOverwrite | tfKeepDates | (start ? tfStartUploads : 0), origin);
     m_transfers->PrepareDownload(dialog.DownloadList(), tfOverwrite | (start ? tfStartDownloads : 0), origin);
 }

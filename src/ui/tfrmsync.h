@@ -32,6 +32,8 @@ public:
     // form `names` gives them on the server.
     void SetLocal(const QString &folder, const QList<TScanItem> &rows, const TNameCodec &names = {});
     void SetRemote(const QByteArray &folder, const QList<TScanItem> &rows);
+    // After both sides: files uploaded earlier whose remote copies kept the upload's time.
+    void SetUploadedPairs(const std::vector<TUploadedPair> &pairs) { ApplyUploadedPairs(m_local, m_remote, pairs); }
     const QString &LocalFolder() const { return m_localFolder; }
     const QByteArray &RemoteFolder() const { return m_remoteFolder; }
 

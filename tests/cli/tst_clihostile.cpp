@@ -89,6 +89,7 @@ private slots:
 
     // The server announces 1000 bytes (by LIST or by SIZE) and ends every transfer early with
     // a 226: each attempt fails, the next resumes where the last stopped, none is reported done.
+    // An attempt that got nothing leaves no empty file behind.
     void shortDownloadFails_data()
     {
         QTest::addColumn<bool>("bySize");
@@ -121,7 +122,7 @@ private slots:
         const QList<QByteArray> sent = server.Commands();
         QCOMPARE(sent.count("RETR /f.bin"), 2);
         QCOMPARE(sent.contains("REST " + QByteArray::number(payload.size())), !payload.isEmpty());
-        QCOMPARE(ReadFile(Local("f.bin")), payload);
+        QCOMPARE(ReadFile(Local("f.bin")), payload.isEmpty() ? QByteArray("<missing>") : payload);
     }
 
     // The retry that gets the rest completes the file.
@@ -288,14 +289,15 @@ private slots:
         QVERIFY(run.Out.isEmpty() || run.Out.contains("0 completed"));
     }
 
-    // Failures on this side are reported as local (exit 1), never as the server's reply; one
-    // that cannot change (a name too long for the file system) is not tried again.
+    // Failures on this side are reported as local (exit 1), never as the server's reply; ones
+    // that a retry cannot cure (a full disk, a name too long for the file system) are not tried
+    // again.
     void localFailures_data()
     {
         QTest::addColumn<bool>("diskFull");
         QTest::addColumn<QByteArray>("message");
         QTest::addColumn<int>("retrieved");
-        QTest::newRow("disk full") << true << QByteArray("写入本地文件错误") << 2;
+        QTest::newRow("disk full") << true << QByteArray("写入本地文件错误") << 1;
         QTest::newRow("name too long") << false << QByteArray("本地文件名过长") << 0;
     }
     void localFailures()

@@ -1,5 +1,6 @@
 // The transfer worker against the scripted fake server: log-in by every proxy scheme, the
 // size checks and the overwrite rule, abort, and the folder search's handling of names.
+#include "daycount.h"
 #include "tfakeftpserver.h"
 #include "tftpcli.h"
 #include "workerrun.h"
@@ -148,6 +149,74 @@ private slots:
             QVERIFY(sent.contains("QUIT"));
         }
         QVERIFY(!sent.contains("SIZE /up/f.bin"));
+    }
+
+    // An upload that keeps its date tries the ways to set a remote file's time in order, each
+    // only where it may work, and stops at the first the server takes; none taken leaves the
+    // upload done all the same, with the time the server gave the file.
+    void uploadKeepsLocalDate_data()
+    {
+        QTest::addColumn<QByteArray>("features");
+        QTest::addColumn<QList<QByteArray>>("replies");  // MFMT, MDTM, SITE
+        QTest::addColumn<QList<QByteArray>>("sent");
+        const QByteArray mfmt = "MFMT 20200504030201 /up/f.bin", mdtm = "MDTM 20200504030201 /up/f.bin",
+                         site = "SITE UTIME /up/f.bin 20200504030201 20200504030201 20200504030201 UTC";
+        QTest::newRow("MFMT") << QByteArray(" MFMT\r\n MDTM\r\n") << QList<QByteArray>{"213 ok", "", ""}
+                              << QList<QByteArray>{mfmt};
+        QTest::newRow("MDTM with a time") << QByteArray(" MDTM\r\n") << QList<QByteArray>{"", "213 set", ""}
+                                          << QList<QByteArray>{mdtm};
+        QTest::newRow("SITE UTIME after refusals")
+            << QByteArray(" MFMT\r\n MDTM\r\n") << QList<QByteArray>{"500 no", "550 no such file", "200 ok"}
+            << QList<QByteArray>{mfmt, mdtm, site};
+        QTest::newRow("nothing taken") << QByteArray() << QList<QByteArray>{"", "", "500 no"}
+                                       << QList<QByteArray>{site};
+        QTest::newRow("nothing taken, MDTM tells the time")
+            << QByteArray(" MDTM\r\n") << QList<QByteArray>{"", "550 no such file", "500 no"}
+            << QList<QByteArray>{mdtm, site, "MDTM /up/f.bin"};
+    }
+    void uploadKeepsLocalDate()
+    {
+        QFETCH(QByteArray, features);
+        QFETCH(QList<QByteArray>, replies);
+        QFETCH(QList<QByteArray>, sent);
+        QTemporaryDir dir;
+        const QString local = dir.filePath(QStringLiteral("f.bin"));
+        WriteFile(local, "data");
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime(QDate(2020, 5, 4), QTime(3, 2, 1), Qt::UTC),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        TFakeFtpServer server;
+        server.Script("USER", "230 in\r\n");
+        server.Script("FEAT", features.isEmpty() ? QByteArray("211 none\r\n") : "211-x\r\n" + features + "211 end\r\n");
+        server.Script("LIST", TFakeReply::Send("150 here\r\n", QByteArray(), "226 ok\r\n"));
+        server.Script("STOR", TFakeReply::Receive("150 go\r\n", "226 stored\r\n"));
+        const char *verbs[] = {"MFMT", "MDTM", "SITE"};
+        for (int i = 0; i < 3; ++i) {
+            if (!replies[i].isEmpty())
+                server.Script(verbs[i], replies[i] + "\r\n");
+        }
+        server.Script("MDTM /up/f.bin", "213 20240309081507\r\n");
+        server.Script("QUIT", TFakeReply("221 bye\r\n", true));
+        TWorkerRun run;
+        run.AimAt(server);
+        run.Worker->LocalFile = local;
+        run.Worker->RemoteFile = "/up/f.bin";
+        run.Worker->SetRemoteDate = true;
+        run.Worker->StartUpload();
+        QVERIFY(run.Wait());
+        QCOMPARE(run.Report.Outcome, qint32(woUploaded));
+        QList<QByteArray> dated;
+        for (const QByteArray &c : server.Commands()) {
+            if (c.startsWith("MFMT") || c.startsWith("MDTM") || c.startsWith("SITE"))
+                dated << c;
+        }
+        QCOMPARE(dated, sent);
+        const bool kept = replies.contains("213 ok") || replies.contains("213 set") || replies.contains("200 ok");
+        QCOMPARE(run.Report.DateKept, kept);
+        if (sent.contains("MDTM /up/f.bin"))
+            QCOMPARE(DaysToDateTime(run.Report.RemoteDate).toUTC(), QDateTime(QDate(2024, 3, 9), QTime(8, 15, 7), Qt::UTC));
     }
 
     void downloadSizeChecks_data()

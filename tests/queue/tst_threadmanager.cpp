@@ -1,6 +1,7 @@
 // The thread manager end to end against pyftpdlib: slots and the waiting list, retries,
 // the queue commands, folder searches, moves, skips, the statistics events and a queue that
 // survives the server's death.
+#include "daycount.h"
 #include "queuefiles.h"
 #include "tfakeftpserver.h"
 #include "tpyftpdserver.h"
@@ -195,6 +196,34 @@ private slots:
         fx.Manager.ProcessQueue();
         QCOMPARE(fx.Starts.size(), 3);
         QVERIFY(fx.WaitIdle());
+    }
+
+    // An upload that was to keep its time on a server that sets none: the manager remembers
+    // both times for a later comparison.
+    void uploadRemembersDates()
+    {
+        QTemporaryDir dir;
+        TFakeFtpServer server;
+        server.Script("USER", "230 in\r\n");
+        server.Script("STOR", TFakeReply::Receive("150 go\r\n", "226 stored\r\n"));
+        server.Script("SITE", "500 no\r\n");
+        server.Script("LIST", TFakeReply::Send("150 here\r\n", "-rw-r--r-- 1 u g 5 Mar  9 09:30 up.txt\r\n", "226 ok\r\n"));
+        server.Script("QUIT", TFakeReply("221 bye\r\n", true));
+        const QString local = dir.filePath(QStringLiteral("up.txt"));
+        QVERIFY(WriteFile(local, "12345"));
+        TFixture fx;
+        TFtpInfo f = ServerItem(m_server, "/d/up.txt", local);
+        f.Port = server.PortText();
+        f.SetRemoteDate = true;
+        fx.Manager.QueueUpload(Tag(QString()), f);
+        QVERIFY(fx.WaitIdle());
+        QVERIFY(fx.Manager.Queue().empty());
+        QCOMPARE(fx.Manager.UploadedDates().size(), size_t(1));
+        const TUploadedDates &d = fx.Manager.UploadedDates().front();
+        QCOMPARE(d.RemoteFile, QByteArray("/d/up.txt"));
+        QCOMPARE(d.Size, qint64(5));
+        QCOMPARE(DaysToDateTime(d.LocalDate), QFileInfo(local).lastModified());
+        QCOMPARE(DaysToDateTime(d.RemoteDate).time(), QTime(9, 30));
     }
 
     // Destroying the manager while workers transfer, log in or hand over ends them all

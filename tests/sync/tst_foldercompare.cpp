@@ -214,6 +214,37 @@ private slots:
         QCOMPARE(got.join(QLatin1Char(' ')), proposal);
     }
 
+    // A pair uploaded where the server kept the upload's own time: while neither side changed,
+    // a comparison both ways proposes nothing; a change on either side shows again.
+    void uploadedPairs_data()
+    {
+        QTest::addColumn<QString>("localLine");
+        QTest::addColumn<QString>("remoteLine");
+        QTest::addColumn<QString>("proposal");
+        const QString local = QStringLiteral("up.bin 100 2024-03-01T10:00:41"), remote = QStringLiteral("up.bin 100 2024-03-09T08:15");
+        QTest::newRow("unchanged") << local << remote << QString();
+        QTest::newRow("local changed") << QStringLiteral("up.bin 100 2024-03-10T09:00:00") << remote << QStringLiteral("U:up.bin");
+        QTest::newRow("remote changed") << local << QStringLiteral("up.bin 100 2024-03-10T07:00") << QStringLiteral("D:up.bin");
+    }
+    void uploadedPairs()
+    {
+        QFETCH(QString, localLine);
+        QFETCH(QString, remoteLine);
+        QFETCH(QString, proposal);
+        const auto local = Side({localLine}, true);
+        auto remote = Side({remoteLine}, false);
+        // The times right after the upload: the remote one to the second, as MDTM gives it.
+        const TUploadedPair pair{"up.bin", 100, Entry("up.bin 100 2024-03-01T10:00:41", true).Date,
+                                 Entry("up.bin 100 2024-03-09T08:15:07", true).Date};
+        ApplyUploadedPairs(local, remote, {pair});
+        QStringList got;
+        for (const TSyncRow &row : CompareFolders(local, remote, smBoth, TSyncOptions())) {
+            if (row.Action != saNone)
+                got << (row.Action == saUpload ? QStringLiteral("U:") : QStringLiteral("D:")) + QString::fromUtf8(remote.front().Name);
+        }
+        QCOMPARE(got.join(QLatin1Char(' ')), proposal);
+    }
+
     // What a one-way mirror sends, by the row the comparison made.
     void mirrorTransfers_data()
     {

@@ -280,6 +280,23 @@ private slots:
             qWarning("%s", qPrintable(w.MessageLog()->toPlainText()));
         QCOMPARE(Tree(local.path()), expected);
         QCOMPARE(Tree(remote), expected);
+
+        // Settled: uploads kept their local times as downloads kept the remote ones, so a
+        // second comparison proposes nothing (it used to find every upload newer).
+        Find<QAction>(&w, "acRemoteRefresh")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(RowNamed(lvRemote, S("up.bin")) >= 0 && !lvRemote->ScanPending(), 10000);
+        lvLocal->SetPath(local.path() + u'/');
+        QTRY_VERIFY_WITH_TIMEOUT(RowNamed(lvLocal, S("down.bin")) >= 0 && !lvLocal->ScanPending(), 10000);
+        QStringList second;
+        WhenModal([&second](QWidget *window) {
+            Click(window, "rbBoth");
+            second = Shown(*qobject_cast<TfrmSync *>(window));
+            Click(window, "bCancel");
+        });
+        sync->trigger();
+        QCOMPARE(second.size(), 14);
+        for (const QString &row : second)
+            QVERIFY2(row.endsWith(S("|好的，不要传输")), qPrintable(second.join(u'\n')));
     }
 };
 

@@ -58,7 +58,9 @@ QString TQueueListModel::DirectionMark(const TItemInfo &item)
 
 QString TQueueListModel::SizeText(const TItemInfo &item)
 {
-    return FormatSize(0, item.FtpInfo.IsUpload ? item.FtpInfo.LocalSize : item.FtpInfo.RemoteSize);
+    // An unknown size (-1) shows nothing, as its progress does.
+    const qint64 size = item.FtpInfo.IsUpload ? item.FtpInfo.LocalSize : item.FtpInfo.RemoteSize;
+    return size < 0 ? QString() : FormatSize(0, size);
 }
 
 QString TQueueListModel::StatusText(const TItemInfo &item)
