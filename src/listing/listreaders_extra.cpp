@@ -387,6 +387,7 @@ bool ParseOtherForms(const char *line, qsizetype len, TFtpDirEntry &entry, QDate
         [](const char *l, qsizetype n, TFtpDirEntry &e, QDate) { return ParseOs400VariantLine(l, n, e); },
         [](const char *l, qsizetype n, TFtpDirEntry &e, QDate) { return ParseMvsLine(l, n, e); },
         [](const char *l, qsizetype n, TFtpDirEntry &e, QDate) { return ParseSizeFirstVariantLine(l, n, e); },
+        [](const char *l, qsizetype n, TFtpDirEntry &e, QDate) { return ParseUnixNoDateLine(l, n, e); },
     };
     for (const TReader reader : kReaders) {
         TFtpDirEntry e;
