@@ -430,10 +430,18 @@ bool ParseListLine(const char *line, qsizetype len, TFtpDirEntry &entry, QDate t
 
 bool ParseDirLine(const char *line, qsizetype len, TFtpDirInfo &info, QDate today)
 {
+    TDayOrder order;
+    return ParseDirLine(line, len, info, today, order);
+}
+
+bool ParseDirLine(const char *line, qsizetype len, TFtpDirInfo &info, QDate today, TDayOrder &order)
+{
     info = TFtpDirInfo();
+    order = TDayOrder::None;
     TFtpDirEntry e;
     if (!ParseListLine(line, len, e, today))
         return false;
+    order = e.Date.Order;
 
     info.Name = std::move(e.Name);
     info.IsDir = e.IsDir;

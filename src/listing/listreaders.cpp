@@ -177,6 +177,7 @@ bool ParseOs400Line(const char *line, qsizetype len, TFtpDirEntry &e)
     const auto date = next();
     if (!date || !ParseListDate(*date, e.Date))
         return false;
+    e.Date.Order = SlashDateOrder(*date);
     const auto time = next();
     if (!time || !ParseListTime(*time, e.Date))
         return false;

@@ -307,6 +307,7 @@ bool ParseOs400VariantLine(const char *line, qsizetype len, TFtpDirEntry &e)
     if (!date || !time || !type || !ParseLooseDate(*date, e.Date) || !ReadOs400Time(*time, e.Date) ||
         !type->starts_with('*'))
         return false;
+    e.Date.Order = SlashDateOrder(*date);
     TListSlice name = RestOfLine(line, len, pos);
     if (name.ends_with('/')) {
         name.remove_suffix(1);

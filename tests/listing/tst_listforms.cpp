@@ -6,6 +6,9 @@
 #include "tlistingstream.h"
 #include "listrows.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace ListRows;
 
 namespace {
@@ -358,6 +361,37 @@ private slots:
         Reject("day 32", "QSYS  18432 32/04/99 16:36:29 *DIR  QDOC/");
     }
     void os400Lines() { CheckLine(Os400AnyReader); }
+
+    // "04/05/99" is month first unless another line of the listing shows a day first.
+    void os400DateOrderFollowsTheListing_data()
+    {
+        QTest::addColumn<QByteArray>("listing");
+        QTest::addColumn<QDate>("ambiguous");
+        const QByteArray line = "QSYS  1 04/05/99 10:00:00 *STMF  a\r\n";
+        QTest::newRow("alone") << line << QDate(1999, 4, 5);
+        QTest::newRow("day first after it") << line + "QSYS  1 15/04/99 10:00:00 *STMF  b\r\n" << QDate(1999, 5, 4);
+        QTest::newRow("day first before it") << "QSYS  1 31/12/99 10:00:00 *STMF  b\r\n" + line << QDate(1999, 5, 4);
+        QTest::newRow("month first") << line + "QSYS  1 04/15/99 10:00:00 *STMF  b\r\n" << QDate(1999, 4, 5);
+        QTest::newRow("both orders") << line + "QSYS  1 15/04/99 10:00:00 *STMF  b\r\n"
+                                              "QSYS  1 04/15/99 10:00:00 *STMF  c\r\n"
+                                     << QDate(1999, 4, 5);
+        QTest::newRow("a unix line does not tell") << line + "-rw-r--r-- 1 u g 1 15/04/99 10:00 b\r\n"
+                                                   << QDate(1999, 4, 5);
+    }
+
+    void os400DateOrderFollowsTheListing()
+    {
+        QFETCH(QByteArray, listing);
+        QFETCH(QDate, ambiguous);
+        const TListing got = ParseListing(listing, kToday);
+        QVERIFY(got.Unreadable.isEmpty());
+        const auto entry = std::find_if(got.Entries.begin(), got.Entries.end(),
+                                        [](const TFtpDirInfo &info) { return info.Name == "a"; });
+        QVERIFY(entry != got.Entries.end());
+        const QDate epoch(1899, 12, 30);
+        QCOMPARE(epoch.addDays(qint64(entry->ModTime)), ambiguous);
+        QCOMPARE(qRound((entry->ModTime - std::floor(entry->ModTime)) * 1440), 600);  // 10:00 stays
+    }
 
     void dosLines_data()
     {
