@@ -3,6 +3,7 @@
 #include "daycount.h"
 #include "mlsdparser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -126,6 +127,28 @@ void TListingParser::ParseFacts(QByteArrayView line)
     } else if (info.Name.isEmpty()) {  // not the current or parent folder's entry
         m_listing.Unreadable.append(line.toByteArray());
     }
+}
+
+bool IsListingFrameLine(QByteArrayView line)
+{
+    const QByteArrayView t = line.trimmed();
+    if (t.startsWith("total ") && t.size() > 6 && t[6] >= '0' && t[6] <= '9')
+        return true;  // Unix
+    static constexpr const char *kStarts[] = {
+        "Total of ", "Grand total of ", "Directory ",             // VMS
+        "Volume in drive ", "Volume Serial Number ",              // DOS
+        "Volume Unit ",                                           // MVS
+    };
+    for (const char *start : kStarts) {
+        if (t.startsWith(start))
+            return true;
+    }
+    if (t.contains("File(s)") || t.contains("Dir(s)") || (t.startsWith("Name ") && t.contains("VV.MM")))
+        return true;
+    if (t.startsWith("size ") && t.endsWith(" name"))
+        return true;  // VxWorks
+    // A rule of dashes under a header.
+    return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](char c) { return c == '-' || c == ' '; });
 }
 
 TListing ParseListing(QByteArrayView text, QDate today, TListingFormat format)

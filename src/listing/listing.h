@@ -49,5 +49,9 @@ private:
     TListing m_listing;
 };
 
+// True for a line that frames the entries of its layout (a total, a header, a file count, a
+// rule): no entry, yet nothing the parser failed to read either.
+bool IsListingFrameLine(QByteArrayView line);
+
 // `today` as for ParseDirLine.
 TListing ParseListing(QByteArrayView text, QDate today = {}, TListingFormat format = TListingFormat::List);

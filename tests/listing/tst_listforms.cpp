@@ -498,6 +498,37 @@ private slots:
     }
     void mlsdLines() { CheckLine(ParseMlsdLine); }
 
+    // Lines around the entries are no entries, yet no failure to read either.
+    void frameLines_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("frame");
+        QTest::newRow("unix total") << QByteArray("total 1234") << true;
+        QTest::newRow("vms header") << QByteArray("Directory DKA0:[SMITH]") << true;
+        QTest::newRow("vms total") << QByteArray("Total of 3 files, 8/12 blocks.") << true;
+        QTest::newRow("vms grand total") << QByteArray("Grand total of 2 directories, 10 files.") << true;
+        QTest::newRow("dos volume") << QByteArray(" Volume in drive C has no label.") << true;
+        QTest::newRow("dos folder header") << QByteArray(" Directory of C:\\inetpub") << true;
+        QTest::newRow("dos file count") << QByteArray("               2 File(s)          1,234 bytes") << true;
+        QTest::newRow("dos free space") << QByteArray("               3 Dir(s)  12,345 bytes free") << true;
+        QTest::newRow("mvs header") << QByteArray("Volume Unit    Referred Ext Used Recfm Lrecl BlkSz Dsorg Dsname")
+                                    << true;
+        QTest::newRow("mvs member header") << QByteArray(" Name     VV.MM   Created       Changed      Size") << true;
+        QTest::newRow("vxworks header") << QByteArray("  size          date       time       name") << true;
+        QTest::newRow("vxworks rule") << QByteArray("--------       ------     ------    --------") << true;
+        QTest::newRow("garbage") << QByteArray("what is this") << false;
+        QTest::newRow("total without a number") << QByteArray("total recall.mkv") << false;
+        QTest::newRow("reply text") << QByteArray("250 Directory send OK.") << false;
+        QTest::newRow("unix line") << QByteArray("-rw-r--r-- 1 u g 1 Foo 31 12:00 a") << false;
+    }
+
+    void frameLines()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, frame);
+        QCOMPARE(IsListingFrameLine(line), frame);
+    }
+
     void looseDates_data()
     {
         QTest::addColumn<QByteArray>("text");
