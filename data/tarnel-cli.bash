@@ -7,7 +7,7 @@ _tarnel_cli()
     local options="-h --help -V --version -v --verbose --passive --active --parallel --retries
         --retry-delay --timeout --limit-down --limit-up --overwrite --resume --skip --ascii --binary
         --auto --move --no-reuse --tls --implicit-tls --tls-trust --proxy-type --proxy --proxy-user --proxy-pass --log --site --password-file
-        --charset -l --long --json --max-list-lines --reverse --delete --only-newer --dry-run --exclude"
+        --charset -l --long --json --max-list-lines --reverse --delete --only-newer --dry-run --exclude --today"
     local valued=" --tls-trust --parallel --retries --retry-delay --timeout --limit-down --limit-up --proxy-type
         --proxy --proxy-user --proxy-pass --log --site --password-file --charset --today --max-list-lines --exclude "
 
@@ -37,7 +37,6 @@ _tarnel_cli()
     done
 
     if [[ $cur == -* ]]; then
-        [[ $command == parse-listing ]] && options="-h --help -V --version --today"
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     elif [[ -z $command ]]; then
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))

@@ -14,8 +14,8 @@ void Complain(const TCliRun &run, const QString &text)
     QTextStream(stderr) << "tarnel-cli " << run.Command << ": " << EscapeControls(text) << '\n';
 }
 
-int PrepareRun(TCliRun &run, const char *command, const char *usage, const QStringList &args,
-               int minArgs, int maxArgs)
+int ParseRunArgs(TCliRun &run, const char *command, const char *usage, const QStringList &args,
+                 int minArgs, int maxArgs)
 {
     run.Command = command;
     QString error;
@@ -37,6 +37,14 @@ int PrepareRun(TCliRun &run, const char *command, const char *usage, const QStri
                                                                               QString::fromUtf8(usage)));
         return ExitUsage;
     }
+    return -1;
+}
+
+int PrepareRun(TCliRun &run, const char *command, const char *usage, const QStringList &args,
+               int minArgs, int maxArgs)
+{
+    if (const int code = ParseRunArgs(run, command, usage, args, minArgs, maxArgs); code >= 0)
+        return code;
     run.Options = LoadCliOptions(run.Cli);
     run.Trust = std::make_shared<TTrustStore>(TrustStoreFileName());
     run.Trust->Load();

@@ -28,6 +28,9 @@ struct TCliRun {
 
 // Parses options and checks the argument count; returns -1 to go on, else the exit code
 // (help printed, or a usage error reported).
+int ParseRunArgs(TCliRun &run, const char *command, const char *usage, const QStringList &args,
+                 int minArgs, int maxArgs);
+// ParseRunArgs, then the profile's options, the trust store and the log file.
 int PrepareRun(TCliRun &run, const char *command, const char *usage, const QStringList &args,
                int minArgs, int maxArgs);
 // Parses a remote argument and, for the first, resolves the server. -1 to go on, else the

@@ -78,6 +78,8 @@ QList<QCommandLineOption> AllOptions()
         flag({QStringLiteral("only-newer")}, "mirror: transfer missing and newer files only."),
         flag({QStringLiteral("dry-run")}, "mirror: print what would be done, change nothing."),
         value("exclude", "mirror: leave out names or relative paths matching GLOB (repeatable).", "GLOB"),
+        value("today", "parse-listing: the date that decides the year of lines showing a time (default: today).",
+              "YYYY-MM-DD"),
     };
 }
 
@@ -214,6 +216,13 @@ bool ParseCliOptions(const QStringList &args, TCliOptions &o, QStringList &posit
     o.OnlyNewer = p.isSet(QStringLiteral("only-newer"));
     o.DryRun = p.isSet(QStringLiteral("dry-run"));
     o.Exclude = p.values(QStringLiteral("exclude"));
+    if (p.isSet(QStringLiteral("today"))) {
+        o.Today = QDate::fromString(p.value(QStringLiteral("today")), Qt::ISODate);
+        if (!o.Today.isValid()) {
+            *error = QStringLiteral("--today wants a date YYYY-MM-DD, not '%1'").arg(p.value(QStringLiteral("today")));
+            return false;
+        }
+    }
     positional = p.positionalArguments();
     return true;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QtCore/QDate>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -41,6 +42,7 @@ struct TCliOptions {
     bool DryRun = false;     // mirror
     QStringList Exclude;     // mirror: globs of names or relative paths
     int MaxListLines = -1;  // a longer listing fails
+    QDate Today;            // parse-listing: decides the year of lines showing a time; invalid for today
     bool Help = false;
     bool Version = false;
 };

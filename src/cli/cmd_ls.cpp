@@ -3,9 +3,11 @@
 #include "commands.h"
 #include "escapedtext.h"
 #include "exitcodes.h"
+#include "listing.h"
 #include "listjson.h"
 #include "tclisession.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -47,7 +49,8 @@ int RunLs(const QStringList &args)
         }
         QByteArray out;
         const TNameCodec &names = session.Session().Names();
-        for (TFtpDirInfo info : session.Session().Listing()->Entries) {
+        const TListing &listing = *session.Session().Listing();
+        for (TFtpDirInfo info : listing.Entries) {
             info.Name = Recode(info.Name, names, TNameCodec());  // the terminal's UTF-8
             if (run.Cli.Json)
                 AppendEntry(out, true, info);
@@ -55,6 +58,11 @@ int RunLs(const QStringList &args)
                 out += LongLine(info);
             else
                 out += EscapeControls(info.Name) + (info.IsDir ? "/\n" : "\n");
+        }
+        if (run.Cli.Json) {
+            const auto skipped = std::count_if(listing.Unreadable.begin(), listing.Unreadable.end(),
+                                               [](const QByteArray &line) { return !IsListingFrameLine(line); });
+            AppendListSummary(out, qsizetype(listing.Entries.size()), qsizetype(skipped));
         }
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
         return std::fflush(stdout) == 0 ? int(ExitSuccess) : int(ExitFailure);

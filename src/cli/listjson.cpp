@@ -5,11 +5,9 @@
 #include <QtCore/QByteArrayView>
 #include <QtCore/QDate>
 
-void AppendJsonString(QByteArray &out, const QByteArray &bytes)
+void AppendJsonString(QByteArray &out, const QByteArray &text)
 {
-    // Names come in the server's code page; bytes that are no UTF-8 are shown as Latin-1.
-    const QByteArray text = QByteArrayView(bytes).isValidUtf8()
-        ? bytes : QString::fromLatin1(bytes).toUtf8();
+    // Bytes that are no UTF-8 stay as they are, as ls shows them.
     out.append('"');
     static const char kHex[] = "0123456789abcdef";
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -59,6 +57,12 @@ void AppendEntry(QByteArray &out, bool ok, const TFtpDirInfo &info)
     }
     const QByteArray when = DateTimeText(info.ModTime);
     out.append(",\"date\":\"").append(when.left(10)).append("\",\"time\":\"").append(when.mid(11)).append("\"}\n");
+}
+
+void AppendListSummary(QByteArray &out, qsizetype entries, qsizetype skipped)
+{
+    out.append("{\"event\":\"summary\",\"entries\":").append(QByteArray::number(entries));
+    out.append(",\"skipped\":").append(QByteArray::number(skipped)).append("}\n");
 }
 
 QByteArray DateTimeText(double modTime)

@@ -197,6 +197,25 @@ bool ParseListDate(TListSlice s, TListDate &date)
     return true;
 }
 
+TDayOrder SlashDateOrder(TListSlice s)
+{
+    const std::size_t first = s.find('/');
+    const std::size_t second = first == TListSlice::npos ? first : s.find('/', first + 1);
+    if (second == TListSlice::npos || first == 0 || first > 2 || second - first - 1 == 0 || second - first - 1 > 2)
+        return TDayOrder::None;
+    const TListSlice a = s.substr(0, first);
+    const TListSlice b = s.substr(first + 1, second - first - 1);
+    if (!IsAllDigits(a) || !IsAllDigits(b))
+        return TDayOrder::None;
+    const int x = ListInt(a);
+    const int y = ListInt(b);
+    if (x < 1 || y < 1 || x > 31 || y > 31 || x == y || (x > 12 && y > 12))
+        return TDayOrder::None;
+    if (x > 12)
+        return TDayOrder::DayFirst;
+    return y > 12 ? TDayOrder::MonthFirst : TDayOrder::Ambiguous;
+}
+
 bool ParseListTime(TListSlice s, TListDate &date)
 {
     const std::size_t n = s.size();

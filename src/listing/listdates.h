@@ -5,6 +5,9 @@
 
 #include <span>
 
+// What a numeric date "a/b/y" tells of its server's order of day and month.
+enum class TDayOrder : qint8 { None, Ambiguous, MonthFirst, DayFirst };
+
 // Date and time of a listing line as written; which parts were read is in HasTime/HasDate.
 struct TListDate {
     qint32 Year = 0;
@@ -14,6 +17,7 @@ struct TListDate {
     qint32 Minute = 0;
     bool HasTime = false;
     bool HasDate = false;
+    TDayOrder Order = TDayOrder::None;  // set where a server may write either order
 };
 
 struct TMonthName {
@@ -29,6 +33,10 @@ int FindMonthName(TListSlice token);
 
 // Numeric dates: year-month-day, day.month.year and month-day-year (or "/"), see the .cpp.
 bool ParseListDate(TListSlice s, TListDate &date);
+
+// The order "a/b/y" shows: day first when a cannot be a month, month first when b cannot,
+// ambiguous when both can and differ; None for any other text.
+TDayOrder SlashDateOrder(TListSlice s);
 
 // "hh:mm" with an optional AM/PM mark after the minutes, in either case.
 bool ParseListTime(TListSlice s, TListDate &date);

@@ -9,8 +9,9 @@ using namespace std::string_view_literals;
 constexpr TMonthName kLocaleMonths[] = {
     // German, Austrian
     {"mär"sv, 3}, {"märz"sv, 3}, {"jän"sv, 1}, {"j\xE4n"sv, 1},
-    // French
+    // French; VMS writes June "JUI" beside July "JUL"
     {"févr"sv, 2}, {"fév"sv, 2}, {"avril"sv, 4}, {"juil"sv, 7}, {"août"sv, 8}, {"déc"sv, 12},
+    {"jui"sv, 6}, {"aou"sv, 8},
     // Portuguese, Norwegian, Catalan, Romanian, Slovenian, Indonesian, Estonian
     {"out"sv, 10}, {"des"sv, 12}, {"març"sv, 3}, {"maig"sv, 5}, {"juny"sv, 6}, {"ag"sv, 8},
     {"ian"sv, 1}, {"iun"sv, 6}, {"iul"sv, 7}, {"avg"sv, 8}, {"agu"sv, 8}, {"jaan"sv, 1},

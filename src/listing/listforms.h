@@ -15,6 +15,9 @@ bool ParseMlsdLine(const char *line, qsizetype len, TFtpDirEntry &entry);
 // CJK dates, three-part dates without a time, sizes with a unit, no link count or owner.
 bool ParseUnixVariantLine(const char *line, qsizetype len, TFtpDirEntry &entry, QDate today = {});
 
+// Unix long listings without a date: rights, link count, owner, maybe a group, size, name.
+bool ParseUnixNoDateLine(const char *line, qsizetype len, TFtpDirEntry &entry);
+
 // VMS with fields left out or in another order, times without seconds or with hundredths,
 // bare owners and sizes in KB.
 bool ParseVmsVariantLine(const char *line, qsizetype len, TFtpDirEntry &entry);

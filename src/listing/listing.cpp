@@ -1,8 +1,27 @@
 #include "listing.h"
 
+#include "daycount.h"
 #include "mlsdparser.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+
+namespace {
+
+// "04/05/99" read month first, turned into the 4th of May.
+void SwapDayAndMonth(double &modTime)
+{
+    if (modTime < 0)
+        return;
+    const double whole = std::floor(modTime);
+    const TCivilDate date = CivilFromDays(qint64(whole) - kUnixEpochDays);
+    double days = 0;
+    if (EncodeListDate(int(date.Year), date.Day, date.Month, days))
+        modTime = days + (modTime - whole);
+}
+
+}  // namespace
 
 TListingParser::TListingParser(QDate today, TListingFormat format)
     : m_today(today.isValid() ? today : ListToday()), m_format(format)
@@ -38,6 +57,12 @@ TListing TListingParser::Finish()
     if (!m_vmsName.isEmpty())
         Parse(m_vmsName);
     m_vmsName.clear();
+    // A server that shows a day above 12 first writes every date day first.
+    if (m_dayFirstSeen && !m_monthFirstSeen) {
+        for (const qsizetype i : std::as_const(m_ambiguousDates))
+            SwapDayAndMonth(m_listing.Entries[std::size_t(i)].ModTime);
+    }
+    m_ambiguousDates.clear();
     m_listing.Format = m_format;
     return std::move(m_listing);
 }
@@ -72,10 +97,23 @@ void TListingParser::Parse(QByteArrayView line)
     if (m_format == TListingFormat::Mlsd)
         return ParseFacts(line);
     TFtpDirInfo info;
-    if (ParseDirLine(line.data(), line.size(), info, m_today))
+    TDayOrder order;
+    if (ParseDirLine(line.data(), line.size(), info, m_today, order)) {
+        NoteDayOrder(order);
         m_listing.Entries.push_back(std::move(info));
-    else if (!info.Name.startsWith('.'))
+    } else if (!info.Name.startsWith('.')) {
         m_listing.Unreadable.append(line.toByteArray());
+    }
+}
+
+void TListingParser::NoteDayOrder(TDayOrder order)
+{
+    switch (order) {
+    case TDayOrder::Ambiguous: m_ambiguousDates.append(qsizetype(m_listing.Entries.size())); break;
+    case TDayOrder::DayFirst: m_dayFirstSeen = true; break;
+    case TDayOrder::MonthFirst: m_monthFirstSeen = true; break;
+    case TDayOrder::None: break;
+    }
 }
 
 void TListingParser::ParseFacts(QByteArrayView line)
@@ -89,6 +127,28 @@ void TListingParser::ParseFacts(QByteArrayView line)
     } else if (info.Name.isEmpty()) {  // not the current or parent folder's entry
         m_listing.Unreadable.append(line.toByteArray());
     }
+}
+
+bool IsListingFrameLine(QByteArrayView line)
+{
+    const QByteArrayView t = line.trimmed();
+    if (t.startsWith("total ") && t.size() > 6 && t[6] >= '0' && t[6] <= '9')
+        return true;  // Unix
+    static constexpr const char *kStarts[] = {
+        "Total of ", "Grand total of ", "Directory ",             // VMS
+        "Volume in drive ", "Volume Serial Number ",              // DOS
+        "Volume Unit ",                                           // MVS
+    };
+    for (const char *start : kStarts) {
+        if (t.startsWith(start))
+            return true;
+    }
+    if (t.contains("File(s)") || t.contains("Dir(s)") || (t.startsWith("Name ") && t.contains("VV.MM")))
+        return true;
+    if (t.startsWith("size ") && t.endsWith(" name"))
+        return true;  // VxWorks
+    // A rule of dashes under a header.
+    return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](char c) { return c == '-' || c == ' '; });
 }
 
 TListing ParseListing(QByteArrayView text, QDate today, TListingFormat format)

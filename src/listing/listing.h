@@ -35,14 +35,23 @@ private:
     void Parse(QByteArrayView line);
 
     void ParseFacts(QByteArrayView line);
+    void NoteDayOrder(TDayOrder order);
+
 
     QDate m_today;
     TListingFormat m_format;
     QSet<QByteArray> m_names;  // MLSD: a name listed twice is kept once
     QByteArray m_pending;  // after the last line end
     QByteArray m_vmsName;  // a VMS name alone on its line, joined if the next line is indented
+    QList<qsizetype> m_ambiguousDates;  // entries dated "a/b/y" that read either way
+    bool m_dayFirstSeen = false;
+    bool m_monthFirstSeen = false;
     TListing m_listing;
 };
+
+// True for a line that frames the entries of its layout (a total, a header, a file count, a
+// rule): no entry, yet nothing the parser failed to read either.
+bool IsListingFrameLine(QByteArrayView line);
 
 // `today` as for ParseDirLine.
 TListing ParseListing(QByteArrayView text, QDate today = {}, TListingFormat format = TListingFormat::List);

@@ -1,8 +1,6 @@
 #include "listdates_extra.h"
 #include "listforms.h"
 
-#include <limits>
-
 using namespace std::string_view_literals;
 
 namespace {
@@ -49,19 +47,33 @@ TListSlice TrimTrailing(TListSlice s, TListSlice chars)
     return s;
 }
 
-// The size text of a Unix line is all digits; one too large for 64 bits reads as 0.
-qint64 UnixSize(TListSlice s)
+// True when the tokens from `pos` on are a month word, a day and a year or time with a name
+// after them: then a number before them is the size, and the number before that the group.
+bool DateFollows(const char *line, qsizetype len, qsizetype pos)
 {
-    qint64 value = 0;
-    for (const char c : s) {
-        if (!IsListDigit(c))
-            return 0;
-        const int digit = c - '0';
-        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
-            return 0;
-        value = value * 10 + digit;
-    }
-    return value;
+    const auto month = NextListToken(line, len, pos);
+    const auto day = NextListToken(line, len, pos);
+    const auto yearOrTime = NextListToken(line, len, pos);
+    if (!month || !day || !yearOrTime || IsListDigit(month->front()) || FindMonthName(*month) == 0)
+        return false;
+    if (day->size() > 2 || !IsAllDigits(*day) || ListInt(*day) < 1 || ListInt(*day) > 31)
+        return false;
+    const bool year = yearOrTime->size() == 4 && IsAllDigits(*yearOrTime);
+    return (year || FindCharN(*yearOrTime, ':') > 0) && NextListToken(line, len, pos).has_value();
+}
+
+// A clock time "h:mm" or "hh:mm" standing after a year; false for anything else.
+bool ReadTimeAfterYear(TListSlice t, TListDate &d)
+{
+    if (t.size() < 4 || t.size() > 5 || t[t.size() - 3] != ':')
+        return false;
+    TListDate time;
+    if (!ParseClockTime(t, time))
+        return false;
+    d.Hour = time.Hour;
+    d.Minute = time.Minute;
+    d.HasTime = true;
+    return true;
 }
 
 // "X-M-Z" or "M-D" (or with "/") of a Unix date token into month part, day part and year.
@@ -145,13 +157,20 @@ bool ApplyDayHalf(TListSlice t, TListDate &d)
     return true;
 }
 
-// "Docs [C:\Users\me\Documents]": the link target in brackets is no part of the name.
+// "Docs [C:\Users\me\Documents]", "Docs -> C:\Docs" or "Docs => C:\Docs": the link target is
+// no part of the name.
 TListSlice WithoutLinkTarget(TListSlice name)
 {
-    if (!name.ends_with(']'))
-        return name;
-    const qsizetype open = qsizetype(name.rfind(" ["sv));
-    return open > 0 ? name.substr(0, std::size_t(open)) : name;
+    if (name.ends_with(']')) {
+        const qsizetype open = qsizetype(name.rfind(" ["sv));
+        return open > 0 ? name.substr(0, std::size_t(open)) : name;
+    }
+    for (const TListSlice arrow : {" -> "sv, " => "sv}) {
+        const std::size_t at = name.find(arrow);
+        if (at != TListSlice::npos && at > 0)
+            return name.substr(0, at);
+    }
+    return name;
 }
 
 }  // namespace
@@ -233,9 +252,14 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
         if (p)
             AppendOwner(e.Owner, *p);
         sizeText = *b;
-        const auto d = next();
+        auto d = next();
         if (!d)
             return false;
+        if (IsListDigit(d->front()) && IsAllDigits(*d) && DateFollows(line, len, pos)) {
+            AppendOwner(e.Owner, sizeText);  // z/VM: "owner 18128 41 Apr 1 2014", 41 the size
+            sizeText = *d;
+            d = next();
+        }
         dateToken = *d;
     } else if (IsAllDigits(*a)) {
         sizeText = *a;
@@ -249,11 +273,12 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
         sizeText = a->substr(start);
         dateToken = *b;
     }
-    e.Size = grouped ? ListNumber(sizeText) : UnixSize(sizeText);
+    e.Size = grouped ? ListNumber(sizeText) : ListSize(sizeText);
 
     int year = 0;
     TListSlice monthPart;
     TListSlice dayPart;
+    bool dayComma = false;  // "Oct 08, 2002 09:47": a time may follow the year
     if (FindCharN(dateToken, '-') >= 0) {
         if (!SplitUnixDate(dateToken, '-', monthPart, dayPart, year))
             return false;
@@ -268,7 +293,14 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
         const auto d = next();
         if (!d)
             return false;
+        dayComma = d->back() == ',';
         dayPart = TrimTrailing(*d, ".,"sv);
+        const qsizetype comma = FindCharN(dayPart, ',');
+        if (comma > 0 && dayPart.size() == std::size_t(comma) + 5 && IsAllDigits(dayPart.substr(std::size_t(comma) + 1))) {
+            year = ListInt(dayPart.substr(std::size_t(comma) + 1));  // "Oct 8,2002"
+            dayPart = dayPart.substr(0, std::size_t(comma));
+            dayComma = true;
+        }
         if (dayPart.empty())
             return false;
     }
@@ -286,7 +318,12 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
     if (e.Date.Month == 0)
         return false;
     e.Date.Day = ListInt(dayPart);
+    if (e.Date.Day < 1 || TrimTrailing(dayPart, ".,"sv).size() > 2)
+        return false;  // no day: a number in the group was taken for the size; the later forms look further
 
+    // ls puts one blank between the time, or the year padded to the time's width, and the name:
+    // the blanks after it belong to the name. Other layouts pad as they like.
+    bool oneBlankGap = false;
     qsizetype sep = FindCharN(*timeToken, ':');
     if (sep < 0)
         sep = FindCharN(*timeToken, '.');
@@ -299,6 +336,7 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
         if (timeToken->size() > 5 && (*timeToken)[std::size_t(sep)] == ':' &&
             FindCharN(timeToken->substr(std::size_t(sep) + 1), ':') >= 0)
             SkipAfterSeconds(line, len, pos, year);
+        oneBlankGap = !twoPart && timeToken->size() == 5 && (*timeToken)[2] == ':';
         if (year == 0)
             year = InferListYear(e.Date.Month, e.Date.Day, today.isValid() ? today : ListToday());
     } else {
@@ -307,15 +345,30 @@ bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &e, QDate today
         year = ListInt(*timeToken);  // older entries show the year instead of the time
         if (timeToken->size() == 2 && year > 0)
             year = ExpandYear(year);  // NetWare prints two digits
+        qsizetype at = pos;
+        const auto time = timeToken->size() == 2 || dayComma ? NextListToken(line, len, at) : std::nullopt;
+        if (time && ReadTimeAfterYear(*time, e.Date)) {
+            pos = at;  // "Feb  3 93 12:00  name", "Oct 08, 2002 09:47 name"
+        } else {
+            const char *t = timeToken->data();
+            oneBlankGap = !twoPart && timeToken->size() == 4 && t - line >= 2 && t[-1] == ' ' && t[-2] == ' ';
+        }
     }
     if (year == 0)
         return false;
     e.Date.Year = year;
 
-    const auto name = next(true);
-    if (!name)
+    TListSlice name;
+    if (oneBlankGap && pos + 1 < len && line[pos] == ' ') {
+        name = ListSlice(line + pos + 1, len - pos - 1);
+        if (name.find_first_not_of(" \t"sv) == TListSlice::npos)
+            return false;
+    } else if (const auto rest = next(true)) {
+        name = *rest;
+    } else {
         return false;
-    e.Name = ToBytes(UnixEntryName(*name, e.IsLink));
+    }
+    e.Name = ToBytes(UnixEntryName(name, e.IsLink));
     e.Date.HasDate = true;
     return true;
 }
@@ -377,10 +430,18 @@ bool ParseListLine(const char *line, qsizetype len, TFtpDirEntry &entry, QDate t
 
 bool ParseDirLine(const char *line, qsizetype len, TFtpDirInfo &info, QDate today)
 {
+    TDayOrder order;
+    return ParseDirLine(line, len, info, today, order);
+}
+
+bool ParseDirLine(const char *line, qsizetype len, TFtpDirInfo &info, QDate today, TDayOrder &order)
+{
     info = TFtpDirInfo();
+    order = TDayOrder::None;
     TFtpDirEntry e;
     if (!ParseListLine(line, len, e, today))
         return false;
+    order = e.Date.Order;
 
     info.Name = std::move(e.Name);
     info.IsDir = e.IsDir;
@@ -398,6 +459,8 @@ bool ParseDirLine(const char *line, qsizetype len, TFtpDirInfo &info, QDate toda
     if (d.HasTime && d.Hour >= 0 && d.Hour <= 23 && d.Minute >= 0 && d.Minute <= 59) {
         const double timeOfDay = (d.Hour * 60 + d.Minute) / 1440.0;
         info.ModTime = hasDate ? days + timeOfDay : timeOfDay;
+    } else if (hasDate && d.HasTime && d.Hour == 24 && d.Minute == 0) {
+        info.ModTime = days + 1;  // 24:00 is midnight at the end of the day
     }
 
     // The pane shows a parent entry of its own; "." and ".." are never entries, of any type.

@@ -33,6 +33,9 @@ struct TFtpDirInfo {
 // True when the line is an entry to show or use; totals, headers, "." and ".." give false.
 bool ParseDirLine(const char *line, qsizetype len, TFtpDirInfo &info, QDate today = {});
 bool ParseDirLine(const QByteArray &line, TFtpDirInfo &info, QDate today = {});
+// Also says what the line's date tells of the server's order of day and month (OS/400 lines
+// "04/05/99" read month first unless the listing shows its server writes the day first).
+bool ParseDirLine(const char *line, qsizetype len, TFtpDirInfo &info, QDate today, TDayOrder &order);
 
 // Tries the layouts in order; the first that accepts the line fills `entry`.
 bool ParseListLine(const char *line, qsizetype len, TFtpDirEntry &entry, QDate today = {});

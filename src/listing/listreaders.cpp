@@ -1,4 +1,5 @@
 // The layouts of the less common servers: EPLF, numeric stat / size-first / OS/2, OS/400, VMS.
+#include "listdates_extra.h"
 #include "listforms.h"
 
 #include <limits>
@@ -176,6 +177,7 @@ bool ParseOs400Line(const char *line, qsizetype len, TFtpDirEntry &e)
     const auto date = next();
     if (!date || !ParseListDate(*date, e.Date))
         return false;
+    e.Date.Order = SlashDateOrder(*date);
     const auto time = next();
     if (!time || !ParseListTime(*time, e.Date))
         return false;
@@ -234,6 +236,8 @@ bool ParseVmsLine(const char *line, qsizetype len, TFtpDirEntry &e)
         return false;
     const TListSlice month = date->substr(dash1 + 1, dash2 - dash1 - 1);
     e.Date.Month = month.size() < 15 ? FindMonthName(month) : 0;
+    if (e.Date.Month == 0)
+        e.Date.Month = FindLocaleMonthName(month);  // "15-JUI-2002" from a French VMS
     if (e.Date.Month == 0)
         return false;
     e.Date.Year = WrittenYear(date->substr(dash2 + 1));

@@ -307,6 +307,7 @@ bool ParseOs400VariantLine(const char *line, qsizetype len, TFtpDirEntry &e)
     if (!date || !time || !type || !ParseLooseDate(*date, e.Date) || !ReadOs400Time(*time, e.Date) ||
         !type->starts_with('*'))
         return false;
+    e.Date.Order = SlashDateOrder(*date);
     TListSlice name = RestOfLine(line, len, pos);
     if (name.ends_with('/')) {
         name.remove_suffix(1);
@@ -387,6 +388,7 @@ bool ParseOtherForms(const char *line, qsizetype len, TFtpDirEntry &entry, QDate
         [](const char *l, qsizetype n, TFtpDirEntry &e, QDate) { return ParseOs400VariantLine(l, n, e); },
         [](const char *l, qsizetype n, TFtpDirEntry &e, QDate) { return ParseMvsLine(l, n, e); },
         [](const char *l, qsizetype n, TFtpDirEntry &e, QDate) { return ParseSizeFirstVariantLine(l, n, e); },
+        [](const char *l, qsizetype n, TFtpDirEntry &e, QDate) { return ParseUnixNoDateLine(l, n, e); },
     };
     for (const TReader reader : kReaders) {
         TFtpDirEntry e;

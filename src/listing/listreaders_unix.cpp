@@ -89,7 +89,7 @@ bool ReadSize(TListSlice t, qint64 &size, TListSlice &ownerPart)
 {
     ownerPart = {};
     if (IsAllDigits(t) || IsGroupedNumber(t)) {
-        size = ListNumber(t);
+        size = IsAllDigits(t) ? ListSize(t) : ListNumber(t);
         return true;
     }
     size = SizeWithUnit(t);
@@ -244,6 +244,23 @@ bool ReadDate(const TTokens &t, int i, TListDate &d, int &end, QDate today)
     return end < t.Count;  // the name follows
 }
 
+// A name that begins like a date no reader took: a month word, a number with date marks, a
+// word and a day, or a clock time anywhere. Such a line is no entry without a date.
+bool LooksLikeDate(const TTokens &t, int i)
+{
+    const TListSlice first = t.Items[i];
+    if (FindAnyMonthName(first) != 0 || (IsListDigit(first.front()) && !IsAllDigits(first)))
+        return true;
+    if (i + 1 < t.Count && DayToken(t.Items[i + 1]) > 0)
+        return true;
+    for (int k = i; k < t.Count; ++k) {
+        TListDate d;
+        if (ParseClockTime(t.Items[k], d))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool IsGroupedNumber(TListSlice t)
@@ -310,6 +327,32 @@ bool ParseUnixVariantLine(const char *line, qsizetype len, TFtpDirEntry &e, QDat
 
     const TListSlice rest = ListSlice(t.Items[end].data(), len - (t.Items[end].data() - line));
     const TListSlice name = UnixEntryName(rest, e.IsLink);
+    e.Name = QByteArray(name.data(), qsizetype(name.size()));
+    return true;
+}
+
+bool ParseUnixNoDateLine(const char *line, qsizetype len, TFtpDirEntry &e)
+{
+    TTokens t;
+    Tokenize(line, len, t);
+    if (t.Count < 5 || !IsRightsToken(t.Items[0]) || !IsAllDigits(t.Items[1]))
+        return false;
+    // Rights, link count, owner, group, size and name; or without the group.
+    const int sizeAt = t.Count >= 6 && IsAllDigits(t.Items[4]) ? 4 : IsAllDigits(t.Items[3]) ? 3 : -1;
+    if (sizeAt < 0 || LooksLikeDate(t, sizeAt + 1))
+        return false;
+    const TListSlice rights = t.Items[0];
+    e.Attributes = QByteArray(rights.data(), qsizetype(rights.size()));
+    e.IsDir = rights[0] == 'd' || rights[0] == 'l';
+    e.IsLink = rights[0] == 'l';
+    for (int i = 2; i < sizeAt; ++i) {
+        if (!e.Owner.isEmpty())
+            e.Owner.append(' ');
+        e.Owner.append(t.Items[i].data(), qsizetype(t.Items[i].size()));
+    }
+    e.Size = ListSize(t.Items[sizeAt]);
+    const TListSlice first = t.Items[sizeAt + 1];
+    const TListSlice name = UnixEntryName(ListSlice(first.data(), len - (first.data() - line)), e.IsLink);
     e.Name = QByteArray(name.data(), qsizetype(name.size()));
     return true;
 }

@@ -52,6 +52,20 @@ qint64 ListNumber(TListSlice s)
     return value;
 }
 
+qint64 ListSize(TListSlice s)
+{
+    qint64 value = 0;
+    for (const char c : s) {
+        if (!IsListDigit(c))
+            return -1;
+        const int digit = c - '0';
+        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+            return -1;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
 int ListInt(TListSlice s)
 {
     const qint64 v = ListNumber(s);

@@ -25,6 +25,9 @@ bool IsAllDigits(TListSlice s);  // true for an empty slice
 // Saturates instead of overflowing.
 qint64 ListNumber(TListSlice s);
 
+// Digits as a size; -1 (unknown) when a byte is no digit or the number does not fit 63 bits.
+qint64 ListSize(TListSlice s);
+
 // ListNumber clamped to the range of the 32-bit date fields.
 int ListInt(TListSlice s);
 

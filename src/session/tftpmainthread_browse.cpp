@@ -126,6 +126,10 @@ void TFtpMainThread::DirFinished()
             return;
         m_parsedListing = m_listing->Finish();
         if (m_logReplies) {
+            for (const QByteArray &line : m_parsedListing->Unreadable) {
+                if (!IsListingFrameLine(line))
+                    Info(QStringLiteral("无法解析的列表行: ") + m_names.Decode(line));
+            }
             if (OnListing)
                 OnListing(this, m_currentDir, m_parsedListing);
             Notify(OnListReceived);

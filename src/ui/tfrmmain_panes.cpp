@@ -59,12 +59,8 @@ void TfrmMain::BuildRemoteList(QWidget *panel)
 {
     lvRemote = new TVirtualFileListView(panel);
     PlaceInPanel(panel, lvRemote, "lvRemote");
-    connect(lvRemote, &TVirtualFileListView::OnListError, this, [this](TCustomFileListView *, const QByteArray &line) {
-        const QString text = QStringLiteral("LIST 错误: ") + m_session->Names().Decode(line);
-        Log(lkResponse, text, true, false);
-        if (m_options.LogError == 1)
-            m_logFile.Write(text);
-    });
+    // Lines of a listing that no layout reads are logged by the session once per listing, not
+    // here: every rescan of the view (sorting, the cache) would name them again.
     connect(lvRemote, &TCustomFileListView::OnDirListed, this, [this](TCustomFileListView *) {
         const QString path = lvRemote->GetPath();
         pRemoteStatus->setText(path);

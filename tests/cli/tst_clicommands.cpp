@@ -37,15 +37,21 @@ private slots:
         run = Cli({S("ls"), S("--json"), Url("/p%75b")});  // percent-decoded, no trailing "/"
         QCOMPARE(run.ExitCode, 0);
         QMap<QString, QJsonObject> entries;
+        QList<QJsonObject> summaries;
         for (const QByteArray &line : run.Out.split('\n')) {
             if (line.isEmpty())
                 continue;
             QJsonParseError error;
             const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
             QVERIFY2(error.error == QJsonParseError::NoError && doc.isObject(), line.constData());
-            entries.insert(doc.object()[u"name"].toString(), doc.object());
+            if (doc.object().contains(u"event"))
+                summaries << doc.object();
+            else
+                entries.insert(doc.object()[u"name"].toString(), doc.object());
         }
         QCOMPARE(entries.size(), 3);
+        QCOMPARE(summaries.size(), 1);
+        QVERIFY(run.Out.endsWith("{\"event\":\"summary\",\"entries\":3,\"skipped\":0}\n"));
         QCOMPARE(entries[S("a.bin")][u"size"].toInteger(), 1234);
         QCOMPARE(entries[S("a.bin")][u"dir"].toBool(), false);
         QCOMPARE(entries[S("sub")][u"dir"].toBool(), true);

@@ -243,6 +243,25 @@ private slots:
         QCOMPARE(QDir(m_local.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
+    // Lines no layout reads are counted in ls --json's summary and named by -v; a total is neither.
+    void unreadableListingLines()
+    {
+        TFakeFtpServer server;
+        ScriptLogIn(server);
+        server.Script("PWD", "257 \"/\"\r\n");
+        server.Script("CWD", "250 ok\r\n");
+        const QByteArray listing = "total 2\r\n" + FileLine(1, "a") + "what is this\r\n" + FileLine(2, "  lead");
+        server.Script("LIST", Listing(listing));
+        const TRun ls = Cli({S("ls"), S("--json"), S("-v"), Url(server, "/")});
+        QCOMPARE(ls.ExitCode, 0);
+        const QList<QByteArray> lines = ls.Out.split('\n');
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines[1].contains("\"name\":\"  lead\""));
+        QCOMPARE(lines[2], QByteArray("{\"event\":\"summary\",\"entries\":2,\"skipped\":1}"));
+        QVERIFY2(ls.Err.contains("无法解析的列表行: what is this"), ls.Err.constData());
+        QVERIFY(!ls.Err.contains("无法解析的列表行: total"));
+    }
+
     // Logged in, the data connection stalls: the failure is the time-out, not the log-in and
     // not the last reply ("150"); a listing beyond the limit stops with the limit's message.
     void stalledOrEndlessData_data()

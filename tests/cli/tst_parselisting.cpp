@@ -45,7 +45,7 @@ private slots:
             "drwxr-xr-x 2 u g 4096 Jan 31 12:00 .\n"
             "+m825718503,\tno size\n"
             "-rw-r--r-- 1 u g 10 Feb 30 12:00 only time\n"
-            "-rw-r--r-- 1 u g 10 Jan 31 2005 caf\xE9";  // no final newline; not UTF-8
+            "-rw-r--r-- 1 u g 10 Jan 31 2005 caf\xC3\xA9";  // no final newline
         const TRun run = RunCli({QStringLiteral("parse-listing"), QStringLiteral("--today"),
                                  QStringLiteral("2024-03-10")},
                                 input);
@@ -152,6 +152,29 @@ private slots:
         QCOMPARE(lines[0][u"name"].toString(), QString::fromUtf8("文件\t.txt"));
     }
 
+    // Names in a character set: decoded with --charset as the other commands decode them (the
+    // option before or after the command), else their bytes as they are.
+    void namesInACharset_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("name");
+        const QString parse = QStringLiteral("parse-listing");
+        const QString sjis = QStringLiteral("--charset=Shift_JIS");
+        QTest::newRow("shift_jis") << QStringList{parse, sjis} << QByteArray("\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.txt");
+        QTest::newRow("option first, verbose") << QStringList{QStringLiteral("-v"), sjis, parse}
+                                               << QByteArray("\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.txt");
+        QTest::newRow("no charset: the bytes") << QStringList{parse} << QByteArray("\x83\x65\x83\x58\x83\x67.txt");
+    }
+
+    void namesInACharset()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, name);
+        const TRun run = RunCli(args, "-rw-r--r-- 1 u g 1 Jan 31 2005 \x83\x65\x83\x58\x83\x67.txt\n");  // テスト
+        QCOMPARE(run.ExitCode, 0);
+        QVERIFY2(run.Out.contains("\"name\":\"" + name + '"'), run.Out.constData());
+    }
+
     void emptyInputGivesNoOutput()
     {
         const TRun run = RunCli({QStringLiteral("parse-listing")});
@@ -166,6 +189,8 @@ private slots:
         QTest::newRow("bad today") << QStringList{QStringLiteral("parse-listing"), QStringLiteral("--today"),
                                                   QStringLiteral("2024-02-30")};
         QTest::newRow("extra argument") << QStringList{QStringLiteral("parse-listing"), QStringLiteral("file")};
+        QTest::newRow("unknown charset") << QStringList{QStringLiteral("parse-listing"), QStringLiteral("--charset"),
+                                                        QStringLiteral("KOI8-R")};
         QTest::newRow("unknown command") << QStringList{QStringLiteral("parse-everything")};
         QTest::newRow("no command") << QStringList{};
     }
@@ -186,7 +211,10 @@ private slots:
         QVERIFY(run.Out.contains("parse-listing"));
         const TRun sub = RunCli({QStringLiteral("parse-listing"), QStringLiteral("--help")});
         QCOMPARE(sub.ExitCode, 0);
+        QVERIFY2(sub.Out.startsWith("Usage: tarnel-cli parse-listing [options]"), sub.Out.constData());
+        QVERIFY(!sub.Out.contains(TARNEL_CLI_PATH));
         QVERIFY(sub.Out.contains("--today"));
+        QVERIFY(sub.Out.contains("--charset"));
     }
 };
 

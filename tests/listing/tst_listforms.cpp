@@ -6,13 +6,17 @@
 #include "tlistingstream.h"
 #include "listrows.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace ListRows;
 
 namespace {
 
 bool UnixAnyReader(const char *line, qsizetype len, TFtpDirEntry &e)
 {
-    return ParseUnixLine(line, len, e, kToday) || (e = TFtpDirEntry(), ParseUnixVariantLine(line, len, e, kToday));
+    return ParseUnixLine(line, len, e, kToday) || (e = TFtpDirEntry(), ParseUnixVariantLine(line, len, e, kToday)) ||
+           (e = TFtpDirEntry(), ParseUnixNoDateLine(line, len, e));
 }
 
 bool VmsAnyReader(const char *line, qsizetype len, TFtpDirEntry &e)
@@ -145,8 +149,21 @@ private slots:
             "d [RWCEAFMS]", "admin", "2004-03-12 09:30");
         Reject("size with an unknown unit", "-rw-r--r-- 1 user group 12.7x Jan 31 12:00 a");
         Reject("month 13 in a dotted date", "-rw-r--r-- 1 user group 1234 2016.13.30 a");
+        Row("no date", "drwxr-xr-x 3 user group 512 NAME", true, "NAME", 512, "d", "drwxr-xr-x", "user group", "");
+        Row("no date, blanks in the name", "-rw-r--r-- 1 user group 1234 a b c", true, "a b c", 1234, "", kRw,
+            "user group", "");
+        Row("no date, no group", "-rw-r--r-- 1 user 1234 report", true, "report", 1234, "", kRw, "user", "");
+        Row("no date, numeric ids", "-rw-r--r-- 1 0 0 7 2019", true, "2019", 7, "", kRw, "0 0", "");
+        Row("no date, link", "lrwxrwxrwx 1 root root 7 bin -> usr/bin", true, "bin", 7, "dl", "lrwxrwxrwx",
+            "root root", "");
+        Row("no date, size beyond 64 bits", "-rw-r--r-- 1 u g 18446744073709551615 huge", true, "huge", -1, "", kRw,
+            "u g", "");
+        Row("variant size beyond 64 bits", "-rw-r--r-- 1 u g 18446744073709551615 2016.11.30 huge", true, "huge", -1,
+            "", kRw, "u g", "2016-11-30");
         Reject("total", "total 1234");
-        Reject("rights without a date", "-rw-r--r-- 1 user group 1234 a b c");
+        Reject("no date, a time in the name", "-rw-r--r-- 1 user group 1234 x 12:00 a");
+        Reject("no date, a word and a day", "-rw-r--r-- 1 user group 1234 Foo 3 2019 a");
+        Reject("no date, no size", "-rw-r--r-- 1 user group a b c");
     }
     void unixVariants() { CheckLine(UnixAnyReader); }
 
@@ -201,6 +218,16 @@ private slots:
             "README.TXT;1", 2048, "", "RWED,RWED,RE,", "SMITH", "2004-03-12 09:30");
         Row("size only", "README.TXT;1  4", true, "README.TXT;1", 2048, "", "", "", "");
         Row("date only", "README.TXT;1  12-MAR-2004", true, "README.TXT;1", -2, "", "", "", "2004-03-12");
+        Row("french june", "CORE.DIR;1  1  15-JUI-2002 16:09:10 [SYSTEM] (RWE,RWE,RE,RE)", true, "CORE;1", 512, "d",
+            "RWE,RWE,RE,RE", "SYSTEM", "2002-06-15 16:09");
+        Row("french july", "A.B;1  1  15-JUL-2002 16:09:10 [SYSTEM] (RWE)", true, "A.B;1", 512, "", "RWE", "SYSTEM",
+            "2002-07-15 16:09");
+        Row("french february", "A.B;1  1  15-FEV-2002 16:09 [SYSTEM] (RWE)", true, "A.B;1", 512, "",
+            "RWE", "SYSTEM", "2002-02-15 16:09");
+        Row("french august", "A.B;1  1  15-AOU-2002 16:09 [SYSTEM] (RWE)", true, "A.B;1", 512, "", "RWE", "SYSTEM",
+            "2002-08-15 16:09");
+        Row("french month, variant form", "A.B;1  15-JUI-2002 16:09  2/4", true, "A.B;1", 1024, "", "", "",
+            "2002-06-15 16:09");
         Reject("header", "Directory DISK$USER:[SMITH]");
         Reject("total", "Total of 3 files, 8/12 blocks.");
         Reject("grand total", "Grand total of 2 directories, 10 files, 120/144 blocks.");
@@ -314,6 +341,10 @@ private slots:
             "QSYS", "2003-01-08 10:37");
         Row("stream file above 4 GB", "QPGMR  5368709120 12/31/99 23:59:59 *STMF  big.iso", true, "big.iso",
             5368709120LL, "", "", "QPGMR", "1999-12-31 23:59");
+        Row("above 4 GB, day first", "QPGMR  5368709120 31/12/99 23:59:59 *STMF  big.iso", true, "big.iso",
+            5368709120LL, "", "", "QPGMR", "1999-12-31 23:59");
+        Row("above 4 GB, dotted", "QPGMR  53687091200000 31.12.99 23.59.59 *STMF  big.iso", true, "big.iso",
+            53687091200000LL, "", "", "QPGMR", "1999-12-31 23:59");
         Row("ambiguous date is month first", "QSYS  1 04/05/99 10:00:00 *STMF  a", true, "a", 1, "", "", "QSYS",
             "1999-04-05 10:00");
         Row("day first", "QSYS  18432 15/04/99 16:36:29 *DIR  QDOC/", true, "QDOC", 18432, "d", "", "QSYS",
@@ -330,6 +361,37 @@ private slots:
         Reject("day 32", "QSYS  18432 32/04/99 16:36:29 *DIR  QDOC/");
     }
     void os400Lines() { CheckLine(Os400AnyReader); }
+
+    // "04/05/99" is month first unless another line of the listing shows a day first.
+    void os400DateOrderFollowsTheListing_data()
+    {
+        QTest::addColumn<QByteArray>("listing");
+        QTest::addColumn<QDate>("ambiguous");
+        const QByteArray line = "QSYS  1 04/05/99 10:00:00 *STMF  a\r\n";
+        QTest::newRow("alone") << line << QDate(1999, 4, 5);
+        QTest::newRow("day first after it") << line + "QSYS  1 15/04/99 10:00:00 *STMF  b\r\n" << QDate(1999, 5, 4);
+        QTest::newRow("day first before it") << "QSYS  1 31/12/99 10:00:00 *STMF  b\r\n" + line << QDate(1999, 5, 4);
+        QTest::newRow("month first") << line + "QSYS  1 04/15/99 10:00:00 *STMF  b\r\n" << QDate(1999, 4, 5);
+        QTest::newRow("both orders") << line + "QSYS  1 15/04/99 10:00:00 *STMF  b\r\n"
+                                              "QSYS  1 04/15/99 10:00:00 *STMF  c\r\n"
+                                     << QDate(1999, 4, 5);
+        QTest::newRow("a unix line does not tell") << line + "-rw-r--r-- 1 u g 1 15/04/99 10:00 b\r\n"
+                                                   << QDate(1999, 4, 5);
+    }
+
+    void os400DateOrderFollowsTheListing()
+    {
+        QFETCH(QByteArray, listing);
+        QFETCH(QDate, ambiguous);
+        const TListing got = ParseListing(listing, kToday);
+        QVERIFY(got.Unreadable.isEmpty());
+        const auto entry = std::find_if(got.Entries.begin(), got.Entries.end(),
+                                        [](const TFtpDirInfo &info) { return info.Name == "a"; });
+        QVERIFY(entry != got.Entries.end());
+        const QDate epoch(1899, 12, 30);
+        QCOMPARE(epoch.addDays(qint64(entry->ModTime)), ambiguous);
+        QCOMPARE(qRound((entry->ModTime - std::floor(entry->ModTime)) * 1440), 600);  // 10:00 stays
+    }
 
     void dosLines_data()
     {
@@ -354,6 +416,16 @@ private slots:
             "2019-11-20 00:05");
         Row("big5 afternoon", "2019/11/20  \xA4\x55\xA4\xC8 02:30:15   1024 b", true, "b", 1024, "", "", "",
             "2019-11-20 14:30");
+        Row("junction with an arrow", "11/20/2019  09:15 AM    <JUNCTION>     Docs -> C:\\Users\\me\\Docs", true, "Docs",
+            -1, "dl", "", "", "2019-11-20 09:15");
+        Row("junction with a double arrow", "11/20/2019  09:15 AM    <JUNCTION>     My Docs => \\??\\C:\\Docs", true,
+            "My Docs", -1, "dl", "", "", "2019-11-20 09:15");
+        Row("file link with an arrow", "11/20/2019  09:15 AM    <SYMLINK>      latest.log -> logs\\a.log", true,
+            "latest.log", -1, "l", "", "", "2019-11-20 09:15");
+        Row("arrow in a folder name stays", "11-20-19  09:15AM       <DIR>          a -> b", true, "a -> b", -1, "d", "",
+            "", "2019-11-20 09:15");
+        Row("trailing blanks kept", "11-20-19  09:15AM                 1024 foo bar ", true, "foo bar ", 1024, "", "",
+            "", "2019-11-20 09:15");
         Row("gbk name", "11-20-19  09:15AM                 1024 \xB1\xA8\xB8\xE6.doc", true, "\xB1\xA8\xB8\xE6.doc",
             1024, "", "", "", "2019-11-20 09:15");
         Reject("volume line", " Volume in drive C has no label.");
@@ -425,6 +497,37 @@ private slots:
         Reject("reply text", "500 Unknown command.");
     }
     void mlsdLines() { CheckLine(ParseMlsdLine); }
+
+    // Lines around the entries are no entries, yet no failure to read either.
+    void frameLines_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("frame");
+        QTest::newRow("unix total") << QByteArray("total 1234") << true;
+        QTest::newRow("vms header") << QByteArray("Directory DKA0:[SMITH]") << true;
+        QTest::newRow("vms total") << QByteArray("Total of 3 files, 8/12 blocks.") << true;
+        QTest::newRow("vms grand total") << QByteArray("Grand total of 2 directories, 10 files.") << true;
+        QTest::newRow("dos volume") << QByteArray(" Volume in drive C has no label.") << true;
+        QTest::newRow("dos folder header") << QByteArray(" Directory of C:\\inetpub") << true;
+        QTest::newRow("dos file count") << QByteArray("               2 File(s)          1,234 bytes") << true;
+        QTest::newRow("dos free space") << QByteArray("               3 Dir(s)  12,345 bytes free") << true;
+        QTest::newRow("mvs header") << QByteArray("Volume Unit    Referred Ext Used Recfm Lrecl BlkSz Dsorg Dsname")
+                                    << true;
+        QTest::newRow("mvs member header") << QByteArray(" Name     VV.MM   Created       Changed      Size") << true;
+        QTest::newRow("vxworks header") << QByteArray("  size          date       time       name") << true;
+        QTest::newRow("vxworks rule") << QByteArray("--------       ------     ------    --------") << true;
+        QTest::newRow("garbage") << QByteArray("what is this") << false;
+        QTest::newRow("total without a number") << QByteArray("total recall.mkv") << false;
+        QTest::newRow("reply text") << QByteArray("250 Directory send OK.") << false;
+        QTest::newRow("unix line") << QByteArray("-rw-r--r-- 1 u g 1 Foo 31 12:00 a") << false;
+    }
+
+    void frameLines()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, frame);
+        QCOMPARE(IsListingFrameLine(line), frame);
+    }
 
     void looseDates_data()
     {

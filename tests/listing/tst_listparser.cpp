@@ -41,7 +41,9 @@ private slots:
             "-rw-r--r--", "John Smith staff", "2005-01-31");
         Row("size glued to group", "-rw-r--r-- 1 owner group1234567 Jan 31 12:00 x", true, "x", 1234567, "",
             "-rw-r--r--", "owner", "2024-01-31 12:00");
-        Row("size too large", "-rw-r--r-- 1 u g 99999999999999999999 Jan 31 2005 x", true, "x", 0, "",
+        Row("size beyond 64 bits is unknown", "-rw-r--r-- 1 u g 99999999999999999999 Jan 31 2005 x", true, "x", -1,
+            "", "-rw-r--r--", "u g", "2005-01-31");
+        Row("size of 2^64-1 is unknown", "-rw-r--r-- 1 u g 18446744073709551615 Jan 31 2005 x", true, "x", -1, "",
             "-rw-r--r--", "u g", "2005-01-31");
         Row("link", "lrwxrwxrwx 1 root root 7 Jan 1 12:00 bin -> usr/bin", true, "bin", 7, "dl", "lrwxrwxrwx",
             "root root", "2024-01-01 12:00");
@@ -92,8 +94,41 @@ private slots:
             "", "-rw-r--r--", "u g", "12:00");
         Row("feb 30 with a year keeps no time", "-rw-r--r-- 1 u g 10 Feb 30 2005 a", true, "a", 10, "",
             "-rw-r--r--", "u g", "");
-        Row("hour 24 is dropped", "-rw-r--r-- 1 u g 10 Jan 31 24:00 a", true, "a", 10, "", "-rw-r--r--", "u g",
+        Row("24:00 is midnight the next day", "-rw-r--r-- 1 u g 10 Jan 31 24:00 a", true, "a", 10, "", "-rw-r--r--",
+            "u g", "2024-02-01 00:00");
+        Row("24:30 is dropped", "-rw-r--r-- 1 u g 10 Jan 31 24:30 a", true, "a", 10, "", "-rw-r--r--", "u g",
             "2024-01-31");
+        Row("cygwin group with blanks", "-rw-r--r--   1 ftp      group with spaces in it 83853 Jan 22  2001 name",
+            true, "name", 83853, "", "-rw-r--r--", "ftp group with spaces in it", "2001-01-22");
+        Row("group with a number in it", "-rw-r--r--   1 ftp      Domain Users 2 83853 Jan 22  2001 name", true,
+            "name", 83853, "", "-rw-r--r--", "ftp Domain Users 2", "2001-01-22");
+        Row("comma after the day, then a time", "drwxr-xr-x 1 ftp ftp 0 Oct 08, 2002 09:47 folder", true, "folder",
+            0, "d", "drwxr-xr-x", "ftp ftp", "2002-10-08 09:47");
+        Row("year glued to the day by a comma", "-rw-r--r-- 1 u g 1 Oct 8,2002 09:47 name", true, "name", 1, "",
+            "-rw-r--r--", "u g", "2002-10-08 09:47");
+        Row("z/VM", "-C--E-----FTP B QUA1I1  18128  41 Apr 1 2014 NAME", true, "NAME", 41, "", "-C--E-----FTP",
+            "B QUA1I1 18128", "2014-04-01");
+        Row("z/VM folder, time", "d-C--E-----FTP B QUA1I1  18128  4096 Aug 12 13:56 DIR", true, "DIR", 4096, "d",
+            "d-C--E-----FTP", "B QUA1I1 18128", "2023-08-12 13:56");
+        Row("netware two-digit year and a time", "- [RWCEAFMS] admin 1024 Feb  3 93 12:00  name", true, "name", 1024,
+            "", "- [RWCEAFMS]", "admin", "1993-02-03 12:00");
+        Row("two-digit year and a time", "-rw-r--r-- 1 u g 5 Feb  3 93 12:00  name", true, "name", 5, "",
+            "-rw-r--r--", "u g", "1993-02-03 12:00");
+        // vsftpd's own output: one blank after the time or the padded year, the rest is the name.
+        Row("vsftpd leading blanks, year", "-rw-r--r--    1 0        0              12 Jan 01  2020   two lead.bin",
+            true, "  two lead.bin", 12, "", "-rw-r--r--", "0 0", "2020-01-01");
+        Row("vsftpd one leading blank", "-rw-r--r--    1 0        0               1 Jan 01  2020  one", true,
+            " one", 1, "", "-rw-r--r--", "0 0", "2020-01-01");
+        Row("vsftpd leading blanks, time", "drwxr-xr-x    2 0        0            4096 Dec 13 11:09   lead dir", true,
+            "  lead dir", 4096, "d", "drwxr-xr-x", "0 0", "2023-12-13 11:09");
+        Row("vsftpd trailing blanks", "-rw-r--r--    1 0        0               3 Nov 20  2019 trail  ", true,
+            "trail  ", 3, "", "-rw-r--r--", "0 0", "2019-11-20");
+        Row("year not padded: blanks are padding", "-rw-r--r-- 1 ftp ftp 123456 Feb 03 2021  report.pdf", true,
+            "report.pdf", 123456, "", "-rw-r--r--", "ftp ftp", "2021-02-03");
+        Row("time with one hour digit: blanks are padding", "-rw-r--r-- 1 u g 1 Jan 31 9:05  a", true, "a", 1, "",
+            "-rw-r--r--", "u g", "2024-01-31 09:05");
+        Row("leading blanks of a link", "lrwxrwxrwx 1 u g 3 Jan 31 12:00  ln -> x", true, " ln", 3, "dl",
+            "lrwxrwxrwx", "u g", "2024-01-31 12:00");
         Row("dot folder", "drwxr-xr-x 2 user group 4096 Jan 31 12:00 .", false, ".", 4096, "d", "drwxr-xr-x",
             "user group", "2024-01-31 12:00");
         Row("dot-dot folder", "drwxr-xr-x 2 user group 4096 Jan 31 12:00 ..", false, "..", 4096, "d",
@@ -223,6 +258,7 @@ private slots:
         Reject("total", "total 12");
         Reject("reply text", "250 Directory send OK.");
         Reject("unix without name", "-rw-r--r-- 1 u g 1 Jan 31 12:00");
+        Reject("unix name of blanks only", "-rw-r--r-- 1 u g 1 Jan 31 12:00   ");
         Reject("unix unknown month", "-rw-r--r-- 1 u g 1 Foo 31 12:00 a");
         Reject("unix year 0", "-rw-r--r-- 1 u g 1 Jan 31 0 a");
         Reject("unix date of three parts", "-rw-r--r-- 1 u g 1 123-01-31 12:00 a");

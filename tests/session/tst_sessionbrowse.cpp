@@ -63,6 +63,21 @@ private slots:
         QTRY_COMPARE(b.Log.Lines.last(), QStringLiteral("ready"));
     }
 
+    // A line no layout reads is named in the log once per listing; totals and "." are not.
+    void unreadableLinesAreLogged()
+    {
+        TBrowse b;
+        const QByteArray text = "total 3\r\n" + UnixFile("a.txt") + "what is this\r\n" + UnixDir(".") + UnixDir("..");
+        ScriptLogIn(b.Server, {{"LIST", Listing(text)}});
+        b.Server.Script("LIST", Listing(text));
+        QVERIFY(b.LogIn());
+        const QString logged = QStringLiteral("无法解析的列表行: what is this");
+        QCOMPARE(b.Log.Of(QStringLiteral("info:无法解析")), QStringList{logged.mid(4)});
+        b.Session.ChangeDir("/home/u/", true);
+        QTRY_COMPARE(b.Log.Count(QStringLiteral("info:") + logged), 2);
+        QCOMPARE(ListedNames(b.Session), QList<QByteArray>{"a.txt"});
+    }
+
     // A refused CWD: no listing, the asked-for path stays, the reply is logged as an error;
     // a stray success the server sends after its refusal changes nothing.
     void changeDirRefused_data()

@@ -1,13 +1,16 @@
 // A real browse against pyftpdlib: log in, list, create, rename, chmod, delete a real tree,
-// and a file downloaded and uploaded for the editor.
+// and a file downloaded and uploaded for the editor; names with blanks listed by vsftpd.
 #include "sessiontest.h"
 #include "tpyftpdserver.h"
+#include "ttlsservers.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+
+#include <algorithm>
 
 namespace {
 void Write(const QString &path, const QByteArray &bytes)
@@ -146,6 +149,34 @@ private slots:
         log.Done.clear();
         s.SetAttributes({"none.txt"}, "600", true);
         QTRY_COMPARE(log.Done, QStringList{QStringLiteral("%1:550:1").arg(int(fcChMod))});
+    }
+
+    // vsftpd lists by LIST alone: names with leading and trailing blanks come back whole.
+    void blankNamesOnVsftpd()
+    {
+        TVsftpdServer server;
+        if (!server.IsRunning())
+            QSKIP(qPrintable(server.SkipReason()));
+        Write(server.Home() + QStringLiteral("/  two lead.bin"), "12 bytes....");
+        Write(server.Home() + QStringLiteral("/ one"), "1");
+        Write(server.Home() + QStringLiteral("/trail  "), "3..");
+        Write(server.Home() + QStringLiteral("/  lead dir/x"), "x");
+        TFtpMainThread s(nullptr, 5);
+        TSessionLog log;
+        log.Attach(s);
+        s.Settings.Host = QStringLiteral("127.0.0.1");
+        s.Settings.Port = server.PortText();
+        s.Settings.UserName = QStringLiteral("anonymous");
+        s.Settings.Password = QStringLiteral("guest@");
+        s.Settings.Passive = true;
+        s.Connect();
+        QTRY_VERIFY(log.Lines.contains(QStringLiteral("list")));
+        QList<QByteArray> names = ListedNames(s);
+        std::sort(names.begin(), names.end());
+        QCOMPARE(names, (QList<QByteArray>{"  lead dir", "  two lead.bin", " one", "trail  "}));
+        for (const TFtpDirInfo &info : s.Listing()->Entries)
+            QCOMPARE(info.IsDir, info.Name == "  lead dir");
+        QVERIFY(log.Of(QStringLiteral("info:无法解析")).isEmpty());
     }
 
     void wrongPassword()
