@@ -36,7 +36,7 @@ TFtpFeatures ParseFeatures(const QList<QByteArray> &lines)
                 fact = fact.trimmed().toLower();
                 const bool byDefault = fact.endsWith('*');
                 if (byDefault)
-                    fact.chop(1);
+                    fact = fact.chopped(1).trimmed();  // also "size *"
                 if (fact.isEmpty())
                     continue;
                 f.MlstFacts.append(fact);

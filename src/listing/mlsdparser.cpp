@@ -63,6 +63,9 @@ bool ParseMlsdLine(QByteArrayView line, TFtpDirInfo &info)
     if (blank < 0 || blank + 1 >= line.size())
         return false;
     info.Name = line.sliced(blank + 1).toByteArray();
+    // The pane shows a parent entry of its own; "." and ".." are never entries, whatever their type.
+    if (info.Name == "." || info.Name == "..")
+        return false;
     char type = '-';
     QByteArrayView mode, owner, group;
     bool haveSize = false;

@@ -7,7 +7,8 @@
 // entry a LIST line gives: a link ("type=OS.unix=slink:target") is a folder and a link, as in
 // a Unix listing; rights and owner come from the unix.* facts where the server sends them.
 // The time is the "modify" fact, UTC, kept to the second as a local day count.
-// False for the current and parent folder entries ("cdir", "pdir") and for lines without a name.
+// False for the current and parent folder entries ("cdir", "pdir", or named "." or "..") and for
+// lines without a name.
 bool ParseMlsdLine(QByteArrayView line, TFtpDirInfo &info);
 
 // The entry of an MLST reply: its one line that begins with a blank. False when there is none.

@@ -80,6 +80,13 @@ qsizetype SequenceLength(const uchar *p, qsizetype left)
 
 bool IsEscape(char16_t c) { return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF; }
 
+// A surrogate pair at `i`: a character beyond the BMP, whose low half may fall in the escape
+// range but is never an escaped byte.
+bool PairAt(QStringView text, qsizetype i)
+{
+    return i + 1 < text.size() && text[i].isHighSurrogate() && text[i + 1].isLowSurrogate();
+}
+
 QChar Escaped(uchar b) { return b < 0x80 ? QChar(char16_t(b)) : QChar(char16_t(kEscapeBase + b)); }
 
 QString DecodeUtf8(QByteArrayView bytes)
@@ -112,8 +119,8 @@ QByteArray EncodeUtf8(QStringView text)
     qsizetype run = 0;  // start of the text not yet encoded
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            ++i;  // a pair: a character beyond the BMP, never an escaped byte
+        if (PairAt(text, i)) {
+            ++i;
             continue;
         }
         if (!IsEscape(c))
@@ -284,6 +291,10 @@ QByteArray EncodeNamed(size_t set, QStringView text)
     qsizetype run = 0;  // start of the text not yet encoded
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
+        if (PairAt(text, i)) {
+            ++i;
+            continue;
+        }
         if (!IsEscape(c))
             continue;
         bytes += EncodeNamedRun(set, text.sliced(run, i - run));
@@ -295,9 +306,12 @@ QByteArray EncodeNamed(size_t set, QStringView text)
 
 bool HasEscape(QStringView text)
 {
-    for (QChar c : text)
-        if (IsEscape(c.unicode()))
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (PairAt(text, i))
+            ++i;
+        else if (IsEscape(text[i].unicode()))
             return true;
+    }
     return false;
 }
 

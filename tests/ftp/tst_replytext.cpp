@@ -159,6 +159,8 @@ private slots:
                                       << QByteArray("epsv auth rest") << QByteArray();
         QTest::newRow("lower case, tab-led line ignored") << L{"211-x", " mlst Type*;Size*;", "\tepsv", " utf8 ", "211 e"}
                                           << QByteArray("mlsd utf8") << QByteArray("type;size");
+        QTest::newRow("blanks around facts and marks") << L{"211-x", " MLST size *; modify*;unix.mode ;", "211 e"}
+                                                       << QByteArray("mlsd") << QByteArray("size;modify;unix.mode");
         QTest::newRow("ssl only, rest without stream") << L{"211-x", " AUTH SSL", " REST", "211 e"} << QByteArray()
                                                        << QByteArray();
         QTest::newRow("not understood") << L{"500 FEAT not understood"} << QByteArray() << QByteArray();

@@ -56,6 +56,8 @@ private slots:
         row("line end removed", "type=file;size=1; crlf\r", true, "crlf", 1, "", "", "", "");
         row("current folder", "type=cdir;modify=20240101000000; /pub", false, "", -1, "", "", "", "");
         row("parent folder", "type=PDIR; ..", false, "", -1, "", "", "", "");
+        row("parent folder as a plain folder", "type=dir;unique=7; ..", false, "", -1, "", "", "", "");
+        row("current folder as a file", "type=file;size=1; .", false, "", -1, "", "", "", "");
         row("no name", "type=file;size=1;", false, "", -1, "", "", "", "");
         row("blank but no name", "type=file;size=1; ", false, "", -1, "", "", "", "");
     }
@@ -88,12 +90,13 @@ private slots:
         }
     }
 
-    // A whole MLSD listing in pieces of any size: the folder's own entries and a repeated name
-    // are left out, a line without a name is kept as unreadable.
+    // A whole MLSD listing in pieces of any size: the folder's own entries (also by name only)
+    // and a repeated name are left out, a line without a name is kept as unreadable.
     void listing()
     {
         const QByteArray text = "type=cdir;modify=20240101000000; .\r\n"
                                 "type=pdir; ..\r\n"
+                                "type=dir; ..\r\n"
                                 "type=file;size=3; a\r\n"
                                 "garbage\r\n"
                                 "type=dir; b\r\n"

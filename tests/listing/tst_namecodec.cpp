@@ -88,6 +88,8 @@ private slots:
         QTest::newRow("gbk") << u"GBK"_s << "\xd6\xd0\xce\xc4.txt"_ba << u"中文.txt"_s;
         QTest::newRow("gbk euro") << u"GBK"_s << "\x80"_ba << u"€"_s;
         QTest::newRow("gb18030 four bytes") << u"GB18030"_s << "\x81\x30\x89\x38"_ba << u"ß"_s;
+        // A surrogate pair whose low half lies in the range of the escaped bytes.
+        QTest::newRow("gb18030 beyond the BMP") << u"GB18030"_s << "\x94\x30\x81\x30"_ba << u"\U0001C4E0"_s;
         QTest::newRow("big5") << u"Big5"_s << "\xa4\xa4\xa4\xe5"_ba << u"中文"_s;
         QTest::newRow("shift_jis keeps ascii") << u"Shift_JIS"_s << "\x83\x65\x83\x58\x83\x67~\\"_ba
                                                << u"テスト~\\"_s;
@@ -174,6 +176,9 @@ private slots:
         QCOMPARE(gbk.LocalName("\xd6\xff.txt"), QFile::decodeName("\xd6\xff.txt"));
         QCOMPARE(automatic.LocalName("\xd6\xd0.txt"), QFile::decodeName("\xd6\xd0.txt"));
         QCOMPARE(automatic.RemoteName(u"中.txt"_s), "\xe4\xb8\xad.txt"_ba);
+        const TNameCodec gb18030(u"GB18030"_s);
+        QCOMPARE(gb18030.LocalName("\x94\x30\x81\x30"), u"\U0001C4E0"_s);
+        QCOMPARE(gb18030.RemoteName(u"\U0001C4E0"_s), "\x94\x30\x81\x30"_ba);
     }
 };
 
