@@ -78,8 +78,7 @@ enum class TItemStatus : quint8 {
     Uploading,
     Searching,       // a folder search lists its folders
     Paused,
-    Stopped,         // a paused transfer's worker has let go
-    Interrupted,     // paused or removed while it failed
+    Interrupted,     // removed while it failed
     Failed,          // LastError says why; loaded from the queue file without a reason
     RetryWaiting,    // failed, a retry will follow
     RetryCountdown,  // RetryWait seconds to the next attempt

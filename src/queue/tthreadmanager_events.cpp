@@ -316,11 +316,9 @@ void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)
         return;
     }
     case woIncomplete:
-        if (item->State == qsRemoving || item->State == qsStopped) {
-            if (item->State == qsRemoving)
-                emit OnError(QStringLiteral("向 %1 中上传 %2 失败。(操作超时或被中断)").arg(f.Host, f.RemoteText()));
-            else
-                SetStatus(item, TItemStatus::Stopped);
+        if (item->State == qsRemoving) {
+            emit OnError(f.IsUpload ? QStringLiteral("向 %1 中上传 %2 失败。(操作超时或被中断)").arg(f.Host, f.RemoteText())
+                                    : QStringLiteral("从 %1 中下载 %2 失败。(操作超时或被中断)").arg(f.Host, f.RemoteText()));
             if (!f.IsUpload)
                 SetLocalDates(item);
             return;
@@ -330,6 +328,14 @@ void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)
         break;
     default:
         break;
+    }
+    // A paused item's worker ends with whatever the abort made of its transfer (incomplete, or
+    // failed): the item stays paused, to be resumed, and nothing failed.
+    if (item->State == qsStopped) {
+        SetStatus(item, TItemStatus::Paused);
+        if (!f.IsUpload && !f.IsDir)
+            SetLocalDates(item);
+        return;
     }
     const qint32 old = item->State;
     item->State = qsError;

@@ -264,10 +264,17 @@ private slots:
         QCOMPARE(fx.Manager.Queue().at(0)->State, qint32(qsNew));
     }
 
-    // Resume restarts a paused item with ReplaceMode 3 although it was queued to overwrite:
-    // only the missing tail moves.
+    // A paused download stays paused, without an error line, once its worker has let go; resume
+    // restarts it with ReplaceMode 3 although it was queued to overwrite: only the tail moves.
+    void resumePausedItem_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::newRow("its row") << 0;
+        QTest::newRow("all, as on quitting") << -1;
+    }
     void resumePausedItem()
     {
+        QFETCH(int, row);
         QTemporaryDir dir;
         TFixture fx;
         const QByteArray whole = Bytes(600000, 7);
@@ -276,10 +283,12 @@ private slots:
         fx.Manager.SetDownloadLimit(300000);
         fx.Manager.QueueDownload(Tag(QString()), ServerItem(m_server, "/resume.bin", local));
         QTRY_VERIFY(QFileInfo(local).size() > 0);
-        fx.Manager.PauseItems(0);
+        fx.Manager.PauseItems(row);
         QVERIFY(fx.WaitIdle());
-        const qint32 state = fx.Manager.Queue().at(0)->State;
-        QVERIFY2(state == qsStopped || state == qsError, qPrintable(TQueueListModel::StatusText(*fx.Manager.Queue().at(0))));
+        // Still paused once its worker has gone, and nothing failed.
+        QCOMPARE(fx.Manager.Queue().at(0)->State, qint32(qsStopped));
+        QCOMPARE(TQueueListModel::StatusText(*fx.Manager.Queue().at(0)), QStringLiteral("已暂停."));
+        QVERIFY2(fx.Errors.isEmpty(), qPrintable(fx.Errors.join(u'\n')));
         const qint64 part = QFileInfo(local).size();
         QVERIFY(part > 0 && part < whole.size());
         QCOMPARE(ReadFile(local), whole.left(part));
@@ -329,7 +338,7 @@ private slots:
                     QFileInfo(dir.filePath(QStringLiteral("big"))).size() > 0);
         fx.Manager.AbortItems(0);
         QVERIFY(fx.Manager.Queue().empty());
-        QCOMPARE(fx.Errors.last(), QStringLiteral("向 127.0.0.1 中上传 /big.bin 失败。(操作超时或被中断)"));
+        QCOMPARE(fx.Errors.last(), QStringLiteral("从 127.0.0.1 中下载 /big.bin 失败。(操作超时或被中断)"));
         QVERIFY(fx.WaitIdle(5000));
         QVERIFY(fx.Manager.Downloaded().empty());
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("big"))).size() < (4 << 20));

@@ -72,7 +72,6 @@ QString TQueueListModel::StatusText(const TItemInfo &item)
     case TItemStatus::Uploading: return QStringLiteral("正在上传...");
     case TItemStatus::Searching: return QStringLiteral("正在查找目录...");
     case TItemStatus::Paused: return QStringLiteral("已暂停.");
-    case TItemStatus::Stopped: return QStringLiteral("已停止.");
     case TItemStatus::Interrupted: return QStringLiteral("错误: 已中断。");
     case TItemStatus::Failed:
         return item.LastError.isEmpty() ? QStringLiteral("错误。") : QStringLiteral("错误: ") + item.LastError;
