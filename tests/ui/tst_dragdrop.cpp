@@ -88,6 +88,9 @@ private slots:
         QCOMPARE(ReadFile(Home("/local.txt")), QByteArray("local"));
         QCOMPARE(ReadFile(Home("/tree/inner.bin")), QByteArray("inner"));
 
+        // The pane lists the folder again after the uploads: rows are chosen once that is done.
+        QTRY_VERIFY_WITH_TIMEOUT(RowNamed(RemotePane(w.get()), S("local.txt")) >= 0 && !RemotePane(w.get())->ScanPending(),
+                                 10000);
         const auto down = DragOf(RemotePane(w.get()), {S("remote.txt"), S("rtree")});
         QVERIFY(down);
         QVERIFY(down->text().startsWith(S("\r\n%1|0|0\r\n%2|6|").arg(R("/rtree/"), R("/remote.txt"))));
