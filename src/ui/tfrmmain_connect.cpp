@@ -112,6 +112,7 @@ void TfrmMain::acConnectToExecute()
         localDir = site.Detail.LocalDir;
         storable = site.Detail.Anonymous || !site.Detail.AskPassword;
     }
+    BuildSiteMenu();  // the dialog stored the site
     if (!EndCurrentConnection()) {
         UpdateActions();
         return;

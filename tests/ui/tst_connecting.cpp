@@ -155,7 +155,11 @@ private slots:
         QCOMPARE(site.Detail.UserName, QStringLiteral("tester"));
         QCOMPARE(site.Detail.Password, QStringLiteral("secret"));
         QVERIFY(site.Tag.SiteId != 0);
-        // The site menu shows the new site once it is rebuilt; the history holds the host.
+        // The site menu shows the new site at once; the history holds the host.
+        const QList<QAction *> entries = SiteMenu(w.get())->actions();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.at(0)->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(entries.at(0)->data().toInt(), site.Tag.SiteId);
         TSettingsStore store;
         TRegList history;
         LoadRegList(store, kHostHistoryKey, history);
