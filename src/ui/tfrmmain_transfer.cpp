@@ -70,7 +70,8 @@ void TfrmMain::CreateTransferMenus(QMenu *tools)
 void TfrmMain::HookTransfers()
 {
     m_transfers = new TTransferPreparation(*m_session, *m_manager, m_options, this);
-    connect(m_transfers, &TTransferPreparation::Info, this, [this](const QString &text) { Log(lkInfo, text); });
+    // The preparation's notes are for the pane only; its errors reach the log file too.
+    connect(m_transfers, &TTransferPreparation::Info, this, [this](const QString &text) { Log(lkInfo, text, false, false); });
     connect(m_transfers, &TTransferPreparation::Error, this, [this](const QString &text) {
         PlaySound(seError);
         Log(lkError, text);

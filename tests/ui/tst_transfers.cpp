@@ -193,6 +193,11 @@ private slots:
         QCOMPARE(madeBeforeQueued, int(folders.size()));
         QVERIFY(!QFileInfo::exists(Home("/up/top/.hidden")));
         QVERIFY(w->MessageLog()->toPlainText().contains(S("文件夹“%1”已存在。").arg(R("/up/top/a"))));
+        // The preparation's notes stay in the pane; the log file has the session's lines.
+        const QByteArray logFile = ReadFile(w->LogFile().FileName());
+        QVERIFY(logFile.contains(S("目录列表已接收。").toUtf8()));
+        QVERIFY(!logFile.contains(S("正在准备用于上传的目录").toUtf8()));
+        QVERIFY(!logFile.contains(S("已存在。").toUtf8()));
     }
 
     // A folder the server will not make stops that upload: one clear line, nothing queued.
