@@ -135,6 +135,8 @@ void TfrmMain::FormCreate()
     connect(m_session->TreeModel(), &TRemoteTreeModel::ExpandRequested, tvRemote, &QTreeView::expand);
     connect(tvRemote, &QTreeView::clicked, this,
             [this](const QModelIndex &index) { m_session->TreeSelectionChanged(index); });
+    // The session ignores the node it already shows, so following the pane opens nothing twice.
+    FollowTreeKeys(tvRemote, [this](const QModelIndex &index) { m_session->TreeSelectionChanged(index); });
 
     ScaleTransferButtons();
     PrepareTray();

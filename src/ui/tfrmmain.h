@@ -15,6 +15,7 @@
 #include <QtCore/QSet>
 #include <QtWidgets/QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -265,6 +266,8 @@ private:
     void ClearRemoteStale();
     void RefreshRemote();
     void RemoteTreeSelected(const QByteArray &path);
+    // Moving through a folder tree by keyboard opens the folder once the keys pause.
+    void FollowTreeKeys(QTreeView *tree, std::function<void(const QModelIndex &)> open);
     void ApplyListViewSettings(bool firstStart);
     void SaveListViewSettings();
     void ApplyCacheSettings();

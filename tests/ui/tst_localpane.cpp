@@ -187,7 +187,8 @@ private slots:
     }
 
     // The place box offers home and "/" and selects the place of the folder shown; the tree
-    // shows folders only and follows; a double click on a folder row opens it.
+    // shows folders only and follows; a double click on a folder row opens it; keys in the
+    // tree open the folder they reach.
     void navigation()
     {
         auto w = Showing();
@@ -210,6 +211,15 @@ private slots:
         QTRY_VERIFY(Row(w.get(), QStringLiteral("inner.txt")) >= 0);
         emit Local(w.get())->doubleClicked(Local(w.get())->model()->index(Row(w.get(), QStringLiteral("..")), 0));
         QTRY_COMPARE_WITH_TIMEOUT(QDir::cleanPath(Local(w.get())->GetPath()), m_folder, 10000);
+
+        // Moving through the tree by keys opens the folder reached, once the keys pause.
+        QTRY_COMPARE(tree->currentIndex(), static_cast<QFileSystemModel *>(tree->model())->index(m_folder));
+        tree->expand(tree->currentIndex());
+        QTRY_VERIFY_WITH_TIMEOUT(tree->model()->rowCount(tree->currentIndex()) > 0, 10000);
+        QTest::keyClick(tree, Qt::Key_Down);
+        QCOMPARE(static_cast<QFileSystemModel *>(tree->model())->filePath(tree->currentIndex()), m_folder + QStringLiteral("/sub"));
+        QTRY_COMPARE_WITH_TIMEOUT(Local(w.get())->GetPath(), m_folder + QStringLiteral("/sub/"), 10000);
+        QTRY_VERIFY(Row(w.get(), QStringLiteral("inner.txt")) >= 0);
     }
 };
 
