@@ -1,8 +1,11 @@
 #include "tcustomfilelistview.h"
 #include "tcustomscanthread.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QMimeData>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QDrag>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QHeaderView>
 
@@ -57,7 +60,7 @@ bool TCustomFileListView::DragDistanceReached(const QPoint &pressed, const QPoin
 
 void TCustomFileListView::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
         m_pressedAt = event->position().toPoint();
         m_buttonDown = true;
     }
@@ -66,9 +69,11 @@ void TCustomFileListView::mousePressEvent(QMouseEvent *event)
 
 void TCustomFileListView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_buttonDown && OnStartDrag && event->buttons() == Qt::LeftButton && event->modifiers() == Qt::NoModifier
+    const bool oneButton = event->buttons() == Qt::LeftButton || event->buttons() == Qt::RightButton;
+    if (m_buttonDown && OnStartDrag && oneButton && event->modifiers() == Qt::NoModifier
         && DragDistanceReached(m_pressedAt, event->position().toPoint()) && selectionModel()->hasSelection()) {
         m_buttonDown = false;
+        m_menuHeld = false;
         StartRowDrag();
         return;
     }
@@ -79,6 +84,26 @@ void TCustomFileListView::mouseReleaseEvent(QMouseEvent *event)
 {
     m_buttonDown = false;
     QTreeView::mouseReleaseEvent(event);
+    if (event->button() == Qt::RightButton && m_menuHeld) {
+        m_menuHeld = false;
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, event->position().toPoint(),
+                               event->globalPosition().toPoint(), event->modifiers());
+        QCoreApplication::sendEvent(viewport(), &menu);
+    }
+}
+
+// Where the desktop asks for the pop-up menu as the right button goes down, the menu waits
+// for the release: a right drag must be able to start first.
+bool TCustomFileListView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ContextMenu && OnStartDrag
+        && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Mouse
+        && (QGuiApplication::mouseButtons() & Qt::RightButton)) {
+        m_menuHeld = true;
+        event->accept();
+        return true;
+    }
+    return QTreeView::viewportEvent(event);
 }
 
 void TCustomFileListView::leaveEvent(QEvent *event)

@@ -76,6 +76,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     // Drags start by the pane's own distance rule, in mouseMoveEvent.
     void startDrag(Qt::DropActions) override {}
     virtual void FolderActivated(int row) { Q_UNUSED(row); }
@@ -99,4 +100,5 @@ private:
     QList<QPair<int, int>> m_columns;  // kind, width
     QPoint m_pressedAt;
     bool m_buttonDown = false;
+    bool m_menuHeld = false;  // a right press asked for the pop-up menu; it shows on release
 };
