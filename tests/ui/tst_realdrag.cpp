@@ -1,11 +1,14 @@
 // Real drags with the mouse under Xvfb: a local row carried over to the remote pane with the
 // left or the right button uploads the file, and a right click still opens the pane's menu; a
-// site carried onto a folder of the site manager moves there. Each mouse step of
+// site carried onto a folder of the site manager moves there; the editor's CAPS and NUM
+// follow the lock keys. Each mouse step of
 // xdotool is taken once the window has seen the previous one. Skipped where Xvfb or xdotool
 // is missing.
 #include "programfolders.h"
+#include "tfrmeditor.h"
 #include "tfrmsitemanager.h"
 #include "trealserver.h"
+#include "tsettingsstore.h"
 #include "tsitemanager.h"
 #include "tsoundplayer.h"
 #include "ttempprofile.h"
@@ -16,6 +19,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
 
@@ -170,6 +175,37 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), 10000);
         QCOMPARE(QApplication::activePopupWidget()->objectName(), QStringLiteral("pmLocal"));
         QApplication::activePopupWidget()->close();
+    }
+
+    // The lock keys light their labels while on, in the text colour; off, they are grey.
+    void editorShowsLockKeys()
+    {
+        if (g_display.isEmpty())
+            QSKIP("Xvfb or xdotool is not installed");
+        TTempProfile profile;
+        StartProgramFolders();
+        TSettingsStore store;
+        TfrmEditor editor(store);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.activateWindow();
+        auto *text = Find<QPlainTextEdit>(&editor, "reEditor");
+        text->setFocus();
+        QTRY_VERIFY(text->hasFocus());
+        const auto lit = [&editor](const char *label) {
+            return Find<QLabel>(&editor, label)->palette().color(QPalette::WindowText)
+                   == editor.palette().color(QPalette::ButtonText);
+        };
+        QVERIFY(!lit("Panel3"));
+        QVERIFY(!lit("Panel4"));
+        TMouseScript::Xdotool({QStringLiteral("key"), QStringLiteral("Caps_Lock")});
+        QTRY_VERIFY_WITH_TIMEOUT(lit("Panel3"), 10000);
+        QVERIFY(!lit("Panel4"));
+        TMouseScript::Xdotool({QStringLiteral("key"), QStringLiteral("Caps_Lock"), QStringLiteral("Num_Lock")});
+        QTRY_VERIFY_WITH_TIMEOUT(lit("Panel4"), 10000);
+        QTRY_VERIFY(!lit("Panel3"));
+        TMouseScript::Xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")});
+        QTRY_VERIFY_WITH_TIMEOUT(!lit("Panel4"), 10000);
     }
 
     // A site dropped on a folder is in that folder, with its password, after 保存并退出.
