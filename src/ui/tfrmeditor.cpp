@@ -2,6 +2,7 @@
 
 #include "helpers.h"
 #include "keylocks.h"
+#include "optionspage.h"
 #include "settingsio.h"
 #include "tfindreplace.h"
 #include "tsettingsstore.h"
@@ -17,7 +18,6 @@
 #include <QtGui/QScreen>
 #include <QtGui/QTextBlock>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QFontDialog>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenuBar>
@@ -368,16 +368,10 @@ bool TfrmEditor::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmEditor::mFontClick()
 {
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, reEditor->font(), this, QStringLiteral("字体"));
-    if (!ok)
+    if (!ChooseFont(this, m_settings.EFontName, m_settings.EFontSize, m_settings.EFontStyle, &m_settings.EFontColor))
         return;
     // A font is no change of the text: the modified state stays as it was.
-    reEditor->setFont(font);
-    m_settings.EFontName = font.family();
-    m_settings.EFontSize = font.pointSize();
-    m_settings.EFontStyle = (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0)
-                            | (font.strikeOut() ? 8 : 0);
+    ApplySettings();
 }
 
 void TfrmEditor::mWordWrapClick(bool on)
