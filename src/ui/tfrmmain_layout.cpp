@@ -1,6 +1,7 @@
 // The window's frame: building it, restoring and saving its layout, resizing, the
 // splitters' limits, the view toggles, hints in the status bar and the tray icon.
 #include "tfrmmain.h"
+#include "tfrmabout.h"
 
 #include "tlocalfoldermodel.h"
 
@@ -62,7 +63,7 @@ QTreeView *ReportView(QWidget *parent, const char *name, int gaugeColumn)
 void TfrmMain::BuildFrame()
 {
     setWindowTitle(QStringLiteral("Tarnel"));
-    setWindowIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
+    setWindowIcon(ProgramIcon());
     setMinimumSize(kMinWidth, kMinHeight);
     resize(780, 560);
     auto *central = new QWidget(this);
