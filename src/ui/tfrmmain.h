@@ -186,6 +186,7 @@ private:
     void ApplyWindowLayout();
     void SaveWindowLayout();
     void FormResize();
+    void FitLogAndQueue();
     int ClientHeight() const;
     int ClientTop(QWidget *w) const;
     void ArrangeTransferButtons();
@@ -303,6 +304,7 @@ private:
     TSiteTag m_sessionSite;
     QString m_storablePassword;  // the password of the connection as a bookmark may keep it
     QRect m_restoreBounds;
+    int m_logHeight = 0, m_queueHeight = 0;  // as the user left them; the window may show less
     bool m_destroying = false;
 
     TFtpMainThread *m_session = nullptr;

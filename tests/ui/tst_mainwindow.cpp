@@ -310,8 +310,26 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->resize(100, 100);
         QTRY_COMPARE(w->size(), QSize(500, 300));
+        // At the smallest size the log and the queue give way: both lists show rows, and the
+        // log, the panes and the queue do not overlap.
+        const auto stacked = [&w] {
+            const auto rect = [&w](const char *name) {
+                QWidget *p = Find<QWidget>(w.get(), name);
+                return QRect(p->mapTo(w.get(), QPoint(0, 0)), p->size());
+            };
+            return rect("pTop").bottom() < rect("pCenter").top() && rect("pCenter").bottom() < rect("pBottom").top();
+        };
+        QTRY_VERIFY(stacked());
+        for (const char *list : {"lvLocal", "lvRemote"}) {
+            auto *view = Find<QTreeView>(w.get(), list);
+            QVERIFY2(view->isVisible() && view->viewport()->height() >= 2 * view->fontMetrics().height(), list);
+        }
+        QVERIFY(Find<QWidget>(w.get(), "pTop")->height() > 0);
         w->resize(700, 520);
         QTRY_COMPARE(w->size(), QSize(700, 520));
+        QTRY_COMPARE(Find<QWidget>(w.get(), "pTop")->height(), 80);
+        QCOMPARE(Find<QWidget>(w.get(), "pBottom")->height(), 140);
+        QVERIFY(stacked());
         // The local pane is half of what the splitter leaves.
         auto *split = Find<TSplitterBar>(w.get(), "VSplitter1");
         QCOMPARE(Find<QWidget>(w.get(), "pLeft")->width(), (700 - split->width()) / 2);
