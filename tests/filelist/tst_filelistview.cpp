@@ -284,6 +284,7 @@ private slots:
         QVERIFY(!view->isHeaderHidden() && !view->isColumnHidden(1));
         view->SetViewStyle(7);
         QCOMPARE(view->ViewStyle(), 3);
+        QCOMPARE(view->columnWidth(2), 120);
         QVERIFY(view->rootIsDecorated() == false && view->uniformRowHeights());
         QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(view->selectionMode(), QAbstractItemView::ExtendedSelection);
