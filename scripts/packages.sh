@@ -5,4 +5,4 @@ TEST_PACKAGES=(python3 python3-pyftpdlib python3-openssl proftpd-core desktop-fi
 # vsftpd comes from scripts/ensure-vsftpd.sh: Debian will not install it beside ProFTPD.
 BENCH_PACKAGES=(libbenchmark-dev curl lftp)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-SCREENSHOT_PACKAGES=(xvfb x11-apps imagemagick xdotool python3 python3-pyftpdlib python3-openssl openssl)
+SCREENSHOT_PACKAGES=(xvfb x11-apps imagemagick xdotool python3 python3-pyftpdlib python3-openssl openssl chromium)
