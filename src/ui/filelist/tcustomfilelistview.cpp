@@ -2,6 +2,7 @@
 #include "tcustomscanthread.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QItemSelectionModel>
 #include <QtCore/QMimeData>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QDrag>
@@ -51,8 +52,6 @@ void TCustomFileListView::BuildIconView()
 {
     m_iconView = new TIconListView(this);
     m_iconView->setObjectName(QStringLiteral("IconView"));
-    m_iconView->setModel(m_model);
-    m_iconView->setSelectionModel(selectionModel());
     m_iconView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_iconView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_iconView->setFrameShape(QFrame::NoFrame);
@@ -332,6 +331,15 @@ void TCustomFileListView::ApplyViewStyle()
     const bool report = m_viewStyle == vsReport;
     const bool hadFocus = hasFocus() || m_iconView->hasFocus();
     const int extent = style()->pixelMetric(m_viewStyle == vsIcon ? QStyle::PM_LargeIconSize : QStyle::PM_SmallIconSize);
+    // Only a shown icon view holds the rows: hidden, it would lay out every row that arrives.
+    if (report && m_iconView->model() == m_model) {
+        m_iconView->setModel(nullptr);
+    } else if (!report && m_iconView->model() != m_model) {
+        m_iconView->setModel(m_model);
+        QItemSelectionModel *own = m_iconView->selectionModel();
+        m_iconView->setSelectionModel(selectionModel());
+        delete own;
+    }
     if (!report) {
         m_iconView->setModelColumn(qMax(0, int(ColumnKinds().indexOf(ckName))));
         m_iconView->setViewMode(m_viewStyle == vsIcon ? QListView::IconMode : QListView::ListMode);
