@@ -365,8 +365,9 @@ void TfrmMain::FormResize()
     ArrangeTransferButtons();
 }
 
-// Where the window is too low for the log and the queue beside the panes' 126 pixels, both give
-// up height in proportion, so the file lists stay in view; they get it back as the window grows.
+// Where the window is too low for the log and the queue beside what the panes need (126 pixels
+// at least), both give up height in proportion, so the file lists keep a few rows in view; they
+// get it back as the window grows.
 void TfrmMain::FitLogAndQueue()
 {
     const bool log = mnMessageLog ? mnMessageLog->isChecked() : true;
@@ -375,7 +376,8 @@ void TfrmMain::FitLogAndQueue()
     const int others = (mnToolBar && !mnToolBar->isChecked() ? 0 : MainCoolBar->sizeHint().height())
                        + (mnStatusBar && !mnStatusBar->isChecked() ? 0 : statusBar()->sizeHint().height())
                        + (log ? HSplitter1->height() : 0) + (queue ? HSplitter2->height() : 0);
-    const int room = qMax(0, ClientHeight() - others - 126);
+    const int panes = qMax(126, pCenter->minimumSizeHint().height());
+    const int room = qMax(0, ClientHeight() - others - panes);
     const auto share = [&](int height) { return wanted <= room ? height : int(qint64(height) * room / wanted); };
     pTop->setFixedHeight(share(m_logHeight));
     pBottom->setFixedHeight(share(m_queueHeight));

@@ -28,6 +28,8 @@ void PlaceInPanel(QWidget *panel, TCustomFileListView *view, const char *name)
     view->setObjectName(QLatin1String(name));
     view->setFrameShape(QFrame::NoFrame);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The header and two rows whatever the window's size (the header has no sections yet).
+    view->setMinimumHeight(4 * view->fontMetrics().height() + 16);
     auto *box = new QVBoxLayout(panel);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(view);

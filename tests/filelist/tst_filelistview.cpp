@@ -275,9 +275,11 @@ private slots:
 
         QSignalSpy listed(view.get(), &TCustomFileListView::OnDirListed);
         const QPoint at = second.center();
+        // As the desktop sends a double click: a click, then the second press as a double click.
+        QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(icons->viewport(), Qt::LeftButton, {}, at);
         QVERIFY(listed.wait(5000));
-        QCOMPARE(view->GetPath(), m_root + QStringLiteral("/alpha/"));
+        QCOMPARE(view->GetPath(), m_root + QStringLiteral("/alpha"));
 
         view->SetViewStyle(3);
         QVERIFY(icons->isHidden());

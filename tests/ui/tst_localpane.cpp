@@ -215,6 +215,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(QDir::cleanPath(Local(w.get())->GetPath()), m_folder, 10000);
 
         // Moving through the tree by keys opens the folder reached, once the keys pause.
+        if (!tree->isVisible())
+            Act(w.get(), "mnLocalTreeView")->trigger();
+        QVERIFY(tree->isVisible());
         QTRY_COMPARE(tree->currentIndex(), static_cast<QFileSystemModel *>(tree->model())->index(m_folder));
         tree->expand(tree->currentIndex());
         QTRY_VERIFY_WITH_TIMEOUT(tree->model()->rowCount(tree->currentIndex()) > 0, 10000);

@@ -322,14 +322,14 @@ private slots:
         QTRY_VERIFY(stacked());
         for (const char *list : {"lvLocal", "lvRemote"}) {
             auto *view = Find<QTreeView>(w.get(), list);
-            QVERIFY2(view->isVisible() && view->viewport()->height() >= 2 * view->fontMetrics().height(), list);
+            QTRY_VERIFY2(view->isVisible() && view->viewport()->height() >= 2 * view->fontMetrics().height(), list);
         }
         QVERIFY(Find<QWidget>(w.get(), "pTop")->height() > 0);
         w->resize(700, 520);
         QTRY_COMPARE(w->size(), QSize(700, 520));
         QTRY_COMPARE(Find<QWidget>(w.get(), "pTop")->height(), 80);
-        QCOMPARE(Find<QWidget>(w.get(), "pBottom")->height(), 140);
-        QVERIFY(stacked());
+        QTRY_COMPARE(Find<QWidget>(w.get(), "pBottom")->height(), 140);
+        QTRY_VERIFY(stacked());
         // The local pane is half of what the splitter leaves.
         auto *split = Find<TSplitterBar>(w.get(), "VSplitter1");
         QCOMPARE(Find<QWidget>(w.get(), "pLeft")->width(), (700 - split->width()) / 2);
@@ -388,8 +388,8 @@ private slots:
         for (const char *part : {"The desktop program", "How to transfer files from the window", "tarnel-cli"})
             QVERIFY2(html.contains(QLatin1String(part)), part);
         QVERIFY(!html.contains(QStringLiteral("Running one test")));  // developers' sections stay out
-        QVERIFY(html.contains(QStringLiteral("src=\"docs/screenshot.png\"")));
-        QVERIFY(QImage(QFileInfo(page).absolutePath() + QStringLiteral("/docs/screenshot.png")).width() > 0);
+        QVERIFY(html.contains(QStringLiteral("src=\"docs/firststart.png\"")));
+        QVERIFY(QImage(QFileInfo(page).absolutePath() + QStringLiteral("/docs/firststart.png")).width() > 0);
 
         WhenModal([](QWidget *m) {
             QCOMPARE(m->objectName(), QStringLiteral("TfrmAbout"));

@@ -175,6 +175,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), 10000);
         QCOMPARE(QApplication::activePopupWidget()->objectName(), QStringLiteral("pmLocal"));
         QApplication::activePopupWidget()->close();
+        // Out of the way, so that the next window does not open under the pointer.
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("1"), QStringLiteral("1")});
     }
 
     // The lock keys light their labels while on, in the text colour; off, they are grey.
