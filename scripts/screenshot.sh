@@ -9,7 +9,8 @@
 # on a 1400x900 screen, docs/firststart.png and docs/queue-running.png at the size of a first
 # start.
 # "scripts/screenshot.sh first-start" takes only the last two, "scripts/screenshot.sh sync"
-# only docs/sync.png, "scripts/screenshot.sh certificate" only docs/certificate.png.
+# only docs/sync.png, "scripts/screenshot.sh certificate" only docs/certificate.png,
+# "scripts/screenshot.sh help" only docs/about.png and docs/help.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/packages.sh"
@@ -205,6 +206,34 @@ PY
     kill "${pids[-1]}" "${pids[-2]}" 2>/dev/null || true
     sleep 2
 }
+# docs/about.png, the 关于 box, and docs/help.png, the help page of 帮助主题 as a browser shows it
+# (headless Chromium). TARNEL_BIN may name another build's binary; the help page is the one made
+# beside that build.
+help_shots() {
+    local display=$1 bin=${TARNEL_BIN:-$root/build/run/src/app/tarnel}
+    export DISPLAY=$display
+    export TARNEL_HOME="$work/home-help"
+    mkdir -p "$TARNEL_HOME"
+    QT_QPA_PLATFORM=xcb "$bin" &
+    pids+=($!)
+    timeout 20 xdotool search --sync --onlyvisible --name '^Tarnel$' >/dev/null
+    sleep 2
+    xdotool key alt+h
+    sleep 1
+    xdotool key a
+    local win
+    win=$(timeout 20 xdotool search --sync --onlyvisible --name '^关于$' | head -1)
+    sleep 1
+    import -window "$win" "$root/docs/about.png"
+    echo "wrote $root/docs/about.png"
+    xdotool key Escape
+    kill "${pids[-1]}" 2>/dev/null || true
+    local page
+    page=$(cd "$(dirname "$bin")/../.." && pwd)/help/index.html
+    chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=1024,1100 \
+        --screenshot="$root/docs/help.png" "file://$page" 2>/dev/null
+    echo "wrote $root/docs/help.png"
+}
 # One shot alone, on a screen of its own.
 shot_alone() {
     Xvfb "$1" -screen 0 1024x720x24 -nolisten tcp &
@@ -222,6 +251,9 @@ if [[ ${1:-} == certificate ]]; then
 fi
 if [[ ${1:-} == sync ]]; then
     shot_alone :95 sync_shot
+fi
+if [[ ${1:-} == help ]]; then
+    shot_alone :93 help_shots
 fi
 
 export DISPLAY=:97
@@ -369,4 +401,5 @@ kill "${pids[-1]}" 2>/dev/null || true
 sleep 2
 sync_shot "$DISPLAY"
 certificate_shot "$DISPLAY"
+help_shots "$DISPLAY"
 first_start_shots

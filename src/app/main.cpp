@@ -4,6 +4,7 @@
 #include "tcanberraplayer.h"
 #include "tfrmmain.h"
 #include "tmyfilestream.h"
+#include "tquitsignals.h"
 #include "tsingleinstance.h"
 #include "tsitemanager.h"
 #include "tthreaditem.h"
@@ -46,6 +47,7 @@ int main(int argc, char *argv[])
     TCanberraPlayer sounds;
     int result = 0;
     {
+        const TQuitSignals quitSignals;
         TfrmMain window(sites, sounds);
         QObject::connect(&instance, &TSingleInstance::RestoreRequested, &window, &TfrmMain::RestoreFromOtherInstance);
         QObject::connect(&instance, &TSingleInstance::OpenRequested, &window, &TfrmMain::OpenUrlFromOtherInstance);

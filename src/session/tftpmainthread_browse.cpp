@@ -445,16 +445,20 @@ void TFtpMainThread::TreeUpdate()
         }
     }
     const QModelIndex node = m_tree.FindNode(m_currentDir);
-    const QByteArray dir = WithSlash(m_currentDir);
-    for (const TFtpDirInfo &info : m_parsedListing->Entries) {
-        if (!info.IsDir || !UsableName(info.Name) || !node.isValid())
-            continue;
-        const QByteArray path = dir + info.Name;
-        if (!m_tree.FindNode(path).isValid())
-            m_tree.AddChild(node, info.Name, path, info);
-    }
     if (!node.isValid())
         return;
+    const QByteArray dir = WithSlash(m_currentDir);
+    QSet<QByteArray> listed;
+    for (const TFtpDirInfo &info : m_parsedListing->Entries) {
+        if (!UsableName(info.Name))
+            continue;
+        const QByteArray path = dir + info.Name;
+        // Every name counts as present: a node reached through a link must not vanish.
+        listed.insert(path);
+        if (info.IsDir && !m_tree.FindNode(path).isValid())
+            m_tree.AddChild(node, info.Name, path, info);
+    }
+    m_tree.KeepChildren(node, listed);
     m_tree.MarkListed(node);
     m_tree.RequestExpand(node);
     SelectNode(node);

@@ -174,6 +174,20 @@ QModelIndex TRemoteTreeModel::FindNode(const QByteArray &path)
     return IndexOf(n);
 }
 
+void TRemoteTreeModel::KeepChildren(const QModelIndex &parent, const QSet<QByteArray> &paths)
+{
+    Node *p = NodeOf(parent);
+    if (!p)
+        return;
+    for (int row = int(p->Children.size()) - 1; row >= 0; --row) {
+        if (paths.contains(p->Children[size_t(row)]->Info.Path))
+            continue;
+        beginRemoveRows(parent, row, row);
+        p->Children.erase(p->Children.begin() + row);
+        endRemoveRows();
+    }
+}
+
 const TTreeInfo *TRemoteTreeModel::Info(const QModelIndex &index) const
 {
     Node *n = NodeOf(index);

@@ -5,6 +5,7 @@
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QByteArray>
 #include <QtCore/QPersistentModelIndex>
+#include <QtCore/QSet>
 
 #include <memory>
 #include <vector>
@@ -50,6 +51,9 @@ public:
     // Case-insensitive lookup; a node that differs from `path` in case only is renamed to the
     // path's last component and becomes an unlisted, childless node.
     QModelIndex FindNode(const QByteArray &path);
+    // Drops the children of `parent` whose path is not among `paths`: folders gone from a
+    // fresh listing must not stay clickable.
+    void KeepChildren(const QModelIndex &parent, const QSet<QByteArray> &paths);
     const TTreeInfo *Info(const QModelIndex &index) const;
     // Listed, with the closed (or, while selected, opened) icon.
     void MarkListed(const QModelIndex &index);

@@ -10,6 +10,8 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QFontDialog>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -135,4 +137,35 @@ QPushButton *OkCancelButtons(QDialog *dialog, QVBoxLayout *layout, const QString
     QObject::connect(bCancel, &QPushButton::clicked, dialog, &QDialog::reject);
     layout->addWidget(buttons);
     return bOk;
+}
+
+bool ChooseFont(QWidget *parent, QString &name, qint32 &size, qint32 &style, qint32 *color)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("TfrmFont"));
+    dialog.setWindowTitle(QStringLiteral("字体"));
+    auto *outer = new QVBoxLayout(&dialog);
+    auto *fonts = Named(new QFontDialog(StoredFont(name, size, style), &dialog), "fdFont");
+    fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    fonts->setWindowFlags(Qt::Widget);
+    outer->addWidget(fonts);
+    QComboBox *colors = nullptr;
+    if (color) {
+        colors = ColorCombo(&dialog, "cbFontColor");
+        FillColorCombo(colors, *color);
+        auto *row = new QHBoxLayout;
+        row->addWidget(LabelFor(QStringLiteral("颜色:"), colors));
+        row->addWidget(colors, 1);
+        outer->addLayout(row);
+    }
+    QObject::connect(OkCancelButtons(&dialog, outer), &QPushButton::clicked, &dialog, &QDialog::accept);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QFont chosen = fonts->currentFont();
+    name = chosen.family();
+    size = chosen.pointSize() > 0 ? chosen.pointSize() : size;
+    style = FontStyleBits(chosen);
+    if (colors)
+        *color = SelectedColor(colors);
+    return true;
 }

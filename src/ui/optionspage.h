@@ -29,6 +29,9 @@ QComboBox *ColorCombo(QWidget *parent, const char *name);
 // Fills the box and selects `current`, added first when it is none of the listed colours.
 void FillColorCombo(QComboBox *box, qint32 current);
 qint32 SelectedColor(const QComboBox *box);
+// A font dialog ("字体"), with a text colour box below it when `color` is given; false when
+// cancelled.
+bool ChooseFont(QWidget *parent, QString &name, qint32 &size, qint32 &style, qint32 *color);
 
 // The dialog's "确定" (bOk, the default button) and "取消" (bCancel, which rejects) at the foot
 // of its layout; answers "确定" for the caller to connect.

@@ -1,6 +1,8 @@
 #include "tfrmeditor.h"
 
 #include "helpers.h"
+#include "keylocks.h"
+#include "optionspage.h"
 #include "settingsio.h"
 #include "tfindreplace.h"
 #include "tsettingsstore.h"
@@ -16,7 +18,6 @@
 #include <QtGui/QScreen>
 #include <QtGui/QTextBlock>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QFontDialog>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenuBar>
@@ -350,13 +351,15 @@ bool TfrmEditor::event(QEvent *event)
         m_hint->setText(UntagHint(static_cast<QStatusTipEvent *>(event)->tip(), m_hintOwner));
         return true;
     }
+    if (event->type() == QEvent::WindowActivate)  // the lock keys may have changed elsewhere
+        UpdateKeyLabels();
     return QMainWindow::event(event);
 }
 
 bool TfrmEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == reEditor && event->type() == QEvent::KeyPress) {
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Insert)
+    if (watched == reEditor && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Insert)
             reEditor->setOverwriteMode(!reEditor->overwriteMode());
         QMetaObject::invokeMethod(this, &TfrmEditor::UpdateKeyLabels, Qt::QueuedConnection);
     }
@@ -365,16 +368,10 @@ bool TfrmEditor::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmEditor::mFontClick()
 {
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, reEditor->font(), this, QStringLiteral("字体"));
-    if (!ok)
+    if (!ChooseFont(this, m_settings.EFontName, m_settings.EFontSize, m_settings.EFontStyle, &m_settings.EFontColor))
         return;
     // A font is no change of the text: the modified state stays as it was.
-    reEditor->setFont(font);
-    m_settings.EFontName = font.family();
-    m_settings.EFontSize = font.pointSize();
-    m_settings.EFontStyle = (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0)
-                            | (font.strikeOut() ? 8 : 0);
+    ApplySettings();
 }
 
 void TfrmEditor::mWordWrapClick(bool on)
@@ -411,8 +408,7 @@ void TfrmEditor::UpdateChangeMark()
 
 void TfrmEditor::UpdateKeyLabels()
 {
-    // Caps Lock and Num Lock have no portable query: their labels stay in the grey of an
-    // unknown state; the insert label follows the editor's own overwrite mode.
+    // Where the display cannot tell the lock keys, their labels stay in the grey of "off".
     const QColor on = palette().color(QPalette::ButtonText);
     const QColor off = palette().color(QPalette::Disabled, QPalette::WindowText);
     auto paint = [](QLabel *label, const QColor &colour) {
@@ -420,7 +416,8 @@ void TfrmEditor::UpdateKeyLabels()
         p.setColor(QPalette::WindowText, colour);
         label->setPalette(p);
     };
-    paint(m_caps, off);
-    paint(m_num, off);
+    const TKeyLocks locks = CurrentKeyLocks();
+    paint(m_caps, locks.Caps ? on : off);
+    paint(m_num, locks.Num ? on : off);
     paint(m_ins, reEditor->overwriteMode() ? off : on);
 }

@@ -1,6 +1,7 @@
 #include "tfrmmain.h"
 
 #include "escapedtext.h"
+#include "tfrmabout.h"
 #include "tfrmeditor.h"
 #include "helpers.h"
 #include "queuefile.h"
@@ -18,8 +19,10 @@
 
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTimer>
+#include <QtCore/QUrl>
 #include <QtGui/QAction>
 #include <QtGui/QActionGroup>
+#include <QtGui/QDesktopServices>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -135,6 +138,8 @@ void TfrmMain::FormCreate()
     connect(m_session->TreeModel(), &TRemoteTreeModel::ExpandRequested, tvRemote, &QTreeView::expand);
     connect(tvRemote, &QTreeView::clicked, this,
             [this](const QModelIndex &index) { m_session->TreeSelectionChanged(index); });
+    // The session ignores the node it already shows, so following the pane opens nothing twice.
+    FollowTreeKeys(tvRemote, [this](const QModelIndex &index) { m_session->TreeSelectionChanged(index); });
 
     ScaleTransferButtons();
     PrepareTray();
@@ -390,13 +395,17 @@ void TfrmMain::CreateMenus()
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     QAction *contents = help->addAction(QStringLiteral("帮助主题(&C)"));
     contents->setObjectName(QStringLiteral("mnContents"));
-    contents->setEnabled(false);
+    contents->setShortcut(QKeySequence::HelpContents);
+    contents->setEnabled(!HelpPage().isEmpty());
+    connect(contents, &QAction::triggered, this, [this] {
+        const QString page = HelpPage();
+        if (page.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+            Log(lkError, QStringLiteral("无法打开帮助 %1").arg(page));
+    });
     QAction *about = help->addAction(QStringLiteral("关于(&A)"));
     about->setObjectName(QStringLiteral("mnAbout"));
     connect(about, &QAction::triggered, this, [this] {
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("关于"),
-                        QStringLiteral("Tarnel %1").arg(QStringLiteral(TARNEL_VERSION)), QMessageBox::NoButton, this);
-        box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+        TfrmAbout box(this);
         box.exec();
     });
 }

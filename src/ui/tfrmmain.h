@@ -15,6 +15,7 @@
 #include <QtCore/QSet>
 #include <QtWidgets/QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -185,6 +186,7 @@ private:
     void ApplyWindowLayout();
     void SaveWindowLayout();
     void FormResize();
+    void FitLogAndQueue();
     int ClientHeight() const;
     int ClientTop(QWidget *w) const;
     void ArrangeTransferButtons();
@@ -265,6 +267,8 @@ private:
     void ClearRemoteStale();
     void RefreshRemote();
     void RemoteTreeSelected(const QByteArray &path);
+    // Moving through a folder tree by keyboard opens the folder once the keys pause.
+    void FollowTreeKeys(QTreeView *tree, std::function<void(const QModelIndex &)> open);
     void ApplyListViewSettings(bool firstStart);
     void SaveListViewSettings();
     void ApplyCacheSettings();
@@ -300,6 +304,7 @@ private:
     TSiteTag m_sessionSite;
     QString m_storablePassword;  // the password of the connection as a bookmark may keep it
     QRect m_restoreBounds;
+    int m_logHeight = 0, m_queueHeight = 0;  // as the user left them; the window may show less
     bool m_destroying = false;
 
     TFtpMainThread *m_session = nullptr;

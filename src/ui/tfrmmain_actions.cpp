@@ -10,6 +10,7 @@
 #include <QtCore/QItemSelectionModel>
 #include <QtGui/QAction>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QTreeView>
 
 namespace {
@@ -102,17 +103,17 @@ bool TfrmMain::FormKeyDown(QObject *receiver, const QKeyEvent *key)
     auto act = [this](const char *name) { return m_actions.value(QLatin1String(name)); };
     // The keys of a file manager act on the pane list that has them.
     TCustomFileListView *pane = nullptr;
-    if (receiver == lvLocal)
+    if (receiver == lvLocal || receiver == lvLocal->IconView())
         pane = lvLocal;
-    else if (receiver == lvRemote)
+    else if (receiver == lvRemote || receiver == lvRemote->IconView())
         pane = lvRemote;
     const bool alt = key->modifiers() & Qt::AltModifier;
     switch (key->key()) {
     case Qt::Key_Delete:
         // The list that has the focus gets the key first; the queue list deletes nothing.
-        if (receiver == lvLocal && act("acLocalDelete")->isEnabled())
+        if (pane == lvLocal && act("acLocalDelete")->isEnabled())
             act("acLocalDelete")->trigger();
-        else if (receiver == lvRemote && act("acRemoteDelete")->isEnabled())
+        else if (pane == lvRemote && act("acRemoteDelete")->isEnabled())
             act("acRemoteDelete")->trigger();
         else
             return false;

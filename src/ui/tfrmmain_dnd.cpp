@@ -17,6 +17,7 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QTreeView>
 
 namespace {
@@ -102,7 +103,9 @@ void TfrmMain::HookDragAndDrop()
     // Pressing on one of several selected rows keeps them selected for the drag.
     lvLocal->setDragEnabled(true);
     lvRemote->setDragEnabled(true);
-    const std::pair<QAbstractItemView *, int> places[] = {{lvLocal, dpLocal}, {lvRemote, dpRemote}, {lvQueue, dpQueue}};
+    const std::pair<QAbstractItemView *, int> places[] = {{lvLocal, dpLocal},   {lvLocal->IconView(), dpLocal},
+                                                          {lvRemote, dpRemote}, {lvRemote->IconView(), dpRemote},
+                                                          {lvQueue, dpQueue}};
     for (const auto &[view, place] : places) {
         auto *target = new TDropTarget(view);
         target->Accepts = [this, place = place](const QMimeData &data) {

@@ -1,6 +1,7 @@
 // The window's frame: building it, restoring and saving its layout, resizing, the
 // splitters' limits, the view toggles, hints in the status bar and the tray icon.
 #include "tfrmmain.h"
+#include "tfrmabout.h"
 
 #include "tlocalfoldermodel.h"
 
@@ -62,7 +63,7 @@ QTreeView *ReportView(QWidget *parent, const char *name, int gaugeColumn)
 void TfrmMain::BuildFrame()
 {
     setWindowTitle(QStringLiteral("Tarnel"));
-    setWindowIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
+    setWindowIcon(ProgramIcon());
     setMinimumSize(kMinWidth, kMinHeight);
     resize(780, 560);
     auto *central = new QWidget(this);
@@ -157,6 +158,9 @@ void TfrmMain::BuildFrame()
     HSplitter2->CanResize = [this](int &h) { return HSplitter2CanResize(h); };
     for (TSplitterBar *bar : {HSplitter1, HSplitter2, VSplitter1})
         connect(bar, &TSplitterBar::Moved, this, &TfrmMain::ArrangeTransferButtons);
+    // A height the user gave the log or the queue is the one they get back when the window grows.
+    connect(HSplitter1, &TSplitterBar::Moved, this, [this] { m_logHeight = pTop->minimumHeight(); });
+    connect(HSplitter2, &TSplitterBar::Moved, this, [this] { m_queueHeight = pBottom->minimumHeight(); });
 
     QStatusBar *status = statusBar();
     status->setObjectName(QStringLiteral("MainStatusBar"));
@@ -284,8 +288,9 @@ void TfrmMain::ApplyWindowLayout()
 {
     setWindowTitle(QStringLiteral("Tarnel"));
     pLeft->setFixedWidth(qMax(m_settings.VS, 0));
-    pTop->setFixedHeight(qMax(m_settings.HST, 0));
-    pBottom->setFixedHeight(qMax(m_settings.HSB, 0));
+    m_logHeight = qMax(m_settings.HST, 0);
+    m_queueHeight = qMax(m_settings.HSB, 0);
+    FitLogAndQueue();
     ApplyWindowBounds();
     const TSettings &s = m_settings;
     MainCoolBar->setVisible(s.ShowTool);
@@ -308,8 +313,8 @@ void TfrmMain::SaveWindowLayout()
 {
     TSettings &s = m_settings;
     s.VS = pLeft->width();
-    s.HST = pTop->height();
-    s.HSB = pBottom->height();
+    s.HST = m_logHeight;
+    s.HSB = m_queueHeight;
     if (m_options.RememberWindow) {
         if (isMaximized()) {
             const QRect r = m_restoreBounds;
@@ -355,8 +360,27 @@ void TfrmMain::FormResize()
     if (!pLeft)
         return;
     pLeft->setFixedWidth(qMax(0, (width() - VSplitter1->width()) / 2));
+    FitLogAndQueue();
     // Panel 0 takes the rest of the status bar's width by its stretch.
     ArrangeTransferButtons();
+}
+
+// Where the window is too low for the log and the queue beside what the panes need (126 pixels
+// at least), both give up height in proportion, so the file lists keep a few rows in view; they
+// get it back as the window grows.
+void TfrmMain::FitLogAndQueue()
+{
+    const bool log = mnMessageLog ? mnMessageLog->isChecked() : true;
+    const bool queue = mnTransferQueue ? mnTransferQueue->isChecked() : true;
+    const int wanted = (log ? m_logHeight : 0) + (queue ? m_queueHeight : 0);
+    const int others = (mnToolBar && !mnToolBar->isChecked() ? 0 : MainCoolBar->sizeHint().height())
+                       + (mnStatusBar && !mnStatusBar->isChecked() ? 0 : statusBar()->sizeHint().height())
+                       + (log ? HSplitter1->height() : 0) + (queue ? HSplitter2->height() : 0);
+    const int panes = qMax(126, pCenter->minimumSizeHint().height());
+    const int room = qMax(0, ClientHeight() - others - panes);
+    const auto share = [&](int height) { return wanted <= room ? height : int(qint64(height) * room / wanted); };
+    pTop->setFixedHeight(share(m_logHeight));
+    pBottom->setFixedHeight(share(m_queueHeight));
 }
 
 void TfrmMain::ScaleTransferButtons()
@@ -404,28 +428,33 @@ void TfrmMain::SetToolCaptions(bool show)
 void TfrmMain::mnToolBarClick()
 {
     MainCoolBar->setVisible(mnToolBar->isChecked());
+    FitLogAndQueue();
 }
 
 void TfrmMain::mnStatusBarClick()
 {
     statusBar()->setVisible(mnStatusBar->isChecked());
+    FitLogAndQueue();
 }
 
 void TfrmMain::mnTextLabelsClick()
 {
     SetToolCaptions(mnTextLabels->isChecked());
+    FitLogAndQueue();
 }
 
 void TfrmMain::mnMessageLogClick()
 {
     pTop->setVisible(mnMessageLog->isChecked());
     HSplitter1->setVisible(mnMessageLog->isChecked());
+    FitLogAndQueue();
 }
 
 void TfrmMain::mnTransferQueueClick()
 {
     pBottom->setVisible(mnTransferQueue->isChecked());
     HSplitter2->setVisible(mnTransferQueue->isChecked());
+    FitLogAndQueue();
 }
 
 void TfrmMain::mnLocalTreeViewClick()

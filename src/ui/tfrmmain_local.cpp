@@ -62,6 +62,11 @@ void TfrmMain::HookLocalCommands()
         ShowLocalFolder(cbDrive->itemData(index).toString());
     });
     connect(tvLocal, &QTreeView::clicked, this, &TfrmMain::LocalTreeSelected);
+    FollowTreeKeys(tvLocal, [this](const QModelIndex &index) {
+        // The tree also follows the pane; the folder the pane shows needs no second scan.
+        if (IncludeTrailingChar(m_localTreeModel->filePath(index), u'/') != lvLocal->GetPath())
+            LocalTreeSelected(index);
+    });
     FillDriveCombo();
 }
 

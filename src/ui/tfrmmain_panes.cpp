@@ -12,6 +12,8 @@
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSignalBlocker>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QAction>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QComboBox>
@@ -26,6 +28,8 @@ void PlaceInPanel(QWidget *panel, TCustomFileListView *view, const char *name)
     view->setObjectName(QLatin1String(name));
     view->setFrameShape(QFrame::NoFrame);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The header and two rows whatever the window's size (the header has no sections yet).
+    view->setMinimumHeight(4 * view->fontMetrics().height() + 16);
     auto *box = new QVBoxLayout(panel);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(view);
@@ -353,4 +357,24 @@ void TfrmMain::ApplyCacheSettings()
     lvRemote->SetCacheEnabled(m_options.DirCacheEnabled);
     lvRemote->SetCacheLifetime(m_options.DirCacheHours * 3600 + m_options.DirCacheMinutes * 60 +
                                m_options.DirCacheSeconds);
+}
+
+void TfrmMain::FollowTreeKeys(QTreeView *tree, std::function<void(const QModelIndex &)> open)
+{
+    auto *pause = new QTimer(tree);
+    pause->setSingleShot(true);
+    pause->setInterval(300);
+    auto target = std::make_shared<QPersistentModelIndex>();
+    // A mouse press moves the current node too; the click handler acts on that at once.
+    connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, pause,
+            [pause, target](const QModelIndex &current) {
+                if (QGuiApplication::mouseButtons() != Qt::NoButton)
+                    return;
+                *target = current;
+                pause->start();
+            });
+    connect(pause, &QTimer::timeout, tree, [target, open] {
+        if (target->isValid())
+            open(*target);
+    });
 }

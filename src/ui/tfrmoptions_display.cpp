@@ -12,7 +12,6 @@
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
-#include <QtWidgets/QFontDialog>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHeaderView>
@@ -28,37 +27,6 @@ namespace {
 const char *const kSampleTexts[5] = {"正在连接...", "USER anonymous", "220 欢迎使用 FTP 服务器", "530 用户名或密码错误!",
                                      "上传失败"};
 
-// A font dialog, with a text colour box below it when `color` is given.
-bool ChooseFont(QWidget *parent, QString &name, qint32 &size, qint32 &style, qint32 *color)
-{
-    QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("TfrmFont"));
-    dialog.setWindowTitle(QStringLiteral("字体"));
-    auto *outer = new QVBoxLayout(&dialog);
-    auto *fonts = Named(new QFontDialog(StoredFont(name, size, style), &dialog), "fdFont");
-    fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
-    fonts->setWindowFlags(Qt::Widget);
-    outer->addWidget(fonts);
-    QComboBox *colors = nullptr;
-    if (color) {
-        colors = ColorCombo(&dialog, "cbFontColor");
-        FillColorCombo(colors, *color);
-        auto *row = new QHBoxLayout;
-        row->addWidget(LabelFor(QStringLiteral("颜色:"), colors));
-        row->addWidget(colors, 1);
-        outer->addLayout(row);
-    }
-    QObject::connect(OkCancelButtons(&dialog, outer), &QPushButton::clicked, &dialog, &QDialog::accept);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    const QFont chosen = fonts->currentFont();
-    name = chosen.family();
-    size = chosen.pointSize() > 0 ? chosen.pointSize() : size;
-    style = FontStyleBits(chosen);
-    if (colors)
-        *color = SelectedColor(colors);
-    return true;
-}
 }  // namespace
 
 QWidget *TfrmOptions::BuildDisplayPage()

@@ -14,6 +14,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QListView>
 
 #include <memory>
 
@@ -229,26 +230,66 @@ private slots:
         doomed.reset();
     }
 
+    // Details are the tree with every column. The other styles show the names in the icon view
+    // over it, on the same rows and the same selection: large icons in a grid, small icons in
+    // rows, the list in columns; a double click there opens a folder.
+    void viewStyles_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("downwards");  // the second row below the first, else beside it
+        QTest::newRow("large icons") << 0 << int(QListView::IconMode) << false;
+        QTest::newRow("small icons") << 1 << int(QListView::ListMode) << false;
+        QTest::newRow("list") << 2 << int(QListView::ListMode) << true;
+    }
+
     void viewStyles()
     {
-        TFileListView view;
-        AllColumns(view);
-        QCOMPARE(view.ViewStyle(), 3);
-        view.SetViewStyle(0);
-        QCOMPARE(view.ViewStyle(), 0);
-        QVERIFY(view.isHeaderHidden());
-        QVERIFY(!view.isColumnHidden(0) && view.isColumnHidden(1) && view.isColumnHidden(3));
-        const int large = view.iconSize().width();
-        view.SetViewStyle(2);
-        QVERIFY(view.iconSize().width() < large);
-        view.SetViewStyle(3);
-        QVERIFY(!view.isHeaderHidden() && !view.isColumnHidden(1));
-        view.SetViewStyle(7);
-        QCOMPARE(view.ViewStyle(), 3);
-        QCOMPARE(view.columnWidth(2), 120);
-        QVERIFY(view.rootIsDecorated() == false && view.uniformRowHeights());
-        QCOMPARE(view.selectionBehavior(), QAbstractItemView::SelectRows);
-        QCOMPARE(view.selectionMode(), QAbstractItemView::ExtendedSelection);
+        QFETCH(int, style);
+        QFETCH(int, mode);
+        QFETCH(bool, downwards);
+        auto view = Open(m_root);
+        QVERIFY(view);
+        view->resize(500, 300);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QCOMPARE(view->ViewStyle(), 3);
+        QVERIFY(view->IconView()->isHidden());
+
+        view->SetViewStyle(style);
+        QListView *icons = view->IconView();
+        QVERIFY(icons->isVisible());
+        QCOMPARE(icons->geometry(), view->rect());
+        QCOMPARE(int(icons->viewMode()), mode);
+        QCOMPARE(icons->model()->index(1, icons->modelColumn()).data().toString(), QStringLiteral("alpha"));
+        QCOMPARE(icons->selectionModel(), view->selectionModel());
+        const int extent = view->style()->pixelMetric(style == 0 ? QStyle::PM_LargeIconSize : QStyle::PM_SmallIconSize);
+        QCOMPARE(icons->iconSize(), QSize(extent, extent));
+        QTRY_VERIFY(icons->visualRect(icons->model()->index(1, icons->modelColumn())).isValid());
+        const QRect first = icons->visualRect(icons->model()->index(0, icons->modelColumn()));
+        const QRect second = icons->visualRect(icons->model()->index(1, icons->modelColumn()));
+        if (downwards)
+            QVERIFY(second.top() > first.top() && second.left() == first.left());
+        else
+            QVERIFY(second.left() > first.left() && second.top() == first.top());
+
+        QSignalSpy listed(view.get(), &TCustomFileListView::OnDirListed);
+        const QPoint at = second.center();
+        // As the desktop sends a double click: a click, then the second press as a double click.
+        QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(icons->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(listed.wait(5000));
+        QCOMPARE(view->GetPath(), m_root + QStringLiteral("/alpha"));
+
+        view->SetViewStyle(3);
+        QVERIFY(icons->isHidden());
+        QVERIFY(!view->isHeaderHidden() && !view->isColumnHidden(1));
+        view->SetViewStyle(7);
+        QCOMPARE(view->ViewStyle(), 3);
+        QCOMPARE(view->columnWidth(2), 120);
+        QVERIFY(view->rootIsDecorated() == false && view->uniformRowHeights());
+        QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(view->selectionMode(), QAbstractItemView::ExtendedSelection);
     }
 
     void queueViewHasNoScanner()

@@ -46,6 +46,25 @@ private slots:
         QCOMPARE(m.Info(root)->Path, QByteArray("/"));
     }
 
+    // Children missing from a fresh listing go, with their own children; the rest stay.
+    void keepChildren()
+    {
+        TRemoteTreeModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QModelIndex root = m.AddRoot(QStringLiteral("host"));
+        for (const char *name : {"a", "b", "c", "d"})
+            m.AddChild(root, name, QByteArray("/") + name);
+        m.AddChild(m.FindNode("/b"), "inner", "/b/inner");
+        m.KeepChildren(root, {"/a", "/c", "/x"});
+        QStringList texts;
+        for (int i = 0; i < m.rowCount(root); ++i)
+            texts << m.index(i, 0, root).data().toString();
+        QCOMPARE(texts, (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+        QVERIFY(!m.FindNode("/b/inner").isValid());
+        m.KeepChildren(root, {});
+        QCOMPARE(m.rowCount(root), 0);
+    }
+
     void findNode_data()
     {
         QTest::addColumn<QByteArray>("lookup");

@@ -4,6 +4,7 @@
 #include "tfrmeditor.h"
 #include "tsettingsstore.h"
 #include "ttempprofile.h"
+#include "uistyle.h"
 #include "uitest.h"
 
 #include <QtCore/QDir>
@@ -12,6 +13,7 @@
 #include <QtGui/QAction>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QFontDialog>
 #include <QtWidgets/QInputDialog>
@@ -70,7 +72,7 @@ private slots:
         m_profile.reset();
     }
 
-    // Font and word wrap change no text: no mark, no question at closing. A typed change
+    // Font, its colour and word wrap change no text: no mark, no question at closing. A typed change
     // marks it; Ctrl+S saves once and a second Ctrl+S finds nothing to save.
     void changesAndSaving()
     {
@@ -78,16 +80,19 @@ private slots:
         QSignalSpy saved(editor.get(), &TfrmEditor::OnSave);
         QSignalSpy closed(editor.get(), &TfrmEditor::OnEditorClosed);
         WhenModal([](QWidget *m) {
-            auto *dialog = qobject_cast<QFontDialog *>(m);
-            QVERIFY(dialog);
-            QFont font = dialog->currentFont();
+            QCOMPARE(m->windowTitle(), QStringLiteral("字体"));
+            auto *fonts = Find<QFontDialog>(m, "fdFont");
+            QFont font = fonts->currentFont();
             font.setPointSize(font.pointSize() + 5);
-            dialog->setCurrentFont(font);
-            dialog->accept();
+            fonts->setCurrentFont(font);
+            auto *colours = Find<QComboBox>(m, "cbFontColor");
+            colours->setCurrentIndex(colours->findText(QStringLiteral("红色")));
+            Click(m, "bOk");
         });
         Find<QAction>(editor.get(), "mFont")->trigger();
         const int size = Text(editor.get())->font().pointSize();
         QVERIFY(size > TEditorSettings().EFontSize);
+        QCOMPARE(Text(editor.get())->palette().color(QPalette::Text), QColor(Qt::red));
         Find<QAction>(editor.get(), "mWordWrap")->trigger();
         QCOMPARE(Mark(editor.get()), QString());
 
@@ -109,6 +114,7 @@ private slots:
         TEditorSettings stored;
         LoadEditorSettings(*m_store, stored);
         QCOMPARE(stored.EFontSize, size);
+        QCOMPARE(StoredColor(stored.EFontColor, QPalette()), QColor(Qt::red));
         QCOMPARE(stored.EWordWrap, !TEditorSettings().EWordWrap);
     }
 

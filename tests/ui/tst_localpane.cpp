@@ -21,9 +21,11 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -187,7 +189,8 @@ private slots:
     }
 
     // The place box offers home and "/" and selects the place of the folder shown; the tree
-    // shows folders only and follows; a double click on a folder row opens it.
+    // shows folders only and follows; a double click on a folder row opens it; keys in the
+    // tree open the folder they reach.
     void navigation()
     {
         auto w = Showing();
@@ -210,6 +213,46 @@ private slots:
         QTRY_VERIFY(Row(w.get(), QStringLiteral("inner.txt")) >= 0);
         emit Local(w.get())->doubleClicked(Local(w.get())->model()->index(Row(w.get(), QStringLiteral("..")), 0));
         QTRY_COMPARE_WITH_TIMEOUT(QDir::cleanPath(Local(w.get())->GetPath()), m_folder, 10000);
+
+        // Moving through the tree by keys opens the folder reached, once the keys pause.
+        if (!tree->isVisible())
+            Act(w.get(), "mnLocalTreeView")->trigger();
+        QVERIFY(tree->isVisible());
+        QTRY_COMPARE(tree->currentIndex(), static_cast<QFileSystemModel *>(tree->model())->index(m_folder));
+        tree->expand(tree->currentIndex());
+        QTRY_VERIFY_WITH_TIMEOUT(tree->model()->rowCount(tree->currentIndex()) > 0, 10000);
+        QTest::keyClick(tree, Qt::Key_Down);
+        QCOMPARE(static_cast<QFileSystemModel *>(tree->model())->filePath(tree->currentIndex()), m_folder + QStringLiteral("/sub"));
+        QTRY_COMPARE_WITH_TIMEOUT(Local(w.get())->GetPath(), m_folder + QStringLiteral("/sub/"), 10000);
+        QTRY_VERIFY(Row(w.get(), QStringLiteral("inner.txt")) >= 0);
+    }
+
+    // In the 列表 style the keys and the pop-up menu reach the pane from the list that shows
+    // the rows: Return opens a folder, Backspace goes up, the menu is the pane's.
+    void listStyleKeepsKeysAndMenu()
+    {
+        auto w = Showing();
+        QTRY_VERIFY_WITH_TIMEOUT(Row(w.get(), QStringLiteral("sub")) >= 0, 10000);
+        const QList<QAction *> styles = Find<QMenu>(w.get(), "mnLocal")->findChildren<QAction *>();
+        const auto list = std::find_if(styles.begin(), styles.end(),
+                                       [](QAction *a) { return a->text() == QStringLiteral("列表(&L)"); });
+        QVERIFY(list != styles.end());
+        (*list)->trigger();
+        QCOMPARE(Local(w.get())->ViewStyle(), int(TCustomFileListView::vsList));
+        QListView *icons = Local(w.get())->IconView();
+        QVERIFY(icons->isVisible());
+
+        Local(w.get())->setCurrentIndex(Local(w.get())->model()->index(Row(w.get(), QStringLiteral("sub")), 0));
+        QTest::keyClick(icons, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(Local(w.get())->GetPath(), m_folder + QStringLiteral("/sub/"), 10000);
+        QTRY_VERIFY(Row(w.get(), QStringLiteral("inner.txt")) >= 0);
+        QTest::keyClick(icons, Qt::Key_Backspace);
+        QTRY_COMPARE_WITH_TIMEOUT(QDir::cleanPath(Local(w.get())->GetPath()), m_folder, 10000);
+
+        emit icons->customContextMenuRequested(QPoint(5, 5));
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QCOMPARE(QApplication::activePopupWidget()->objectName(), QStringLiteral("pmLocal"));
+        QApplication::activePopupWidget()->close();
     }
 };
 

@@ -1,6 +1,6 @@
 // The main window against a fresh profile: what the first start shows and stores, layout
 // restore, size and splitter limits, view toggles, the queue pages, hints, and the session's
-// events reaching the log, the log file, the sounds and the site statistics.
+// events reaching the log, the log file, the sounds and the site statistics; help and about.
 #include "ftpurl.h"
 #include "helpers.h"
 #include "queuefile.h"
@@ -19,8 +19,12 @@
 #include "uitest.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QUrl>
 #include <QtCore/QSettings>
 #include <QtGui/QAction>
+#include <QtGui/QDesktopServices>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QStatusTipEvent>
@@ -66,6 +70,15 @@ TFtpInfo Item(bool upload, qint64 size)
     return f;
 }
 }  // namespace
+
+// Takes the URLs the program hands to the desktop.
+class TOpenedUrls : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> Urls;
+    Q_INVOKABLE void Open(const QUrl &url) { Urls << url; }
+};
 
 class TstMainWindow : public QObject {
     Q_OBJECT
@@ -297,8 +310,26 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->resize(100, 100);
         QTRY_COMPARE(w->size(), QSize(500, 300));
+        // At the smallest size the log and the queue give way: both lists show rows, and the
+        // log, the panes and the queue do not overlap.
+        const auto stacked = [&w] {
+            const auto rect = [&w](const char *name) {
+                QWidget *p = Find<QWidget>(w.get(), name);
+                return QRect(p->mapTo(w.get(), QPoint(0, 0)), p->size());
+            };
+            return rect("pTop").bottom() < rect("pCenter").top() && rect("pCenter").bottom() < rect("pBottom").top();
+        };
+        QTRY_VERIFY(stacked());
+        for (const char *list : {"lvLocal", "lvRemote"}) {
+            auto *view = Find<QTreeView>(w.get(), list);
+            QTRY_VERIFY2(view->isVisible() && view->viewport()->height() >= 2 * view->fontMetrics().height(), list);
+        }
+        QVERIFY(Find<QWidget>(w.get(), "pTop")->height() > 0);
         w->resize(700, 520);
         QTRY_COMPARE(w->size(), QSize(700, 520));
+        QTRY_COMPARE(Find<QWidget>(w.get(), "pTop")->height(), 80);
+        QTRY_COMPARE(Find<QWidget>(w.get(), "pBottom")->height(), 140);
+        QTRY_VERIFY(stacked());
         // The local pane is half of what the splitter leaves.
         auto *split = Find<TSplitterBar>(w.get(), "VSplitter1");
         QCOMPARE(Find<QWidget>(w.get(), "pLeft")->width(), (700 - split->width()) / 2);
@@ -336,6 +367,42 @@ private slots:
         Find<QAction>(w.get(), "mnTransferQueue")->trigger();
         QVERIFY(!w->HSplitter2CanResize(h));
         QVERIFY(!Find<QWidget>(w.get(), "pBottom")->isVisible());
+    }
+
+    // 帮助主题 (and F1) hands the help page made from the README to the desktop's browser; 关于
+    // shows the icon, the version and the Qt the program runs on.
+    void helpAndAbout()
+    {
+        TOpenedUrls opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "Open");
+        auto w = Make();
+        auto *contents = Find<QAction>(w.get(), "mnContents");
+        QVERIFY(contents->isEnabled());
+        QCOMPARE(contents->shortcut(), QKeySequence(QKeySequence::HelpContents));
+        contents->trigger();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(opened.Urls.size(), 1);
+        QFile page(opened.Urls.first().toLocalFile());
+        QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+        const QString html = QString::fromUtf8(page.readAll());
+        for (const char *part : {"The desktop program", "How to transfer files from the window", "tarnel-cli"})
+            QVERIFY2(html.contains(QLatin1String(part)), part);
+        QVERIFY(!html.contains(QStringLiteral("Running one test")));  // developers' sections stay out
+        QVERIFY(html.contains(QStringLiteral("src=\"docs/firststart.png\"")));
+        QVERIFY(QImage(QFileInfo(page).absolutePath() + QStringLiteral("/docs/firststart.png")).width() > 0);
+
+        WhenModal([](QWidget *m) {
+            QCOMPARE(m->objectName(), QStringLiteral("TfrmAbout"));
+            QCOMPARE(m->windowTitle(), QStringLiteral("关于"));
+            QVERIFY(!Find<QLabel>(m, "imgIcon")->pixmap().isNull());
+            QCOMPARE(Find<QLabel>(m, "lbProduct")->text(), QStringLiteral("Tarnel " TARNEL_VERSION));
+            QVERIFY(Find<QLabel>(m, "lbQt")->text().contains(QString::fromLatin1(qVersion())));
+            QVERIFY(!Find<QLabel>(m, "lbLicence")->text().isEmpty());
+            Click(m, "bOk");
+        });
+        Find<QAction>(w.get(), "mnAbout")->trigger();
+        QVERIFY(!w->windowIcon().isNull());
+        QCOMPARE(w->windowIcon().availableSizes().size(), 8);
     }
 
     void viewToggles()

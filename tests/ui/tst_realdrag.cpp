@@ -1,10 +1,14 @@
-// Real drags with the mouse under Xvfb: a local row carried over to the remote pane uploads
-// the file; a site carried onto a folder of the site manager moves there. Each mouse step of
+// Real drags with the mouse under Xvfb: a local row carried over to the remote pane with the
+// left or the right button uploads the file, and a right click still opens the pane's menu; a
+// site carried onto a folder of the site manager moves there; the editor's CAPS and NUM
+// follow the lock keys. Each mouse step of
 // xdotool is taken once the window has seen the previous one. Skipped where Xvfb or xdotool
 // is missing.
 #include "programfolders.h"
+#include "tfrmeditor.h"
 #include "tfrmsitemanager.h"
 #include "trealserver.h"
+#include "tsettingsstore.h"
 #include "tsitemanager.h"
 #include "tsoundplayer.h"
 #include "ttempprofile.h"
@@ -15,6 +19,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
 
@@ -57,8 +63,9 @@ public:
     };
     QList<TStep> Steps;
     int Done = 0;
+    QString Button = QStringLiteral("1");
 
-    // Presses the left button at `start` over `from`, carries it in steps to `end` over `to` and
+    // Presses the button at `start` over `from`, carries it in steps to `end` over `to` and
     // releases it there.
     void Carry(QWidget *from, const QPoint &start, QWidget *to, const QPoint &end)
     {
@@ -70,17 +77,17 @@ public:
         for (int i = 1; i <= 6; ++i)
             carry << move(start + (end - start) * i / 6) << QStringLiteral("sleep") << QStringLiteral("0.05");
         Steps = {
-            {from, QEvent::Enter, {QStringLiteral("mousedown"), QStringLiteral("1")}},
+            {from, QEvent::Enter, {QStringLiteral("mousedown"), Button}},
             // Two moves: an item view starts its drag on the second one past the distance.
             {from, QEvent::MouseButtonPress, move(start + QPoint(10, 0)) << QStringLiteral("sleep") << QStringLiteral("0.05")
                                                  << move(start + QPoint(20, 0))},
         };
         // Within one widget its first drag move is no sign of arrival: the release ends the carry.
         if (from == to)
-            Steps << TStep{from, QEvent::DragEnter, carry << QStringLiteral("mouseup") << QStringLiteral("1")};
+            Steps << TStep{from, QEvent::DragEnter, carry << QStringLiteral("mouseup") << Button};
         else
             Steps << TStep{from, QEvent::DragEnter, carry}
-                  << TStep{to, QEvent::DragMove, {QStringLiteral("mouseup"), QStringLiteral("1")}};
+                  << TStep{to, QEvent::DragMove, {QStringLiteral("mouseup"), Button}};
         // From outside the widget, so that it sees the pointer enter.
         Run(QStringList{QStringLiteral("mousemove"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("sleep"),
                         QStringLiteral("0.1")} + move(start));
@@ -113,8 +120,16 @@ class TstRealDrag : public QObject {
     Q_OBJECT
 
 private slots:
+    void localRowDroppedOnRemotePaneUploads_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("left") << QStringLiteral("1");
+        QTest::newRow("right") << QStringLiteral("3");
+    }
+
     void localRowDroppedOnRemotePaneUploads()
     {
+        QFETCH(QString, button);
         if (g_display.isEmpty())
             QSKIP("Xvfb or xdotool is not installed");
         TTempProfile profile;
@@ -142,12 +157,57 @@ private slots:
         const QPoint start = from->viewport()->mapToGlobal(from->visualRect(row).center());
         const QPoint end = to->viewport()->mapToGlobal(to->viewport()->rect().center());
         TMouseScript script;
+        script.Button = button;
         script.Carry(from->viewport(), start, to->viewport(), end);
         const QString uploaded = srv.Home() + QStringLiteral("/dragged.txt");
         const bool arrived = QTest::qWaitFor([&] { return ReadFile(uploaded) == "carried by the mouse"; }, 30000);
-        if (!arrived)
-            TMouseScript::Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        if (!arrived) {
+            TMouseScript::Xdotool({QStringLiteral("mouseup"), button});
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+        }
         QVERIFY2(arrived, qPrintable(QStringLiteral("mouse steps taken: %1 of %2").arg(script.Done).arg(script.Steps.size())));
+        QVERIFY(!QApplication::activePopupWidget());
+
+        // A right click without a drag opens the pane's menu, on the button's release.
+        TMouseScript::Xdotool({QStringLiteral("mousemove"), QString::number(start.x()), QString::number(start.y()),
+                               QStringLiteral("click"), QStringLiteral("3")});
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), 10000);
+        QCOMPARE(QApplication::activePopupWidget()->objectName(), QStringLiteral("pmLocal"));
+        QApplication::activePopupWidget()->close();
+        // Out of the way, so that the next window does not open under the pointer.
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("1"), QStringLiteral("1")});
+    }
+
+    // The lock keys light their labels while on, in the text colour; off, they are grey.
+    void editorShowsLockKeys()
+    {
+        if (g_display.isEmpty())
+            QSKIP("Xvfb or xdotool is not installed");
+        TTempProfile profile;
+        StartProgramFolders();
+        TSettingsStore store;
+        TfrmEditor editor(store);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.activateWindow();
+        auto *text = Find<QPlainTextEdit>(&editor, "reEditor");
+        text->setFocus();
+        QTRY_VERIFY(text->hasFocus());
+        const auto lit = [&editor](const char *label) {
+            return Find<QLabel>(&editor, label)->palette().color(QPalette::WindowText)
+                   == editor.palette().color(QPalette::ButtonText);
+        };
+        QVERIFY(!lit("Panel3"));
+        QVERIFY(!lit("Panel4"));
+        TMouseScript::Xdotool({QStringLiteral("key"), QStringLiteral("Caps_Lock")});
+        QTRY_VERIFY_WITH_TIMEOUT(lit("Panel3"), 10000);
+        QVERIFY(!lit("Panel4"));
+        TMouseScript::Xdotool({QStringLiteral("key"), QStringLiteral("Caps_Lock"), QStringLiteral("Num_Lock")});
+        QTRY_VERIFY_WITH_TIMEOUT(lit("Panel4"), 10000);
+        QTRY_VERIFY(!lit("Panel3"));
+        TMouseScript::Xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")});
+        QTRY_VERIFY_WITH_TIMEOUT(!lit("Panel4"), 10000);
     }
 
     // A site dropped on a folder is in that folder, with its password, after 保存并退出.

@@ -377,6 +377,39 @@ private slots:
         QCOMPARE(listings(), 3);
     }
 
+    // Keys move through the folder tree and open the folder they reach; a folder gone from a
+    // fresh listing leaves the tree instead of answering 550 when chosen.
+    void treeKeysAndGoneFolders()
+    {
+        TPyFtpdServer srv;
+        QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
+        MakeFile(srv.Home() + QStringLiteral("/a/1.txt"));
+        MakeFile(srv.Home() + QStringLiteral("/b/2.txt"));
+        auto w = Connecting(QStringLiteral("tester:secret"), srv.Port());
+        TVirtualFileListView *remote = Remote(w.get());
+        auto *tree = Find<QTreeView>(w.get(), "tvRemote");
+        const auto nodes = [tree](const QString &text) {
+            return tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, text, -1,
+                                        Qt::MatchRecursive | Qt::MatchFixedString | Qt::MatchCaseSensitive).size();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(nodes(QStringLiteral("b")), 1, 10000);
+        QTRY_COMPARE(tree->currentIndex(), tree->model()->index(0, 0));
+
+        QTest::keyClick(tree, Qt::Key_Down);
+        QTRY_COMPARE_WITH_TIMEOUT(remote->GetPath(), QStringLiteral("/a/"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Row(w.get(), QStringLiteral("1.txt")) >= 0, 10000);
+        QTest::keyClick(tree, Qt::Key_Down);
+        QTRY_COMPARE_WITH_TIMEOUT(remote->GetPath(), QStringLiteral("/b/"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Row(w.get(), QStringLiteral("2.txt")) >= 0, 10000);
+
+        QVERIFY(QDir(srv.Home() + QStringLiteral("/a")).removeRecursively());
+        QTest::keyClick(tree, Qt::Key_Home);
+        QTRY_COMPARE_WITH_TIMEOUT(remote->GetPath(), QStringLiteral("/"), 10000);
+        Act(w.get(), "acRemoteRefresh")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(nodes(QStringLiteral("a")), 0, 10000);
+        QCOMPARE(nodes(QStringLiteral("b")), 1);
+    }
+
     // A new folder appears in the pane once created; a raw command's reply lands in the log,
     // a refused one's too.
     void newFolderAndRawCommand()

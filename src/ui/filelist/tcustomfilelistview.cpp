@@ -1,10 +1,27 @@
 #include "tcustomfilelistview.h"
 #include "tcustomscanthread.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QItemSelectionModel>
 #include <QtCore/QMimeData>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QDrag>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QListView>
+
+namespace {
+// Drags start by the pane's own rule (see TCustomFileListView::MoveForDrag), never by the
+// list view's.
+class TIconListView : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    void startDrag(Qt::DropActions) override {}
+};
+}  // namespace
 
 TCustomFileListView::TCustomFileListView(QWidget *parent) : TCustomFileListView(false, parent)
 {
@@ -27,6 +44,34 @@ TCustomFileListView::TCustomFileListView(bool remote, QWidget *parent)
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid() && index.model() == m_model)
             ActivateRow(index.row());
+    });
+    BuildIconView();
+}
+
+void TCustomFileListView::BuildIconView()
+{
+    m_iconView = new TIconListView(this);
+    m_iconView->setObjectName(QStringLiteral("IconView"));
+    m_iconView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_iconView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_iconView->setFrameShape(QFrame::NoFrame);
+    m_iconView->setMovement(QListView::Static);
+    m_iconView->setResizeMode(QListView::Adjust);
+    m_iconView->setWrapping(true);
+    m_iconView->setUniformItemSizes(true);
+    // Large folders lay out in slices, so the window answers while they come in.
+    m_iconView->setLayoutMode(QListView::Batched);
+    m_iconView->setDragEnabled(true);
+    m_iconView->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_iconView->hide();
+    m_iconView->viewport()->installEventFilter(this);
+    connect(m_iconView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            ActivateRow(index.row());
+    });
+    // The owner's pop-up menu hangs on this view's signal, in this view's viewport's terms.
+    connect(m_iconView, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        emit customContextMenuRequested(viewport()->mapFromGlobal(m_iconView->viewport()->mapToGlobal(at)));
     });
 }
 
@@ -55,30 +100,71 @@ bool TCustomFileListView::DragDistanceReached(const QPoint &pressed, const QPoin
     return qAbs(now.x() - pressed.x()) > kDragDistance || qAbs(now.y() - pressed.y()) > kDragDistance;
 }
 
-void TCustomFileListView::mousePressEvent(QMouseEvent *event)
+void TCustomFileListView::PressForDrag(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
         m_pressedAt = event->position().toPoint();
         m_buttonDown = true;
     }
+}
+
+bool TCustomFileListView::MoveForDrag(QMouseEvent *event)
+{
+    const bool oneButton = event->buttons() == Qt::LeftButton || event->buttons() == Qt::RightButton;
+    if (!m_buttonDown || !OnStartDrag || !oneButton || event->modifiers() != Qt::NoModifier
+        || !DragDistanceReached(m_pressedAt, event->position().toPoint()) || !selectionModel()->hasSelection())
+        return false;
+    m_buttonDown = false;
+    m_menuHeld = false;
+    StartRowDrag();
+    return true;
+}
+
+void TCustomFileListView::ReleaseForMenu(QMouseEvent *event, QWidget *viewport)
+{
+    m_buttonDown = false;
+    if (event->button() != Qt::RightButton || !m_menuHeld)
+        return;
+    m_menuHeld = false;
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, event->position().toPoint(), event->globalPosition().toPoint(),
+                           event->modifiers());
+    QCoreApplication::sendEvent(viewport, &menu);
+}
+
+// Where the desktop asks for the pop-up menu as the right button goes down, the menu waits
+// for the release: a right drag must be able to start first.
+bool TCustomFileListView::HoldMenu(QEvent *event)
+{
+    if (event->type() != QEvent::ContextMenu || !OnStartDrag
+        || static_cast<QContextMenuEvent *>(event)->reason() != QContextMenuEvent::Mouse
+        || !(QGuiApplication::mouseButtons() & Qt::RightButton))
+        return false;
+    m_menuHeld = true;
+    event->accept();
+    return true;
+}
+
+void TCustomFileListView::mousePressEvent(QMouseEvent *event)
+{
+    PressForDrag(event);
     QTreeView::mousePressEvent(event);
 }
 
 void TCustomFileListView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_buttonDown && OnStartDrag && event->buttons() == Qt::LeftButton && event->modifiers() == Qt::NoModifier
-        && DragDistanceReached(m_pressedAt, event->position().toPoint()) && selectionModel()->hasSelection()) {
-        m_buttonDown = false;
-        StartRowDrag();
-        return;
-    }
-    QTreeView::mouseMoveEvent(event);
+    if (!MoveForDrag(event))
+        QTreeView::mouseMoveEvent(event);
 }
 
 void TCustomFileListView::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_buttonDown = false;
     QTreeView::mouseReleaseEvent(event);
+    ReleaseForMenu(event, viewport());
+}
+
+bool TCustomFileListView::viewportEvent(QEvent *event)
+{
+    return HoldMenu(event) || QTreeView::viewportEvent(event);
 }
 
 void TCustomFileListView::leaveEvent(QEvent *event)
@@ -87,12 +173,39 @@ void TCustomFileListView::leaveEvent(QEvent *event)
     QTreeView::leaveEvent(event);
 }
 
+bool TCustomFileListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_iconView->viewport())
+        return QTreeView::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        PressForDrag(static_cast<QMouseEvent *>(event));
+        return false;
+    case QEvent::MouseMove:
+        return MoveForDrag(static_cast<QMouseEvent *>(event));
+    case QEvent::MouseButtonRelease:
+        ReleaseForMenu(static_cast<QMouseEvent *>(event), m_iconView->viewport());
+        return false;
+    case QEvent::Leave:
+        m_buttonDown = false;
+        return false;
+    default:
+        return HoldMenu(event);
+    }
+}
+
+void TCustomFileListView::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    m_iconView->setGeometry(rect());
+}
+
 void TCustomFileListView::StartRowDrag()
 {
     QMimeData *data = OnStartDrag();
     if (!data)
         return;
-    auto *drag = new QDrag(this);
+    auto *drag = new QDrag(m_iconView->isVisible() ? static_cast<QWidget *>(m_iconView) : this);
     drag->setMimeData(data);
     drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
@@ -211,15 +324,41 @@ void TCustomFileListView::SetViewStyle(int style)
     ApplyViewStyle();
 }
 
-// Icon and list styles show the names alone, large icons bigger; details show every column.
+// Details show every column in the tree; the other styles show the names in the icon view:
+// large icons in a grid, small icons in rows, the list in columns.
 void TCustomFileListView::ApplyViewStyle()
 {
     const bool report = m_viewStyle == vsReport;
-    setHeaderHidden(!report);
-    const int nameColumn = int(ColumnKinds().indexOf(ckName));
-    for (int i = 0; i < m_model->columnCount(); ++i)
-        setColumnHidden(i, !report && i != nameColumn);
+    const bool hadFocus = hasFocus() || m_iconView->hasFocus();
     const int extent = style()->pixelMetric(m_viewStyle == vsIcon ? QStyle::PM_LargeIconSize : QStyle::PM_SmallIconSize);
+    // Only a shown icon view holds the rows: hidden, it would lay out every row that arrives.
+    if (report && m_iconView->model() == m_model) {
+        m_iconView->setModel(nullptr);
+    } else if (!report && m_iconView->model() != m_model) {
+        m_iconView->setModel(m_model);
+        QItemSelectionModel *own = m_iconView->selectionModel();
+        m_iconView->setSelectionModel(selectionModel());
+        delete own;
+    }
+    if (!report) {
+        m_iconView->setModelColumn(qMax(0, int(ColumnKinds().indexOf(ckName))));
+        m_iconView->setViewMode(m_viewStyle == vsIcon ? QListView::IconMode : QListView::ListMode);
+        // The view mode sets these too, so they follow it.
+        m_iconView->setMovement(QListView::Static);
+        m_iconView->setResizeMode(QListView::Adjust);
+        m_iconView->setWrapping(true);
+        m_iconView->setFlow(m_viewStyle == vsList ? QListView::TopToBottom : QListView::LeftToRight);
+        m_iconView->setIconSize(QSize(extent, extent));
+        m_iconView->setWordWrap(m_viewStyle == vsIcon);
+        m_iconView->setGridSize(m_viewStyle == vsIcon ? QSize(extent * 3, extent + fontMetrics().height() * 2 + 8) : QSize());
+        m_iconView->setSpacing(m_viewStyle == vsIcon ? 0 : 2);
+        m_iconView->setGeometry(rect());
+        m_iconView->raise();
+    }
+    m_iconView->setVisible(!report);
+    setFocusProxy(report ? nullptr : m_iconView);
+    if (hadFocus)
+        (report ? static_cast<QWidget *>(this) : m_iconView)->setFocus();
     setIconSize(QSize(extent, extent));
 }
 

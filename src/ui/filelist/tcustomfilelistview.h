@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QListView;
 class QMimeData;
 
 class TCustomScanThread;
@@ -38,6 +39,9 @@ public:
 
     int ViewStyle() const { return m_viewStyle; }
     void SetViewStyle(int style);
+    // Shows the rows in the icon and list styles, over the details: the same rows, the same
+    // selection. Hidden in the details style.
+    QListView *IconView() const { return m_iconView; }
 
     bool IsFolder(int row) const;
     int RowCount() const;
@@ -76,6 +80,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Drags start by the pane's own distance rule, in mouseMoveEvent.
     void startDrag(Qt::DropActions) override {}
     virtual void FolderActivated(int row) { Q_UNUSED(row); }
@@ -85,6 +92,13 @@ protected:
     bool m_remote = false;
 
 private:
+    // The mouse rules both views share: a drag with either button, the right press's menu on
+    // release. Each returns true when it took the event.
+    void PressForDrag(QMouseEvent *event);
+    bool MoveForDrag(QMouseEvent *event);
+    void ReleaseForMenu(QMouseEvent *event, QWidget *viewport);
+    bool HoldMenu(QEvent *event);
+    void BuildIconView();
     void StartRowDrag();
     void ApplyViewStyle();
     void ShowSortIndicator();
@@ -99,4 +113,6 @@ private:
     QList<QPair<int, int>> m_columns;  // kind, width
     QPoint m_pressedAt;
     bool m_buttonDown = false;
+    bool m_menuHeld = false;  // a right press asked for the pop-up menu; it shows on release
+    QListView *m_iconView = nullptr;
 };
