@@ -92,8 +92,7 @@ QString Shown(const QLabel *label)
 
 QString Describe(QObject *o)
 {
-    return QStringLiteral("%1 (%2)").arg(o->objectName().isEmpty() ? QString() : o->objectName(),
-                                        QLatin1String(o->metaObject()->className()));
+    return QStringLiteral("%1 (%2)").arg(o->objectName(), QLatin1String(o->metaObject()->className()));
 }
 
 // Walks the accessibility tree of `window` as far as it is visible and answers what a reader
@@ -108,12 +107,13 @@ QStringList Offenders(QWidget *window)
 
     QStringList found;
     QHash<QString, QObject *> inputNames;
+    int reached = 0;
     std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *iface) {
         if (!iface || iface->state().invisible)
             return;
         QObject *o = iface->object();
         const QString name = iface->text(QAccessible::Name).trimmed();
-        if (o && (IsInput(o) || IsList(o)) && name.isEmpty())
+        if (o && (IsInput(o) || IsList(o)) && ++reached && name.isEmpty())
             found << Describe(o) + QStringLiteral(": no name");
         if (qobject_cast<QComboBox *>(o) && !name.isEmpty() && name == iface->text(QAccessible::Value).trimmed())
             found << Describe(o) + QStringLiteral(": named by its value \"%1\"").arg(name);
@@ -137,6 +137,8 @@ QStringList Offenders(QWidget *window)
             walk(iface->child(i));
     };
     walk(QAccessible::queryAccessibleInterface(window));
+    if (reached == 0)  // a window that is not shown has nothing a reader could reach
+        found << Describe(window) + QStringLiteral(": no input or list reached");
     return found;
 }
 
@@ -327,6 +329,8 @@ private slots:
         row("main", 0, "lvLocal", "本地");
         row("main", 0, "lvRemote", "远程");
         row("main", 0, "reMessageLog", "消息日志");
+        row("main", 0, "tvLocal", "本地文件夹树");
+        row("main", 0, "tvRemote", "远程文件夹树");
         row("main", 0, "lvQueue", "队列");
         row("main", 1, "lvUploaded", "已上传");
         row("main", 2, "lvDownloaded", "已下载");
