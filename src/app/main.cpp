@@ -1,6 +1,7 @@
 // The desktop program: one instance per user and profile folder, then the main window.
 #include "programfolders.h"
 #include "sitefile.h"
+#include "taccessiblecombobox.h"
 #include "tcanberraplayer.h"
 #include "tfrmmain.h"
 #include "tmyfilestream.h"
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
 {
     TThreadItem::UsePlainThreadEventLoops();
     QApplication app(argc, argv);
+    InstallAccessibleComboBoxes();
     QApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QApplication::setApplicationName(QStringLiteral("Tarnel"));
     const QStringList args = QApplication::arguments().mid(1);

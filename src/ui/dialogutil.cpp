@@ -2,19 +2,61 @@
 
 #include "helpers.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtGui/QValidator>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+QString PlainCaption(const QString &text)
+{
+    static const QRegularExpression accelerator(QStringLiteral("\\(&[^&]\\)"));
+    QString plain = QString(text).remove(accelerator);
+    for (qsizetype i = 0; i < plain.size(); ++i)
+        if (plain[i] == u'&')
+            plain.remove(i, 1);  // "&&" leaves one "&"
+    return plain;
+}
+
 QLabel *LabelFor(const QString &text, QWidget *control)
 {
     auto *label = new QLabel(text, control->parentWidget());
     label->setBuddy(control);
-    control->setAccessibleName(text);
+    control->setAccessibleName(PlainCaption(text));
     return label;
+}
+
+void NameByGroup(const QString &group, std::initializer_list<QWidget *> controls)
+{
+    for (QWidget *control : controls) {
+        QString name = control->accessibleName();
+        if (auto *button = qobject_cast<QAbstractButton *>(control); button && name.isEmpty())
+            name = PlainCaption(button->text());
+        control->setAccessibleName(group + u' ' + name);
+    }
+}
+
+TValueLabel::TValueLabel(const QString &caption, QWidget *parent) : QLabel(parent), m_caption(PlainCaption(caption))
+{
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    SetValue(QString());
+}
+
+void TValueLabel::SetValue(const QString &value)
+{
+    setText(value);
+    setAccessibleName(value.isEmpty() ? m_caption : m_caption + u' ' + value);
+}
+
+void AddValueRow(QGridLayout *grid, int row, TValueLabel *value)
+{
+    auto *caption = new QLabel(value->Caption(), value->parentWidget());
+    caption->setBuddy(value);
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(value, row, 1);
 }
 
 void AddRow(QGridLayout *grid, int row, const QString &label, QWidget *control, int span)

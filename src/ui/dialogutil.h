@@ -1,10 +1,12 @@
 #pragma once
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QWidget>
 
+#include <initializer_list>
+
 class QComboBox;
 class QGridLayout;
-class QLabel;
 class TNumericEdit;
 
 // Gives a control its object name, by which tests and outside automation find it.
@@ -15,11 +17,30 @@ T *Named(T *object, const char *name)
     return object;
 }
 
+// A caption without its accelerator: "查找内容(&N):" reads "查找内容:".
+QString PlainCaption(const QString &text);
 // A label that names its control: the label's text becomes the control's accessible name,
 // so screen readers and outside automation find the control by its visible label.
 QLabel *LabelFor(const QString &text, QWidget *control);
+// Names controls after their group as well ("本地文件列表 列表样式:"), where a page shows the
+// same controls in two groups: a reader announces the control, which must tell them apart.
+void NameByGroup(const QString &group, std::initializer_list<QWidget *> controls);
 // A labelled row of a grid: the label in column 0, the control from column 1.
 void AddRow(QGridLayout *grid, int row, const QString &label, QWidget *control, int span = 1);
+
+// A label that shows a value beside its caption ("站点:" and the site). A reader hears both,
+// "站点: srv.example", and reaches the value with Tab.
+class TValueLabel : public QLabel {
+public:
+    TValueLabel(const QString &caption, QWidget *parent);
+    void SetValue(const QString &value);
+    const QString &Caption() const { return m_caption; }
+
+private:
+    QString m_caption;
+};
+// A grid row of the value's caption and the value.
+void AddValueRow(QGridLayout *grid, int row, TValueLabel *value);
 
 // A box that takes whole numbers only: typing accepts digits while the value stays within
 // the maximum; leaving it turns a text that is no number into the default and a number

@@ -37,8 +37,8 @@ TfrmBookmark::TfrmBookmark(QWidget *parent) : QDialog(parent)
     eLocal = Named(new QLineEdit(this), "eLocal");
     rbRemote = Named(new QRadioButton(QStringLiteral("将当前远程文件夹的书签设置为:"), this), "rbRemote");
     eRemote = Named(new QLineEdit(this), "eRemote");
-    eLocal->setAccessibleName(rbLocal->text());
-    eRemote->setAccessibleName(rbRemote->text());
+    eLocal->setAccessibleName(QStringLiteral("本地文件夹的书签:"));
+    eRemote->setAccessibleName(QStringLiteral("远程文件夹的书签:"));
     eLocal->setMinimumWidth(360);
     for (QWidget *w : {static_cast<QWidget *>(rbLocal), static_cast<QWidget *>(eLocal),
                        static_cast<QWidget *>(rbRemote), static_cast<QWidget *>(eRemote)})
@@ -168,11 +168,13 @@ TfrmEditBookmark::TfrmEditBookmark(const TFtpBookmarkItem &bookmark, QWidget *pa
     auto *grid = new QGridLayout;
     eName = Named(new QLineEdit(bookmark.Name, this), "eName");
     eName->setMinimumWidth(300);
-    auto *lSite = Named(new QLabel(bookmark.IsLocal ? QStringLiteral("本地") : bookmark.Host, this), "lSite");
-    auto *lDir = Named(new QLabel(bookmark.Path, this), "lDir");
+    auto *lSite = Named(new TValueLabel(QStringLiteral("站点:"), this), "lSite");
+    auto *lDir = Named(new TValueLabel(QStringLiteral("目录:"), this), "lDir");
+    lSite->SetValue(bookmark.IsLocal ? QStringLiteral("本地") : bookmark.Host);
+    lDir->SetValue(bookmark.Path);
     AddRow(grid, 0, QStringLiteral("书签名称:"), eName);
-    AddRow(grid, 1, QStringLiteral("站点:"), lSite);
-    AddRow(grid, 2, QStringLiteral("目录:"), lDir);
+    AddValueRow(grid, 1, lSite);
+    AddValueRow(grid, 2, lDir);
     main->addLayout(grid);
     main->addLayout(OkCancel(this));
     eName->setFocus();

@@ -141,6 +141,7 @@ void TfrmMain::FormCreate()
     // The session ignores the node it already shows, so following the pane opens nothing twice.
     FollowTreeKeys(tvRemote, [this](const QModelIndex &index) { m_session->TreeSelectionChanged(index); });
 
+    SetTabOrder();
     ScaleTransferButtons();
     PrepareTray();
     ArrangeTransferButtons();
@@ -259,6 +260,19 @@ void TfrmMain::CreateActions()
     QAction *connectTo = m_actions.value(QStringLiteral("acConnectTo"));
     connectTo->setText(QStringLiteral("连接到(&C)..."));
     connectTo->setIconText(QStringLiteral("连接到"));
+    // The menus show accelerators; tool buttons and pop-ups of the queue share the action.
+    const struct {
+        const char *action, *menuText;
+    } accelerated[] = {{"acDisconnect", "断开(&D)"},       {"acOption", "选项(&O)..."},
+                       {"acQueueProcess", "开始队列(&S)"}, {"acQueuePauseAll", "全部暂停(&L)"},
+                       {"acQueueAbortAll", "全部中止(&O)"}, {"acQueueClear", "清空队列(&C)"},
+                       {"acQueueRemove", "移除(&R)"},       {"acQueuePause", "暂停(&P)"},
+                       {"acQueueResume", "继续(&E)"},       {"acQueueAbort", "中止(&A)"}};
+    for (const auto &a : accelerated) {
+        QAction *action = m_actions.value(QLatin1String(a.action));
+        action->setIconText(action->text());
+        action->setText(QString::fromUtf8(a.menuText));
+    }
     connect(connectTo, &QAction::triggered, this, &TfrmMain::acConnectToExecute);
     QAction *siteManager = m_actions.value(QStringLiteral("acFileSiteManager"));
     siteManager->setEnabled(true);

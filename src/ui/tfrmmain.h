@@ -192,6 +192,7 @@ private:
     void ArrangeTransferButtons();
     void ScaleTransferButtons();
     void SetToolCaptions(bool show);
+    void SetTabOrder();
     void ShowHint(const QString &hint);
     void PrepareTray();
     void MinimizeToTray();

@@ -7,8 +7,10 @@
 #include "tthreadmanager.h"
 #include "tvirtualfilelistview.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QItemSelectionModel>
 #include <QtGui/QAction>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QTreeView>
@@ -143,6 +145,17 @@ bool TfrmMain::FormKeyDown(QObject *receiver, const QKeyEvent *key)
     case Qt::Key_F6:
         mnManualTransfer->trigger();
         return true;
+    case Qt::Key_F10: {
+        // Keyboards without a menu key open a list's pop-up menu with Shift+F10, at the
+        // current row as the menu key does.
+        auto *list = qobject_cast<QAbstractItemView *>(receiver);
+        if (!(key->modifiers() & Qt::ShiftModifier) || (list != lvLocal && list != lvRemote && list != lvQueue))
+            return false;
+        const QPoint at = list->visualRect(list->currentIndex()).center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list, &menu);
+        return true;
+    }
     case Qt::Key_F7:
     case Qt::Key_F8:
         if (m_session->LoggedIn())

@@ -10,6 +10,8 @@
 #include "tqueuegaugedelegate.h"
 #include "tqueuelistmodel.h"
 #include "tsplitterbar.h"
+#include "tfilelistview.h"
+#include "tvirtualfilelistview.h"
 
 #include <QtCore/QStorageInfo>
 #include <QtGui/QAction>
@@ -97,6 +99,7 @@ void TfrmMain::BuildFrame()
 
     pTop = Named(new QWidget(central), "pTop");
     m_log = Named(new TMessageLog(pTop), "reMessageLog");
+    m_log->setAccessibleName(QStringLiteral("消息日志"));
     Box(pTop, QBoxLayout::TopToBottom)->addWidget(m_log);
     main->addWidget(pTop);
     HSplitter1 = Named(new TSplitterBar(Qt::Vertical, pTop, false, central), "HSplitter1");
@@ -152,6 +155,8 @@ void TfrmMain::BuildFrame()
     pcQueue->addTab(tsQueue, QStringLiteral("队列"));
     pcQueue->addTab(tsUploaded, QStringLiteral("已上传"));
     pcQueue->addTab(tsDownloaded, QStringLiteral("已下载"));
+    for (int i = 0; i < pcQueue->count(); ++i)
+        pcQueue->widget(i)->findChild<QTreeView *>()->setAccessibleName(pcQueue->tabText(i));
     HSplitter2 = Named(new TSplitterBar(Qt::Vertical, pBottom, true, central), "HSplitter2");
     main->addWidget(HSplitter2);
     main->addWidget(pBottom);
@@ -217,6 +222,7 @@ QWidget *TfrmMain::BuildPane(bool local)
     tree->setHeaderHidden(true);
     tree->setFrameShape(QFrame::NoFrame);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setAccessibleName(local ? QStringLiteral("本地文件夹树") : QStringLiteral("远程文件夹树"));
     Box(treePanel, QBoxLayout::TopToBottom)->addWidget(tree);
     box->addWidget(treePanel);
     auto *split = Named(new TSplitterBar(Qt::Vertical, treePanel, false, pane), local ? "spL" : "spR");
@@ -413,6 +419,16 @@ void TfrmMain::ArrangeTransferButtons()
     tbSyncBar->move(left, tbDownloadBar->y() + tbDownloadBar->height() + 8);
     tbUploadBar->raise();
     tbDownloadBar->raise();
+}
+
+// Tab goes through the window as its work goes: each pane's path, tree and list, left to right,
+// then the queue pages (their tabs, then the page's list) and last the message log.
+void TfrmMain::SetTabOrder()
+{
+    // The page control moves as a whole: parted from its tab bar it would leave a loop behind.
+    const QList<QWidget *> order{cbDrive, tvLocal, lvLocal, cbRemotePath, tvRemote, lvRemote, pcQueue, m_log};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void TfrmMain::SetToolCaptions(bool show)

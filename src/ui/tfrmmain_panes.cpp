@@ -56,6 +56,7 @@ void TfrmMain::BuildLocalList(QWidget *panel)
 {
     lvLocal = new TFileListView(panel);
     PlaceInPanel(panel, lvLocal, "lvLocal");
+    lvLocal->setAccessibleName(pLocalHeader->text());
     connect(lvLocal, &TCustomFileListView::OnFileActivated, this, &TfrmMain::FileActivated);
 }
 
@@ -63,6 +64,7 @@ void TfrmMain::BuildRemoteList(QWidget *panel)
 {
     lvRemote = new TVirtualFileListView(panel);
     PlaceInPanel(panel, lvRemote, "lvRemote");
+    lvRemote->setAccessibleName(QStringLiteral("远程"));  // the header names the site once connected
     // Lines of a listing that no layout reads are logged by the session once per listing, not
     // here: every rescan of the view (sorting, the cache) would name them again.
     connect(lvRemote, &TCustomFileListView::OnDirListed, this, [this](TCustomFileListView *) {

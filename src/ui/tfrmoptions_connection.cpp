@@ -44,7 +44,8 @@ QWidget *TfrmOptions::BuildConnectionPage()
     auto *interval = new QHBoxLayout;
     interval->addWidget(NumberBox(eKeep1, keepAlive, "eKeep1", 1, 20, 1000, NoArrows));
     interval->addWidget(NumberBox(eKeep2, keepAlive, "eKeep2", 1, 30, 1000, NoArrows));
-    interval->insertWidget(1, LabelFor(QStringLiteral("和"), eKeep2));
+    interval->insertWidget(1, new QLabel(QStringLiteral("和"), keepAlive));
+    eKeep2->setAccessibleName(QStringLiteral("随机时间间隔的上限 (秒)"));
     interval->addWidget(new QLabel(QStringLiteral("秒。"), keepAlive));
     interval->addStretch(1);
     auto *explanation = LabelFor(QStringLiteral("以介于以下两个值之间的随机时间间隔发送诸如“PWD”、“TYPE I”、“REST 0”等维持连接的命令:"),
@@ -64,13 +65,16 @@ QWidget *TfrmOptions::BuildConnectionPage()
     cacheRows->addWidget(ckDirCache);
     auto *lifetime = new QHBoxLayout;
     lifetime->addWidget(NumberBox(eDirCacheH, cache, "eDirCacheH", 0, 0, 100, Arrows));
-    lifetime->addWidget(new QLabel(QStringLiteral("小时"), cache));
+    auto *hours = new QLabel(QStringLiteral("小时"), cache);
+    lifetime->addWidget(hours);
     lifetime->addWidget(NumberBox(eDirCacheM, cache, "eDirCacheM", 0, 0, 59, WrappingArrows));
     lifetime->addWidget(LabelFor(QStringLiteral("分钟"), eDirCacheM));
     lifetime->addWidget(NumberBox(eDirCacheS, cache, "eDirCacheS", 0, 0, 59, WrappingArrows));
     lifetime->addWidget(LabelFor(QStringLiteral("秒"), eDirCacheS));
     lifetime->addStretch(1);
     lifetime->insertWidget(0, LabelFor(QStringLiteral("目录被缓存的时间上限:"), eDirCacheH));
+    hours->setBuddy(eDirCacheH);
+    eDirCacheH->setAccessibleName(QStringLiteral("目录被缓存的时间上限: 小时"));
     cacheRows->addLayout(lifetime);
     eDirCacheH->SetValue(m_options.DirCacheHours);
     eDirCacheM->SetValue(m_options.DirCacheMinutes);
@@ -182,7 +186,7 @@ QWidget *TfrmOptions::BuildLogPage()
     cbLogType = Named(new QComboBox(log), "cbLogType");
     cbLogType->addItems({QStringLiteral("每天"), QStringLiteral("每月")});
     cbLogType->setCurrentIndex(m_options.LogType != 0 ? 1 : 0);
-    cbLogType->setAccessibleName(ckLogEnabled->text());
+    cbLogType->setAccessibleName(QStringLiteral("开始新的日志:"));  // the switch before it has the whole sentence
     enabledRow->addWidget(ckLogEnabled);
     enabledRow->addWidget(cbLogType);
     enabledRow->addStretch(1);

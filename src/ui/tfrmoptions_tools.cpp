@@ -67,7 +67,7 @@ QWidget *TfrmOptions::BuildEditorPage()
     rbEditorInternal = Radio(viewer, "rbEditorInternal", QStringLiteral("使用内置的查看/编辑器"));
     rbEditorExternal = Radio(viewer, "rbEditorExternal", QStringLiteral("使用外部程序:"));
     eEditorExternal = Named(new QLineEdit(viewer), "eEditorExternal");
-    eEditorExternal->setAccessibleName(rbEditorExternal->text());
+    eEditorExternal->setAccessibleName(QStringLiteral("外部程序:"));
     bEditorBrowse = BrowseButton(viewer, "bEditorBrowse", QStringLiteral("浏览外部程序"));
     viewerRows->addWidget(rbEditorInternal, 0, 0, 1, 3);
     viewerRows->addWidget(rbEditorExternal, 1, 0);
@@ -256,7 +256,7 @@ QWidget *TfrmOptions::BuildAntivirusPage()
     eAVType = Named(new QLineEdit(pAntivirus), "eAVType");
     CapitalsOnly(eAVType);
     eAVType->setText(m_options.AVType.toUpper());
-    eAVType->setAccessibleName(ckAVType->text());
+    eAVType->setAccessibleName(QStringLiteral("文件类型:"));
     AddRow(grid, 0, QStringLiteral("病毒扫描程序:"), eAVScanner);
     grid->addWidget(bAVBrowse, 0, 2);
     AddRow(grid, 1, QStringLiteral("命令行:"), eAVParameter, 2);
@@ -312,6 +312,9 @@ QWidget *TfrmOptions::BuildListViewPage()
         columns->addStretch(1);
         grid->addLayout(columns, 4, 0, 1, 4);
         grid->setColumnStretch(3, 1);
+        NameByGroup(box->title(), {boxes.UseLast, boxes.UseFix, boxes.Style, boxes.Size, boxes.Date});
+        if (boxes.Flags)
+            NameByGroup(box->title(), {boxes.Flags});
 
         const bool remember = local ? m_options.RememberLocalListView : m_options.RememberRemoteListView;
         const int style = local ? m_options.LocalListViewStyle : m_options.RemoteListViewStyle;
@@ -352,7 +355,8 @@ QWidget *TfrmOptions::BuildSpeedPage()
         row->addWidget(NumberBox(limit, box, upload ? "eULLimit" : "eDLLimit", 1, 10, 10000, NoArrows));
         row->addWidget(new QLabel(QStringLiteral("KB/秒"), box));
         row->addStretch(1);
-        limit->setAccessibleName(constant->text());
+        NameByGroup(box->title(), {none, constant});
+        limit->setAccessibleName(box->title() + QStringLiteral(" (KB/秒)"));
         rows->addWidget(none);
         rows->addLayout(row);
         const bool on = upload ? m_options.UploadLimitOn : m_options.DownloadLimitOn;
@@ -382,7 +386,7 @@ QWidget *TfrmOptions::BuildOtherPage()
     rbRememberFolder = Radio(folder, "rbRememberFolder", QStringLiteral("记住上一次使用的文件夹"));
     rbDefaultFolder = Radio(folder, "rbDefaultFolder", QStringLiteral("总是将此文件夹作为默认文件夹:"));
     eDefaultFolder = Named(new QLineEdit(m_options.DefaultFolder, folder), "eDefaultFolder");
-    eDefaultFolder->setAccessibleName(rbDefaultFolder->text());
+    eDefaultFolder->setAccessibleName(QStringLiteral("默认文件夹:"));
     bDefaultFolder = BrowseButton(folder, "bDefaultFolder", QStringLiteral("浏览默认文件夹"));
     grid->addWidget(rbRememberFolder, 0, 0, 1, 2);
     grid->addWidget(rbDefaultFolder, 1, 0, 1, 2);

@@ -47,8 +47,7 @@ TfrmSetAttrib::TfrmSetAttrib(QWidget *parent)
         for (int b = 0; b < 3; ++b) {
             auto *box = new QCheckBox(QString::fromUtf8(boxTexts[b]), group);
             box->setObjectName(QStringLiteral("ck_%1_%2").arg(QLatin1String(groupKeys[g]), QLatin1String(boxKeys[b])));
-            box->setAccessibleName(box->text());
-            box->setAccessibleDescription(group->title());
+            box->setAccessibleName(group->title() + u' ' + box->text());
             connect(box, &QCheckBox::clicked, this, [this] { eValue->setText(BoxesText()); });
             column->addWidget(box);
             m_boxes[g][b] = box;

@@ -7,7 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
+class TValueLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -111,6 +111,6 @@ private:
     QLineEdit *eProxyHost = nullptr, *eProxyUser = nullptr, *eProxyPass = nullptr;
     TNumericEdit *eProxyPort = nullptr;
     QTreeWidget *lvTransfer = nullptr;
-    QLabel *lStatConnection = nullptr, *lStatTime = nullptr, *lStatLast = nullptr;
+    TValueLabel *lStatConnection = nullptr, *lStatTime = nullptr, *lStatLast = nullptr;
     QPushButton *bConnect = nullptr;
 };

@@ -150,6 +150,7 @@ QWidget *TfrmSiteManager::BuildAdvancePage()
             ++r;
         }
         grid->setColumnStretch(4, 1);
+        NameByGroup(title, {useDef, row.Timeout, row.Retries, row.Delay});
         layout->addWidget(useDef);
         layout->addWidget(panel);
         page->addWidget(box);
@@ -228,12 +229,12 @@ QWidget *TfrmSiteManager::BuildStatisticPage()
 
     auto *connection = new QGroupBox(QStringLiteral("连接"), tsStatistic);
     auto *grid = new QGridLayout(connection);
-    lStatConnection = Named(new QLabel(connection), "lStatConnection");
-    lStatTime = Named(new QLabel(connection), "lStatTime");
-    lStatLast = Named(new QLabel(connection), "lStatLast");
-    AddRow(grid, 0, QStringLiteral("连接:"), lStatConnection);
-    AddRow(grid, 1, QStringLiteral("总计连接时间:"), lStatTime);
-    AddRow(grid, 2, QStringLiteral("上一次连接:"), lStatLast);
+    lStatConnection = Named(new TValueLabel(QStringLiteral("连接:"), connection), "lStatConnection");
+    lStatTime = Named(new TValueLabel(QStringLiteral("总计连接时间:"), connection), "lStatTime");
+    lStatLast = Named(new TValueLabel(QStringLiteral("上一次连接:"), connection), "lStatLast");
+    AddValueRow(grid, 0, lStatConnection);
+    AddValueRow(grid, 1, lStatTime);
+    AddValueRow(grid, 2, lStatLast);
     auto *bStatResetConnection = Named(new QPushButton(QStringLiteral("数据复位"), connection), "bStatResetConnection");
     bStatResetConnection->setAccessibleName(QStringLiteral("连接数据复位"));
     grid->addWidget(bStatResetConnection, 3, 1, Qt::AlignRight);
@@ -317,13 +318,13 @@ void TfrmSiteManager::FillStatistics(const TFtpSiteInfo &site)
         lvTransfer->topLevelItem(row)->setText(1, up[row]);
         lvTransfer->topLevelItem(row)->setText(2, down[row]);
     }
-    lStatConnection->setText(QStringLiteral("%1 / %2").arg(site.Connects).arg(site.ConnectTries));
+    lStatConnection->SetValue(QStringLiteral("%1 / %2").arg(site.Connects).arg(site.ConnectTries));
     const qint64 seconds = std::llround(std::max(site.ConnectSeconds, 0.0));
-    lStatTime->setText(QStringLiteral("%1:%2:%3")
+    lStatTime->SetValue(QStringLiteral("%1:%2:%3")
                            .arg(seconds / 3600)
                            .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
                            .arg(seconds % 60, 2, 10, QLatin1Char('0')));
-    lStatLast->setText(LastConnectText(site.LastConnect));
+    lStatLast->SetValue(LastConnectText(site.LastConnect));
 }
 
 void TfrmSiteManager::StorePage(TFtpSiteInfo &site)

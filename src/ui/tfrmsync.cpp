@@ -70,6 +70,7 @@ TfrmSync::TfrmSync(QWidget *parent)
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     m_list = Named(new TSyncListView(panel), "lvSync");
+    m_list->setAccessibleName(QStringLiteral("同步列表"));
     panelLayout->addWidget(m_list);
 
     bQueue = Named(new QPushButton(QStringLiteral("添加到队列"), this), "bQueue");

@@ -11,6 +11,8 @@
 TMessageLog::TMessageLog(QWidget *parent) : QTextEdit(parent)
 {
     setReadOnly(true);
+    // Read with the keyboard too: a screen reader follows the caret through the lines.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setAcceptRichText(false);
     setLineWrapMode(QTextEdit::NoWrap);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -190,8 +190,8 @@ private slots:
         auto *dialog = Find<QDialog>(editor.get(), "TFindDialog");
         QCOMPARE(dialog->windowTitle(), QStringLiteral("替换"));
         auto *find = Find<QLineEdit>(dialog, "eFind");
-        QCOMPARE(find->accessibleName(), QStringLiteral("查找内容(&N):"));
-        QCOMPARE(Find<QLineEdit>(dialog, "eReplace")->accessibleName(), QStringLiteral("替换为(&P):"));
+        QCOMPARE(find->accessibleName(), QStringLiteral("查找内容:"));
+        QCOMPARE(Find<QLineEdit>(dialog, "eReplace")->accessibleName(), QStringLiteral("替换为:"));
         find->setText(QStringLiteral("alpha"));
         Find<QCheckBox>(dialog, "ckMatchCase")->setChecked(true);
         Find<QLineEdit>(dialog, "eReplace")->setText(QStringLiteral("omega"));

@@ -4,6 +4,7 @@
 #include "uitest.h"
 
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
@@ -37,7 +38,7 @@ private slots:
         for (const char *name : kBoxes) {
             auto *box = Find<QCheckBox>(&d, name);
             QVERIFY(box);
-            QCOMPARE(box->accessibleName(), box->text());
+            QCOMPARE(box->accessibleName(), qobject_cast<QGroupBox *>(box->parent())->title() + u' ' + box->text());
         }
         QCOMPARE(Find<QCheckBox>(&d, "ck_G_W")->text(), QStringLiteral("写入"));
         auto *value = Find<QLineEdit>(&d, "eValue");

@@ -99,7 +99,8 @@ private slots:
         auto d = Make();
         QCOMPARE(d->windowTitle(), QStringLiteral("站点管理器"));
         QCOMPARE(Edit(d.get(), "eSiteHost")->accessibleName(), QStringLiteral("主机:"));
-        QCOMPARE(Edit(d.get(), "eAdvConnTimeout")->accessibleName(), QStringLiteral("超时:"));
+        QCOMPARE(Edit(d.get(), "eAdvConnTimeout")->accessibleName(), QStringLiteral("连接设置 超时:"));
+        QCOMPARE(Edit(d.get(), "eAdvTransTimeout")->accessibleName(), QStringLiteral("传输设置 超时:"));
         QCOMPARE(Find<QLabel>(d.get(), "lStatLast")->accessibleName(), QStringLiteral("上一次连接:"));
         QCOMPARE(d->Tree()->topLevelItem(0)->text(0), QStringLiteral("所有 FTP 站点"));
         // Nothing shown: the pages and "连接" are off.
