@@ -14,6 +14,8 @@
 #include "tfrmconnectto.h"
 #include "tfrmeditor.h"
 #include "tfrminputext.h"
+#include "tcustomfilelistview.h"
+#include "tfrmabout.h"
 #include "tfrmmain.h"
 #include "tfrmmanualtransfer.h"
 #include "tfrmoptions.h"
@@ -184,6 +186,13 @@ class TstAccessibility : public QObject {
         std::unique_ptr<QWidget> w;
         if (kind == u"main") {
             w = std::make_unique<TfrmMain>(*m_sites, m_sounds);
+        } else if (kind == u"main-icons") {
+            // The lists shown as icons and as a list: the views that show the rows then.
+            w = std::make_unique<TfrmMain>(*m_sites, m_sounds);
+            w->findChild<TCustomFileListView *>(QStringLiteral("lvLocal"))->SetViewStyle(TCustomFileListView::vsIcon);
+            w->findChild<TCustomFileListView *>(QStringLiteral("lvRemote"))->SetViewStyle(TCustomFileListView::vsList);
+        } else if (kind == u"about") {
+            w = std::make_unique<TfrmAbout>();
         } else if (kind == u"options") {
             TRegList ext;
             ext.Separator = u'=';
@@ -243,7 +252,7 @@ class TstAccessibility : public QObject {
 
     static QStringList Kinds()
     {
-        return {QStringLiteral("main"), QStringLiteral("options"), QStringLiteral("connect"), QStringLiteral("sitemanager"),
+        return {QStringLiteral("main"), QStringLiteral("main-icons"), QStringLiteral("about"), QStringLiteral("options"), QStringLiteral("connect"), QStringLiteral("sitemanager"),
                 QStringLiteral("bookmark"), QStringLiteral("bookmarks"), QStringLiteral("editbookmark"),
                 QStringLiteral("chmod"), QStringLiteral("sync"), QStringLiteral("editor"), QStringLiteral("find"),
                 QStringLiteral("manual"), QStringLiteral("certificate"), QStringLiteral("inputext"),

@@ -353,6 +353,7 @@ void TCustomFileListView::ApplyViewStyle()
         m_iconView->setGridSize(m_viewStyle == vsIcon ? QSize(extent * 3, extent + fontMetrics().height() * 2 + 8) : QSize());
         m_iconView->setSpacing(m_viewStyle == vsIcon ? 0 : 2);
         m_iconView->setGeometry(rect());
+        m_iconView->setAccessibleName(accessibleName());
         m_iconView->raise();
     }
     m_iconView->setVisible(!report);
