@@ -2,6 +2,7 @@
 #include "programfolders.h"
 #include "sitefile.h"
 #include "tcanberraplayer.h"
+#include "tkeyring.h"
 #include "tfrmmain.h"
 #include "tmyfilestream.h"
 #include "tsingleinstance.h"
@@ -34,7 +35,9 @@ int main(int argc, char *argv[])
         return 0;
 
     StartProgramFolders();
+    TKeyring keyring(ProgramFolders().ProfileFolder);
     TSiteManager sites;
+    sites.SetKeyring(&keyring);
     TOptions options = DefaultOptions();
     try {
         const TSiteFileResult loaded = sites.LoadSites(options);
