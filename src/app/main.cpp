@@ -3,6 +3,7 @@
 #include "sitefile.h"
 #include "taccessiblecombobox.h"
 #include "tcanberraplayer.h"
+#include "tkeyring.h"
 #include "tfrmmain.h"
 #include "tmyfilestream.h"
 #include "tquitsignals.h"
@@ -37,7 +38,9 @@ int main(int argc, char *argv[])
         return 0;
 
     StartProgramFolders();
+    TKeyring keyring(ProgramFolders().ProfileFolder);
     TSiteManager sites;
+    sites.SetKeyring(&keyring);
     TOptions options = DefaultOptions();
     try {
         const TSiteFileResult loaded = sites.LoadSites(options);

@@ -3,7 +3,9 @@
 #include "escapedtext.h"
 #include "exitcodes.h"
 #include "tnamecodec.h"
+#include "programfolders.h"
 #include "settingsio.h"
+#include "tkeyring.h"
 #include "tsettingsstore.h"
 #include "tsitemanager.h"
 
@@ -58,7 +60,8 @@ TOptions LoadCliOptions(const TCliOptions &cli)
 {
     TOptions options = DefaultOptions();
     TSettingsStore store;
-    LoadOptions(store, options);
+    TKeyring keyring(ProgramFolders().ProfileFolder);
+    LoadOptions(store, options, &keyring);
     ApplyCliOptions(cli, options);
     return options;
 }
@@ -70,7 +73,10 @@ int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TCliUrl
     bool proxyOwn = false;
     bool havePassword = false;
     if (!cli.SiteName.isEmpty()) {
+        // Reads the passwords the keyring holds; no question, so nothing moves there.
+        TKeyring keyring(ProgramFolders().ProfileFolder);
         TSiteManager sites;
+        sites.SetKeyring(&keyring);
         try {
             sites.LoadSites(options);
         } catch (...) {

@@ -2,6 +2,8 @@
 
 #include <QtCore/QBuffer>
 
+#include <algorithm>
+
 namespace {
 
 TConnectionExtras ReadEntry(const QByteArray &bytes, quint16 version, TCharsetFinder findCharset)
@@ -18,6 +20,14 @@ TConnectionExtras ReadEntry(const QByteArray &bytes, quint16 version, TCharsetFi
         if (!r.Failed() && !findCharset(QString::fromLatin1(charset), &e.Charset))
             e.Charset.clear();
     }
+    if (version >= 3) {
+        const QByteArray key = r.ReadString();
+        const quint8 fields = r.ReadByte();
+        if (!r.Failed()) {
+            e.KeyringKey = key;
+            e.KeyringFields = fields & (kfPassword | kfProxyPassword);
+        }
+    }
     return e;
 }
 
@@ -28,13 +38,22 @@ void WriteConnectionExtras(TRecordWriter &w, const QByteArray &tag, quint32 endM
 {
     for (char c : tag)
         w.WriteByte(quint8(c));
-    w.WriteWord(CONNECTION_EXTRAS_VERSION);
+    // Without keyring marks the record stays as version 2 wrote it.
+    const bool marks = std::any_of(entries.cbegin(), entries.cend(), [](const TConnectionExtras &e) {
+        return !e.KeyringKey.isEmpty() || e.KeyringFields != 0;
+    });
+    const quint16 version = marks ? CONNECTION_EXTRAS_VERSION : 2;
+    w.WriteWord(version);
     w.WriteInt32(qint32(entries.size()));
     for (const TConnectionExtras &e : entries) {
         const QByteArray charset = e.Charset.toLatin1();
-        w.WriteWord(quint16(1 + 2 + charset.size()));
+        w.WriteWord(quint16(1 + 2 + charset.size() + (version >= 3 ? 2 + e.KeyringKey.size() + 1 : 0)));
         w.WriteByte(quint8(e.Tls));
         w.WriteString(charset);
+        if (version >= 3) {
+            w.WriteString(e.KeyringKey);
+            w.WriteByte(e.KeyringFields);
+        }
     }
     w.WriteUInt32(endMarker);
 }

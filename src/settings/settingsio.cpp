@@ -1,6 +1,7 @@
 #include "settingsio.h"
 
 #include "pc1.h"
+#include "tkeyring.h"
 
 #include <cstdlib>
 #include <limits>
@@ -12,6 +13,37 @@ const QString kCustomExtKey = QStringLiteral("Options/CustomExt");
 const QString kHostHistoryKey = QStringLiteral("历史");
 
 namespace {
+
+const QString kProxyPassword = QStringLiteral("FtpProxyPassword");
+const QString kProxyPasswordMark = QStringLiteral("FtpProxyPasswordKeyring");
+const QString kKeyringOwner = QStringLiteral("options");
+const QString kKeyringField = QStringLiteral("proxy-password");
+
+// Whether the proxy password is in the keyring after saving; the open key is "Options".
+bool SaveProxyPassword(TSettingsStore &store, const QString &password, TKeyring *keyring)
+{
+    bool marked = false;
+    store.ReadBool(kProxyPasswordMark, marked);
+    if (!keyring)
+        return marked && password.isEmpty();
+    if (password.isEmpty()) {
+        // A password the keyring did not give out is unknown, not cleared.
+        if (marked && keyring->Unread(kKeyringOwner, kKeyringField))
+            return true;
+        if (marked)
+            keyring->Remove(kKeyringOwner, kKeyringField);
+        return false;
+    }
+    if (!keyring->Available())
+        return false;
+    QString stored;
+    const bool fromFile = !marked && store.ReadString(kProxyPassword, stored)
+                          && QString::fromUtf8(DecryptPassword(stored.toLatin1())) == password;
+    if (fromFile && !keyring->MayMoveFromFile())
+        return false;
+    return keyring->Store(kKeyringOwner, kKeyringField, QStringLiteral("Tarnel: 选项 代理密码"), password)
+           == TKeyringResult::Ok;
+}
 
 // One list of value names and fields serves both directions.
 struct TLoader {
@@ -187,7 +219,7 @@ QList<QPair<const char *, QString TDisplaySettings::*>> PrefixFields()
 
 }  // namespace
 
-void LoadOptions(TSettingsStore &store, TOptions &options)
+void LoadOptions(TSettingsStore &store, TOptions &options, TKeyring *keyring)
 {
     if (!store.OpenKey(kOptionsKey, false))
         return;
@@ -200,8 +232,11 @@ void LoadOptions(TSettingsStore &store, TOptions &options)
         options.AVOnlyTypes = antiVirus & 2;
     }
     QString password;
-    if (store.ReadString(QStringLiteral("FtpProxyPassword"), password))
+    if (store.ReadString(kProxyPassword, password))
         options.FtpProxyPassword = QString::fromUtf8(DecryptPassword(password.toLatin1()));
+    bool inKeyring = false;
+    if (keyring && store.ReadBool(kProxyPasswordMark, inKeyring) && inKeyring)
+        keyring->Read(kKeyringOwner, kKeyringField, options.FtpProxyPassword);
 
     // A missing cache value means the cache is off, unlike the other values.
     qint32 cache = 0;
@@ -225,7 +260,7 @@ void LoadOptions(TSettingsStore &store, TOptions &options)
     store.CloseKey();
 }
 
-void SaveOptions(TSettingsStore &store, const TOptions &options)
+void SaveOptions(TSettingsStore &store, const TOptions &options, TKeyring *keyring)
 {
     if (!store.OpenKey(kOptionsKey, true))
         return;
@@ -233,8 +268,13 @@ void SaveOptions(TSettingsStore &store, const TOptions &options)
     TSaver io{store};
     OptionsHead(io, o);
     store.WriteInteger(QStringLiteral("UseAntiVirus"), (o.UseAntiVirus ? 1 : 0) | (o.AVOnlyTypes ? 2 : 0));
-    store.WriteString(QStringLiteral("FtpProxyPassword"),
-                      QString::fromLatin1(EncryptPassword(o.FtpProxyPassword.toUtf8())));
+    if (SaveProxyPassword(store, o.FtpProxyPassword, keyring)) {
+        store.WriteString(kProxyPassword, QString());
+        store.WriteBool(kProxyPasswordMark, true);
+    } else {
+        store.WriteString(kProxyPassword, QString::fromLatin1(EncryptPassword(o.FtpProxyPassword.toUtf8())));
+        store.DeleteValue(kProxyPasswordMark);
+    }
     const quint32 cache = (o.DirCacheEnabled ? 1u << 24 : 0u) | (quint32(o.DirCacheHours & 0xFF) << 16)
                           | (quint32(o.DirCacheMinutes & 0xFF) << 8) | quint32(o.DirCacheSeconds & 0xFF);
     store.WriteInteger(QStringLiteral("DirectoryCache"), qint32(cache));

@@ -13,8 +13,13 @@ extern const QString kDisplayKey;      // "Options/Display"
 extern const QString kCustomExtKey;    // "Options/CustomExt"
 extern const QString kHostHistoryKey;  // the connect dialog's host history
 
-void LoadOptions(TSettingsStore &store, TOptions &options);
-void SaveOptions(TSettingsStore &store, const TOptions &options);
+class TKeyring;
+
+// With a keyring that answers, the proxy password lives there and "FtpProxyPassword" stays
+// empty, "FtpProxyPasswordKeyring" 1; a password the store holds moves only with the keyring's
+// yes (TKeyring::MayMoveFromFile).
+void LoadOptions(TSettingsStore &store, TOptions &options, TKeyring *keyring = nullptr);
+void SaveOptions(TSettingsStore &store, const TOptions &options, TKeyring *keyring = nullptr);
 void LoadSettings(TSettingsStore &store, TSettings &settings);
 void SaveSettings(TSettingsStore &store, const TSettings &settings);
 void LoadEditorSettings(TSettingsStore &store, TEditorSettings &settings);

@@ -13,14 +13,18 @@ namespace {
 const QByteArray kMagic = QByteArrayLiteral("TNSM");
 const QByteArray kExtensionMagic = QByteArrayLiteral("TNSX");
 
-// The TLS mode and character set behind the end marker, if the file has a whole record for
+// The TLS mode, character set and keyring marks behind the end marker, if the file has a whole record for
 // these entries; otherwise the sites keep the defaults.
-void ReadExtension(TRecordReader &r, TSiteList &sites)
+void ReadExtension(TRecordReader &r, TSiteFileContents &contents)
 {
+    TSiteList &sites = contents.Sites;
     const auto extras = ReadConnectionExtras(r, kExtensionMagic, SITE_FILE_END, sites.size(), TNameCodec::FindCharset);
     for (size_t i = 0; extras && i < sites.size(); ++i) {
-        sites[i]->Detail.Tls = (*extras)[i].Tls;
-        sites[i]->Detail.Charset = (*extras)[i].Charset;
+        const TConnectionExtras &e = (*extras)[i];
+        sites[i]->Detail.Tls = e.Tls;
+        sites[i]->Detail.Charset = e.Charset;
+        if (!e.KeyringKey.isEmpty() && !sites[i]->Tag.IsFolder)
+            contents.Marks[i] = {e.KeyringKey, e.KeyringFields};
     }
 }
 
@@ -107,7 +111,7 @@ void WriteSecret(TRecordWriter &w, const QString &text)
     w.WriteString(EncryptPassword(text.toUtf8()));
 }
 
-void WriteEntry(TRecordWriter &w, const TFtpSiteInfo &e)
+void WriteEntry(TRecordWriter &w, const TFtpSiteInfo &e, quint8 inKeyring)
 {
     w.WriteByte(e.Tag.IsFolder ? 1 : 0);
     w.WriteInt32(e.Tag.Level);
@@ -116,7 +120,7 @@ void WriteEntry(TRecordWriter &w, const TFtpSiteInfo &e)
     w.WriteText(e.Detail.Host);
     w.WriteInt32(e.Detail.Port);
     WriteSecret(w, e.Detail.UserName);
-    WriteSecret(w, e.Detail.Password);
+    WriteSecret(w, inKeyring & kfPassword ? QString() : e.Detail.Password);
     w.WriteText(e.Detail.RemoteDir);
     w.WriteText(e.Detail.LocalDir);
     w.WriteByte(e.Detail.Anonymous ? 1 : 0);
@@ -139,7 +143,7 @@ void WriteEntry(TRecordWriter &w, const TFtpSiteInfo &e)
     w.WriteText(e.Proxy.ProxyHost);
     w.WriteInt32(e.Proxy.ProxyPort);
     WriteSecret(w, e.Proxy.ProxyUser);
-    WriteSecret(w, e.Proxy.ProxyPassword);
+    WriteSecret(w, inKeyring & kfProxyPassword ? QString() : e.Proxy.ProxyPassword);
     w.WriteInt32(e.UseOwnConn);
     w.WriteInt32(e.ConnTimeout);
     w.WriteInt32(e.ConnRetries);
@@ -182,26 +186,28 @@ TSiteFileContents ReadSiteFile(QIODevice &device, const TOptions &options)
     }
     const quint32 end = r.ReadUInt32();
     contents.Result = !r.Failed() && end == SITE_FILE_END ? TSiteFileResult::Loaded : TSiteFileResult::BadEnd;
+    contents.Marks.resize(contents.Sites.size());
     if (contents.Result == TSiteFileResult::Loaded)
-        ReadExtension(r, contents.Sites);
+        ReadExtension(r, contents);
     return contents;
 }
 
-bool WriteSiteFile(QIODevice &device, const TSiteList &sites)
+bool WriteSiteFile(QIODevice &device, const TSiteList &sites, const TSiteKeyringMarks &marks)
 {
+    const auto mark = [&marks](size_t i) { return i < marks.size() ? marks[i] : TSiteKeyringMark(); };
     TRecordWriter w(device);
     for (char c : kMagic)
         w.WriteByte(quint8(c));
     w.WriteWord(SITE_FILE_VERSION);
     w.WriteInt32(0);
     w.WriteInt32(qint32(sites.size()));
-    for (const auto &site : sites)
-        WriteEntry(w, *site);
+    for (size_t i = 0; i < sites.size(); ++i)
+        WriteEntry(w, *sites[i], mark(i).Fields);
     w.WriteUInt32(SITE_FILE_END);
     std::vector<TConnectionExtras> extras;
     extras.reserve(sites.size());
-    for (const auto &site : sites)
-        extras.push_back({site->Detail.Tls, site->Detail.Charset});
+    for (size_t i = 0; i < sites.size(); ++i)
+        extras.push_back({sites[i]->Detail.Tls, sites[i]->Detail.Charset, mark(i).Key, mark(i).Fields});
     WriteConnectionExtras(w, kExtensionMagic, SITE_FILE_END, extras);
     return !w.Failed();
 }

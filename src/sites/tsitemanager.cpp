@@ -1,10 +1,39 @@
 #include "tsitemanager.h"
 
 #include "programfolders.h"
+#include "tkeyring.h"
 #include "tmyfilestream.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QUuid>
+
+namespace {
+
+QString Owner(const TSiteKeyringMark &mark)
+{
+    return QStringLiteral("site:") + QString::fromLatin1(mark.Key);
+}
+
+QString FieldName(quint8 field)
+{
+    return field == kfPassword ? QStringLiteral("password") : QStringLiteral("proxy-password");
+}
+
+int FieldIndex(quint8 field)
+{
+    return field == kfPassword ? 0 : 1;
+}
+
+// The password of the field that the keyring may hold; an anonymous log-in's is no secret.
+QString Secret(const TFtpSiteInfo &site, quint8 field)
+{
+    if (field == kfProxyPassword)
+        return site.Proxy.ProxyPassword;
+    return site.Detail.Anonymous ? QString() : site.Detail.Password;
+}
+
+}  // namespace
 
 QString TSiteManager::DefaultFileName()
 {
@@ -23,8 +52,23 @@ TSiteFileResult TSiteManager::LoadSites(const TOptions &options)
     TMyFileStream stream(m_fileName, fmOpenRead);
     TSiteFileContents contents = ReadSiteFile(stream.Device(), options);
     m_version = contents.Version;
-    for (auto &site : contents.Sites) {
+    m_marks.clear();
+    for (auto &files : m_filePasswords)
+        files.clear();
+    for (size_t i = 0; i < contents.Sites.size(); ++i) {
+        auto &site = contents.Sites[i];
         site->Tag.SiteId = site->Tag.IsFolder ? 0 : NewSiteId();
+        if (!site->Tag.IsFolder) {
+            const TSiteKeyringMark &mark = contents.Marks[i];
+            if (!mark.Key.isEmpty())
+                m_marks.insert(site->Tag.SiteId, mark);
+            for (quint8 field : {kfPassword, kfProxyPassword}) {
+                if (!(mark.Fields & field) && !Secret(*site, field).isEmpty())
+                    m_filePasswords[FieldIndex(field)].insert(site->Tag.SiteId, Secret(*site, field));
+            }
+            if (mark.Fields)
+                ReadSecrets(*site, mark);
+        }
         m_sites.push_back(std::move(site));
     }
     if (contents.Result == TSiteFileResult::Loaded) {
@@ -38,12 +82,76 @@ TSiteFileResult TSiteManager::LoadSites(const TOptions &options)
     return contents.Result;
 }
 
-bool TSiteManager::SaveSites() const
+void TSiteManager::ReadSecrets(TFtpSiteInfo &site, const TSiteKeyringMark &mark)
+{
+    // Without an answer the password stays empty: the log-in asks for it.
+    for (quint8 field : {kfPassword, kfProxyPassword}) {
+        QString password;
+        if (m_keyring && (mark.Fields & field)
+            && m_keyring->Read(Owner(mark), FieldName(field), password) == TKeyringResult::Ok)
+            (field == kfPassword ? site.Detail.Password : site.Proxy.ProxyPassword) = password;
+    }
+    site.Detail.AskPassword =
+        site.Detail.UserName.toLower() != QStringLiteral("anonymous") && site.Detail.Password.isEmpty();
+}
+
+bool TSiteManager::SaveSecret(const TFtpSiteInfo &site, TSiteKeyringMark &mark, quint8 field)
+{
+    const QString password = Secret(site, field);
+    const bool marked = mark.Fields & field;
+    if (password.isEmpty()) {
+        if (!marked)
+            return false;
+        // A password the keyring did not give out is unknown, not cleared: keep the item.
+        if (!m_keyring || m_keyring->Unread(Owner(mark), FieldName(field)))
+            return true;
+        m_keyring->Remove(Owner(mark), FieldName(field));
+        return false;
+    }
+    if (!m_keyring || !m_keyring->Available())
+        return false;
+    const bool fromFile = !marked && m_filePasswords[FieldIndex(field)].value(site.Tag.SiteId) == password;
+    if (fromFile && !m_keyring->MayMoveFromFile())
+        return false;
+    if (mark.Key.isEmpty())
+        mark.Key = QUuid::createUuid().toByteArray(QUuid::Id128);
+    const QString label =
+        TKeyring::SiteLabel(site.Tag.Name, site.Detail.UserName, site.Detail.Host, field == kfProxyPassword);
+    return m_keyring->Store(Owner(mark), FieldName(field), label, password) == TKeyringResult::Ok;
+}
+
+bool TSiteManager::SaveSites()
 {
     if (m_fileName.isEmpty())
         return true;
+    TSiteKeyringMarks marks(m_sites.size());
+    QHash<qint32, TSiteKeyringMark> kept;
+    for (size_t i = 0; i < m_sites.size(); ++i) {
+        const TFtpSiteInfo &site = *m_sites[i];
+        if (site.Tag.IsFolder || site.Tag.SiteId == 0 || kept.contains(site.Tag.SiteId))
+            continue;
+        TSiteKeyringMark mark = m_marks.value(site.Tag.SiteId);
+        quint8 fields = 0;
+        for (quint8 field : {kfPassword, kfProxyPassword}) {
+            if (SaveSecret(site, mark, field))
+                fields |= field;
+        }
+        mark.Fields = fields;
+        kept.insert(site.Tag.SiteId, mark);
+        marks[i] = mark;
+    }
+    // The items of sites that are gone.
+    for (auto it = m_marks.cbegin(); it != m_marks.cend(); ++it) {
+        if (kept.contains(it.key()) || !m_keyring)
+            continue;
+        for (quint8 field : {kfPassword, kfProxyPassword}) {
+            if (it->Fields & field)
+                m_keyring->Remove(Owner(*it), FieldName(field));
+        }
+    }
+    m_marks = kept;
     TMyFileStream stream(m_fileName, fmCreate, TMyFileStream::Access::Private);
-    return WriteSiteFile(stream.Device(), m_sites) && stream.Commit();
+    return WriteSiteFile(stream.Device(), m_sites, marks) && stream.Commit();
 }
 
 TFtpSiteInfo TSiteManager::GetSite(int index) const

@@ -3,6 +3,7 @@
 #include "sitefile.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -11,6 +12,12 @@
 // by its contents, one level deeper). It owns its entries; finders return pointers that stay
 // valid until the list is cleared or rebuilt. Main thread only.
 // No window despite its name: the site store that the window TfrmSiteManager edits.
+//
+// With a keyring that answers, the sites' passwords live there, one item per site and field,
+// found by a key that the site file keeps for each site (so a rename keeps the items);
+// passwords that a file holds move there only once the keyring's question was answered yes.
+class TKeyring;
+
 class TSiteManager {
 public:
     static QString DefaultFileName();  // "FtpSites.SMF" in the profile folder
@@ -31,7 +38,13 @@ public:
     TSiteFileResult LoadSites(const TOptions &options);
     // Writes every entry to a temporary file and renames it over the old one only when all
     // went well: false keeps the previous file. Throws EFCreateError when no file can be made.
-    bool SaveSites() const;
+    // The keyring first gets the sites' passwords and loses those of deleted sites.
+    bool SaveSites();
+
+    // The desktop's keyring for the passwords; without one they stay in the file, as do
+    // passwords the keyring refuses.
+    void SetKeyring(TKeyring *keyring) { m_keyring = keyring; }
+    TKeyring *Keyring() const { return m_keyring; }
 
     int SiteCount() const { return int(m_sites.size()); }
     TFtpSiteInfo GetSite(int index) const;
@@ -66,7 +79,14 @@ public:
     void StatWorkerEnded(qint32 siteId, bool upload, qint64 bytes, quint32 tick);
 
 private:
+    // Whether the site's password (field kfPassword or kfProxyPassword) is in the keyring after the save.
+    bool SaveSecret(const TFtpSiteInfo &site, TSiteKeyringMark &mark, quint8 field);
+    void ReadSecrets(TFtpSiteInfo &site, const TSiteKeyringMark &mark);
+
     QString m_fileName;
+    TKeyring *m_keyring = nullptr;
+    QHash<qint32, TSiteKeyringMark> m_marks;  // by SiteId, as last read or written
+    QHash<qint32, QString> m_filePasswords[2];  // by SiteId: the passwords the file held at loading
     quint16 m_version = 0;
     TSiteList m_sites;
     QList<qint32> m_idsInUse{0};  // 0 is never handed out

@@ -4,6 +4,7 @@
 #include "tfrmabout.h"
 #include "tfrmeditor.h"
 #include "helpers.h"
+#include "tkeyring.h"
 #include "queuefile.h"
 #include "tftpmainthread.h"
 #include "tmessagelog.h"
@@ -62,13 +63,13 @@ void TfrmMain::FormCreate()
     m_options = DefaultOptions();
     m_settings = DefaultSettings();
     m_display = TDisplaySettings();
-    LoadOptions(*m_store, m_options);
+    LoadOptions(*m_store, m_options, m_sites.Keyring());
     LoadSettings(*m_store, m_settings);
     LoadDisplaySettings(*m_store, m_display);
     m_options.ASCIIType.replace(u'.', u';');
     if (m_options.ASCIIType.startsWith(u';'))
         m_options.ASCIIType.remove(0, 1);
-    SaveOptions(*m_store, m_options);
+    SaveOptions(*m_store, m_options, m_sites.Keyring());
     SaveSettings(*m_store, m_settings);
     SaveDisplaySettings(*m_store, m_display);
     m_store->Sync();
@@ -161,11 +162,39 @@ void TfrmMain::FormCreate()
     HookOptions();
     HookActionUpdates();
     UpdateActions();
+    HookKeyring();
+}
+
+void TfrmMain::HookKeyring()
+{
+    TKeyring *keyring = m_sites.Keyring();
+    if (!keyring)
+        return;
+    if (!keyring->Available()) {
+        // Posted: the pane is emptied once more while the window is being made.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                Log(lkInfo, QStringLiteral("没有系统密钥环 (Secret Service): 密码加密保存在站点文件 %1 和设置文件 %2 中。")
+                                .arg(m_sites.FileName(), m_store->FileName()));
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    keyring->OnMoveQuestion = [this] {
+        return QMessageBox::question(this, windowTitle(),
+                                     QStringLiteral("站点文件和设置中保存有密码。将密码移到系统密钥环?"),
+                                     QMessageBox::Yes | QMessageBox::No)
+               == QMessageBox::Yes;
+    };
 }
 
 void TfrmMain::FormDestroy()
 {
     m_destroying = true;
+    // No question while the program ends: the passwords stay where they are until the next run.
+    if (TKeyring *keyring = m_sites.Keyring())
+        keyring->OnMoveQuestion = nullptr;
     qApp->removeEventFilter(this);
     delete m_editor;
     m_editor = nullptr;
@@ -193,7 +222,7 @@ void TfrmMain::FormDestroy()
 
     m_logFile.Close();
 
-    SaveOptions(*m_store, m_options);
+    SaveOptions(*m_store, m_options, m_sites.Keyring());
     SaveSettings(*m_store, m_settings);
     SaveDisplaySettings(*m_store, m_display);
     m_store->Sync();

@@ -102,6 +102,8 @@ private:
     // tfrmmain.cpp: creation, destruction, actions and menus.
     void FormCreate();
     void FormDestroy();
+    void HookKeyring();  // where the passwords live: the question that moves them, or a log line
+    void KeepPromptedPassword();  // after a log-in: the prompted password the user chose to keep
     void CreateActions();
     QAction *AddAction(const char *name, const QString &caption, const QString &hint = {});
     void CreateMenus();
@@ -303,6 +305,8 @@ private:
     int m_keepAliveExtra = -1;
     qint64 m_hintOwner = 0;
     TSiteTag m_sessionSite;
+    QString m_keepPassword;  // typed at the log-in prompt with "保存密码" ticked
+    qint32 m_keepPasswordSite = 0;
     QString m_storablePassword;  // the password of the connection as a bookmark may keep it
     QRect m_restoreBounds;
     int m_logHeight = 0, m_queueHeight = 0;  // as the user left them; the window may show less

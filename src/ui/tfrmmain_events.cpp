@@ -2,8 +2,10 @@
 // bar and the sites' statistics.
 #include "tfrmmain.h"
 
+#include "dialogutil.h"
 #include "tftpmainthread.h"
 #include "tmessagelog.h"
+#include "tmyfilestream.h"
 #include "tsitemanager.h"
 #include "tthreadmanager.h"
 #include "ttransferpreparation.h"
@@ -13,11 +15,15 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
+
+#include <utility>
 
 void TfrmMain::HookSession()
 {
@@ -64,6 +70,7 @@ void TfrmMain::HookSession()
         pRemoteHeader->setText(m_sessionSite.Name.isEmpty() ? host
                                                             : QStringLiteral("%1 (%2)").arg(m_sessionSite.Name, host));
         m_sites.StatConnected(m_sessionSite.Name, DateTimeToDays(QDateTime::currentDateTime()));
+        KeepPromptedPassword();
         UpdateActions();
     };
     s->OnDisconnected = [this](TFtpMainThread *session) {
@@ -103,12 +110,42 @@ void TfrmMain::HookSession()
             close();
     };
     s->OnPasswordNeeded = [this](TFtpMainThread *session, const QString &, QString &password) {
-        bool ok = false;
-        const QString typed = QInputDialog::getText(this, QStringLiteral("%1: 需要密码").arg(session->Settings.UserName),
-                                                    QStringLiteral("密码:"), QLineEdit::Password, {}, &ok);
-        password = ok ? typed : QString();
+        QInputDialog dialog(this);
+        dialog.setWindowTitle(QStringLiteral("%1: 需要密码").arg(session->Settings.UserName));
+        dialog.setLabelText(QStringLiteral("密码:"));
+        dialog.setTextEchoMode(QLineEdit::Password);
+        // A stored site may keep the password (in the keyring where there is one).
+        QCheckBox *keep = nullptr;
+        if (m_sites.FindById(m_sessionSite.SiteId)) {
+            dialog.adjustSize();  // makes the dialog's layout: label, box, buttons
+            if (auto *layout = qobject_cast<QBoxLayout *>(dialog.layout())) {
+                keep = Named(new QCheckBox(QStringLiteral("保存密码"), &dialog), "ckSavePassword");
+                layout->insertWidget(layout->count() - 1, keep);
+            }
+        }
+        const bool ok = dialog.exec() == QDialog::Accepted;
+        password = ok ? dialog.textValue() : QString();
+        m_keepPassword = ok && keep && keep->isChecked() ? password : QString();
+        m_keepPasswordSite = m_keepPassword.isEmpty() ? 0 : m_sessionSite.SiteId;
     };
     s->OnTreeSelect = [this](TFtpMainThread *, const QByteArray &path) { RemoteTreeSelected(path); };
+}
+
+void TfrmMain::KeepPromptedPassword()
+{
+    // Only a password the server accepted is kept.
+    const qint32 siteId = std::exchange(m_keepPasswordSite, 0);
+    const QString password = std::exchange(m_keepPassword, QString());
+    TFtpSiteInfo *site = m_sites.FindById(siteId);
+    if (!site || siteId != m_sessionSite.SiteId)
+        return;
+    site->Detail.Password = password;
+    site->Detail.AskPassword = false;
+    try {
+        m_sites.SaveSites();
+    } catch (const EFCreateError &e) {
+        Log(lkError, e.Message());
+    }
 }
 
 void TfrmMain::HookManager()

@@ -2,6 +2,7 @@
 #include "tfrmmain.h"
 
 #include "tfrmoptions.h"
+#include "tsitemanager.h"
 #include "tsoundplayer.h"
 
 #include <QtGui/QAction>
@@ -26,7 +27,7 @@ void TfrmMain::acOptionExecute()
     m_display = window.Display();
     m_customExt = window.CustomExt();
     m_soundRows = window.Sounds();
-    SaveOptions(*m_store, m_options);
+    SaveOptions(*m_store, m_options, m_sites.Keyring());
     SaveRegList(*m_store, kCustomExtKey, m_customExt);
     SaveDisplaySettings(*m_store, m_display);
     SaveSounds(*m_store, m_soundRows);

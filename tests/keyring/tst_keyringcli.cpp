@@ -1,0 +1,83 @@
+// tarnel-cli --site with the site's password in a real keyring: it logs in with it, never
+// prints it, and moves no password out of a file.
+#include "clifixture.h"
+#include "pc1.h"
+#include "programfolders.h"
+#include "tkeyring.h"
+#include "tsecretservice.h"
+#include "tsitemanager.h"
+
+class TstKeyringCli : public QObject, TCliServerFixture {
+    Q_OBJECT
+
+    std::unique_ptr<TSecretService> m_service;
+
+    QString Profile() const { return ComputeProgramFolders().ProfileFolder; }
+    QString SiteFile() const { return Profile() + S("FtpSites.SMF"); }
+
+    void StoreSite(TKeyring *keyring)
+    {
+        TSiteManager sites(SiteFile());
+        sites.SetKeyring(keyring);
+        auto site = std::make_unique<TFtpSiteInfo>();
+        site->Tag.Name = S("密钥站点");
+        site->Detail.Host = S("127.0.0.1");
+        site->Detail.Port = m_server->Port();
+        site->Detail.UserName = QString::fromUtf8(TPyFtpdServer::User());
+        site->Detail.Password = QString::fromUtf8(TPyFtpdServer::Password());
+        site->Detail.Anonymous = false;
+        sites.AddSite(std::move(site));
+        sites.RenumberSites();
+        QVERIFY(sites.SaveSites());
+    }
+
+    QProcessEnvironment SiteEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("TARNEL_PASSWORD"));  // the site's own password is used
+        return env;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_service = std::make_unique<TSecretService>();
+        QVERIFY2(m_service->IsRunning(), qPrintable(m_service->ErrorText()));
+        QVERIFY(Setup());
+    }
+    void cleanupTestCase()
+    {
+        m_server.reset();
+        m_service.reset();
+    }
+    void init() { Reset(); }
+
+    void siteFromKeyring()
+    {
+        QVERIFY(WriteFile(Home("/k.txt"), "key"));
+        TKeyring keyring(Profile());
+        StoreSite(&keyring);
+        QVERIFY(!ReadFile(SiteFile()).contains(EncryptPassword(TPyFtpdServer::Password())));
+        QVERIFY(m_service->Search({S("profile"), Profile()}).contains("secret = " + TPyFtpdServer::Password()));
+
+        const TRun run = Cli({S("ls"), S("-v"), S("--site"), S("密钥站点"), S("/")}, SiteEnvironment());
+        QVERIFY2(run.ExitCode == 0, run.Err.constData());
+        QVERIFY(run.Out.contains("k.txt"));
+        QVERIFY(!run.Out.contains(TPyFtpdServer::Password()));
+        QVERIFY(!run.Err.contains(TPyFtpdServer::Password()));
+    }
+
+    // A site file written before the keyring: tarnel-cli uses it and leaves it as it was.
+    void filePasswordStaysInTheFile()
+    {
+        StoreSite(nullptr);
+        const QByteArray before = ReadFile(SiteFile());
+        QVERIFY(before.contains(EncryptPassword(TPyFtpdServer::Password())));
+        const TRun run = Cli({S("ls"), S("--site"), S("密钥站点"), S("/")}, SiteEnvironment());
+        QVERIFY2(run.ExitCode == 0, run.Err.constData());
+        QCOMPARE(ReadFile(SiteFile()), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstKeyringCli)
+#include "tst_keyringcli.moc"
