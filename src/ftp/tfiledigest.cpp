@@ -1,0 +1,163 @@
+#include "tfiledigest.h"
+
+#include <QtCore/QFile>
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace {
+// Small files are digested at once: a thread costs more than their bytes.
+constexpr qint64 kInlineBytes = 1 << 20;
+// Blocks waiting for the helper; the transfer waits beyond this, so memory stays bounded.
+constexpr qint64 kMaxQueued = 32 << 20;
+}  // namespace
+
+QString DigestName(TDigestAlgorithm algorithm)
+{
+    switch (algorithm) {
+    case TDigestAlgorithm::Sha256: return QStringLiteral("SHA-256");
+    case TDigestAlgorithm::Sha512: return QStringLiteral("SHA-512");
+    case TDigestAlgorithm::Sha1: return QStringLiteral("SHA-1");
+    case TDigestAlgorithm::Md5: return QStringLiteral("MD5");
+    case TDigestAlgorithm::Crc32: return QStringLiteral("CRC-32");
+    case TDigestAlgorithm::None: break;
+    }
+    return QString();
+}
+
+int DigestHexLength(TDigestAlgorithm algorithm)
+{
+    switch (algorithm) {
+    case TDigestAlgorithm::Sha256: return 64;
+    case TDigestAlgorithm::Sha512: return 128;
+    case TDigestAlgorithm::Sha1: return 40;
+    case TDigestAlgorithm::Md5: return 32;
+    case TDigestAlgorithm::Crc32: return 8;
+    case TDigestAlgorithm::None: break;
+    }
+    return 0;
+}
+
+TFileDigest::TFileDigest(TDigestAlgorithm algorithm) : m_algorithm(algorithm)
+{
+    m_crc = quint32(crc32(0L, Z_NULL, 0));
+    switch (algorithm) {
+    case TDigestAlgorithm::Sha256: m_hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256); break;
+    case TDigestAlgorithm::Sha512: m_hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha512); break;
+    case TDigestAlgorithm::Sha1: m_hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha1); break;
+    case TDigestAlgorithm::Md5: m_hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Md5); break;
+    default: break;
+    }
+}
+
+TFileDigest::~TFileDigest()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_queue.clear();
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+void TFileDigest::Digest(const char *data, qint64 size)
+{
+    if (m_hash) {
+        m_hash->addData(QByteArrayView(data, size));
+        return;
+    }
+    if (m_algorithm != TDigestAlgorithm::Crc32)
+        return;
+    while (size > 0) {  // zlib takes a 32-bit length
+        const uInt piece = uInt(std::min<qint64>(size, 1 << 30));
+        m_crc = quint32(crc32(m_crc, reinterpret_cast<const Bytef *>(data), piece));
+        data += piece;
+        size -= piece;
+    }
+}
+
+void TFileDigest::Add(const QByteArray &block)
+{
+    if (m_algorithm == TDigestAlgorithm::None || block.isEmpty() || m_closed)
+        return;
+    if (!m_thread.joinable()) {
+        if (m_inline < kInlineBytes) {
+            m_inline += block.size();
+            Digest(block.constData(), block.size());
+            return;
+        }
+        m_thread = std::thread([this] { Drain(); });
+    }
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_queued < kMaxQueued; });
+    m_queue.push_back(block);
+    m_queued += block.size();
+    lock.unlock();
+    m_changed.notify_all();
+}
+
+// The helper thread: digests queued blocks in order until Hex closes the queue.
+void TFileDigest::Drain()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return !m_queue.empty() || m_closed; });
+        if (m_queue.empty())
+            return;
+        const QByteArray block = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+        Digest(block.constData(), block.size());
+        lock.lock();
+        m_queued -= block.size();
+        m_changed.notify_all();
+    }
+}
+
+QByteArray TFileDigest::Hex()
+{
+    if (m_closed)
+        return m_hex;
+    if (m_thread.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    m_closed = true;
+    if (m_hash)
+        m_hex = m_hash->result().toHex();
+    else if (m_algorithm == TDigestAlgorithm::Crc32)
+        m_hex = QByteArray::number(m_crc, 16).rightJustified(8, '0');
+    return m_hex;
+}
+
+bool TFileDigest::AddFile(const QString &path, QString *errorText)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        if (errorText)
+            *errorText = file.errorString();
+        return false;
+    }
+    for (;;) {
+        // A fresh block each time: the helper may still hold the last one.
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        const qint64 count = file.read(block.data(), block.size());
+        if (count < 0) {
+            if (errorText)
+                *errorText = file.errorString();
+            return false;
+        }
+        if (count == 0)
+            return true;
+        block.truncate(count);
+        Add(block);
+    }
+}
