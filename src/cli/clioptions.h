@@ -19,6 +19,7 @@ struct TCliOptions {
     int TransferType = -1;   // 0 by extension, 1 ASCII, 2 binary
     bool Move = false;
     bool NoReuse = false;
+    int Verify = -1;         // 1 check transfers by the server's digest where it tells one, 0 never
     bool Tls = false;          // explicit TLS required, as ftps:// URLs
     bool ImplicitTls = false;  // TLS from the first byte; port 990 unless given
     QString TlsTrust;          // a SHA-256 fingerprint trusted for this run, normalised

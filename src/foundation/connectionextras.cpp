@@ -18,6 +18,11 @@ TConnectionExtras ReadEntry(const QByteArray &bytes, quint16 version, TCharsetFi
         if (!r.Failed() && !findCharset(QString::fromLatin1(charset), &e.Charset))
             e.Charset.clear();
     }
+    if (version >= 3) {
+        const quint8 verify = r.ReadByte();
+        if (!r.Failed())
+            e.Verify = verify != 0;
+    }
     return e;
 }
 
@@ -32,9 +37,10 @@ void WriteConnectionExtras(TRecordWriter &w, const QByteArray &tag, quint32 endM
     w.WriteInt32(qint32(entries.size()));
     for (const TConnectionExtras &e : entries) {
         const QByteArray charset = e.Charset.toLatin1();
-        w.WriteWord(quint16(1 + 2 + charset.size()));
+        w.WriteWord(quint16(1 + 2 + charset.size() + 1));
         w.WriteByte(quint8(e.Tls));
         w.WriteString(charset);
+        w.WriteByte(e.Verify ? 1 : 0);
     }
     w.WriteUInt32(endMarker);
 }

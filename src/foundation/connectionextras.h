@@ -13,12 +13,14 @@
 // so those read the file as before (and a file they rewrite simply loses the record):
 //
 //   4 bytes   the file's own tag for the record ("TNSX", "TNQX")
-//   2 bytes   the record's version, 2 (version 1 held the TLS mode only)
+//   2 bytes   the record's version, 3 (version 1 held the TLS mode only)
 //   4 bytes   the number of entries, that of the file's entries, signed
 //   per entry 2 bytes byte count n, then n bytes:
 //               1 byte   TLS mode (TTlsMode: 0 off, 1 if available, 2 required, 3 implicit)
 //               string   character set name (2 bytes byte count, then ASCII; empty = auto)
 //                        since version 2
+//               1 byte   1: transfers are checked by the server's digest where it tells one,
+//                        0: never; since version 3 (older entries read as 1)
 //   4 bytes   the file's end marker again
 //
 // Versions only ever append to an entry: a reader takes the fields it knows and skips the
@@ -26,12 +28,13 @@
 struct TConnectionExtras {
     TTlsMode Tls = TTlsMode::Off;
     QString Charset;  // a standard name, empty = auto
+    bool Verify = true;
 };
 
 // Whether a stored character set name is known, and its standard spelling (empty for auto).
 using TCharsetFinder = bool (*)(const QString &name, QString *standard);
 
-constexpr quint16 CONNECTION_EXTRAS_VERSION = 2;
+constexpr quint16 CONNECTION_EXTRAS_VERSION = 3;
 
 void WriteConnectionExtras(TRecordWriter &w, const QByteArray &tag, quint32 endMarker,
                            const std::vector<TConnectionExtras> &entries);

@@ -21,6 +21,7 @@ void ReadExtension(TRecordReader &r, TSiteList &sites)
     for (size_t i = 0; extras && i < sites.size(); ++i) {
         sites[i]->Detail.Tls = (*extras)[i].Tls;
         sites[i]->Detail.Charset = (*extras)[i].Charset;
+        sites[i]->Detail.Verify = (*extras)[i].Verify;
     }
 }
 
@@ -201,7 +202,7 @@ bool WriteSiteFile(QIODevice &device, const TSiteList &sites)
     std::vector<TConnectionExtras> extras;
     extras.reserve(sites.size());
     for (const auto &site : sites)
-        extras.push_back({site->Detail.Tls, site->Detail.Charset});
+        extras.push_back({site->Detail.Tls, site->Detail.Charset, site->Detail.Verify});
     WriteConnectionExtras(w, kExtensionMagic, SITE_FILE_END, extras);
     return !w.Failed();
 }
