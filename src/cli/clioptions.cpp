@@ -80,6 +80,7 @@ QList<QCommandLineOption> AllOptions()
         flag({QStringLiteral("delete")}, "mirror: delete what the source side does not hold."),
         flag({QStringLiteral("only-newer")}, "mirror: transfer missing and newer files only."),
         flag({QStringLiteral("dry-run")}, "mirror: print what would be done, change nothing."),
+        flag({QStringLiteral("checksum")}, "mirror: compare files of equal size by the server's digest too."),
         value("exclude", "mirror: leave out names or relative paths matching GLOB (repeatable).", "GLOB"),
         value("today", "parse-listing: the date that decides the year of lines showing a time (default: today).",
               "YYYY-MM-DD"),
@@ -173,6 +174,7 @@ bool ParseCliOptions(const QStringList &args, TCliOptions &o, QStringList &posit
     o.Move = p.isSet(QStringLiteral("move"));
     o.NoReuse = p.isSet(QStringLiteral("no-reuse"));
     o.Verify = verify;
+    o.Checksum = p.isSet(QStringLiteral("checksum"));
     o.Tls = p.isSet(QStringLiteral("tls"));
     o.ImplicitTls = p.isSet(QStringLiteral("implicit-tls"));
     if (p.isSet(QStringLiteral("tls-trust"))) {

@@ -41,6 +41,7 @@ struct TCliOptions {
     bool Delete = false;     // mirror: remove what the source lacks
     bool OnlyNewer = false;  // mirror
     bool DryRun = false;     // mirror
+    bool Checksum = false;   // mirror: files of equal size are compared by digest too
     QStringList Exclude;     // mirror: globs of names or relative paths
     int MaxListLines = -1;  // a longer listing fails
     QDate Today;            // parse-listing: decides the year of lines showing a time; invalid for today

@@ -2,11 +2,13 @@
 // a lying and a silent digest; downloads, uploads, resume, overwrite), ProFTPD's mod_digest
 // end to end, and servers that tell no digest, to which nothing changes.
 #include "queuefiles.h"
+#include "tdigestcompare.h"
 #include "trealserver.h"
 #include "workerrun.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 using Names = QList<QByteArray>;
@@ -302,6 +304,41 @@ private slots:
                 QVERIFY(commands.contains("REST 1000000"));
             QCOMPARE(ReadFile(step.Upload ? server.Home() + QStringLiteral("/f.bin") : local), content);
         }
+    }
+
+    // The synchronisation's comparison by content: the server's digest and the local one per
+    // pair, on a thread and connection of its own; a file the server cannot tell gives none.
+    void digestCompare()
+    {
+        TRealServer server(TServerKind::ProFtpdDigest);
+        if (!server.IsRunning())
+            QSKIP(qPrintable(server.ErrorText()));
+        QTemporaryDir dir;
+        const QByteArray content = Bytes(300000, 8);
+        QByteArray changed = content;
+        changed[1000] = char(changed[1000] + 1);
+        QVERIFY(WriteFile(server.Home() + QStringLiteral("/same.bin"), content));
+        QVERIFY(WriteFile(server.Home() + QStringLiteral("/changed.bin"), content));
+        QVERIFY(WriteFile(dir.filePath(QStringLiteral("same.bin")), content));
+        QVERIFY(WriteFile(dir.filePath(QStringLiteral("changed.bin")), changed));
+        TDigestCompare compare;
+        compare.Connection.Host = QStringLiteral("127.0.0.1");
+        compare.Connection.Port = QString::number(server.Port());
+        compare.Connection.UserName = QStringLiteral("tester");
+        compare.Connection.Password = QStringLiteral("secret");
+        compare.Connection.Passive = true;
+        for (const char *name : {"same.bin", "changed.bin", "gone.bin"})
+            compare.Pairs.append({QFile::encodeName(server.Remote(QStringLiteral("/") + QLatin1String(name))),
+                                  dir.filePath(QLatin1String(name))});
+        QSignalSpy done(&compare, &TDigestCompare::Done);
+        compare.start();
+        QVERIFY(done.wait(20000));
+        const TDigestResults results = done.front().front().value<TDigestResults>();
+        QCOMPARE(results.Algorithm, TDigestAlgorithm::Sha256);
+        const QByteArray expected = QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
+        QCOMPARE(results.Remote, (Names{expected, expected, QByteArray()}));
+        QCOMPARE(results.Local, (Names{expected, QCryptographicHash::hash(changed, QCryptographicHash::Sha256).toHex(),
+                                       QByteArray()}));
     }
 
     // Servers without digests see the same commands with verification on as with it off.
