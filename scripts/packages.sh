@@ -1,5 +1,5 @@
 # The Debian packages each command needs; sourced by run.sh and test.sh.
-BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libcanberra-dev zlib1g-dev fonts-wqy-microhei
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libcanberra-dev zlib1g-dev libssl-dev fonts-wqy-microhei
     qt6-translations-l10n)
 TEST_PACKAGES=(python3 python3-pyftpdlib python3-openssl proftpd-core desktop-file-utils groff-base xvfb xdotool)
 # vsftpd comes from scripts/ensure-vsftpd.sh: Debian will not install it beside ProFTPD.

@@ -2,6 +2,7 @@
 
 #include <QtCore/QFile>
 
+#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -39,16 +40,27 @@ int DigestHexLength(TDigestAlgorithm algorithm)
     return 0;
 }
 
+void TFileDigest::TContextFree::operator()(void *context) const
+{
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX *>(context));
+}
+
 TFileDigest::TFileDigest(TDigestAlgorithm algorithm) : m_algorithm(algorithm)
 {
     m_crc = quint32(crc32(0L, Z_NULL, 0));
+    const EVP_MD *method = nullptr;
     switch (algorithm) {
-    case TDigestAlgorithm::Sha256: m_hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256); break;
-    case TDigestAlgorithm::Sha512: m_hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha512); break;
-    case TDigestAlgorithm::Sha1: m_hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha1); break;
-    case TDigestAlgorithm::Md5: m_hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Md5); break;
-    default: break;
+    case TDigestAlgorithm::Sha256: method = EVP_sha256(); break;
+    case TDigestAlgorithm::Sha512: method = EVP_sha512(); break;
+    case TDigestAlgorithm::Sha1: method = EVP_sha1(); break;
+    case TDigestAlgorithm::Md5: method = EVP_md5(); break;
+    default: return;
     }
+    EVP_MD_CTX *context = EVP_MD_CTX_new();
+    if (context && EVP_DigestInit_ex(context, method, nullptr) == 1)
+        m_hash.reset(context);
+    else
+        EVP_MD_CTX_free(context);
 }
 
 TFileDigest::~TFileDigest()
@@ -67,7 +79,7 @@ TFileDigest::~TFileDigest()
 void TFileDigest::Digest(const char *data, qint64 size)
 {
     if (m_hash) {
-        m_hash->addData(QByteArrayView(data, size));
+        EVP_DigestUpdate(static_cast<EVP_MD_CTX *>(m_hash.get()), data, size_t(size));
         return;
     }
     if (m_algorithm != TDigestAlgorithm::Crc32)
@@ -131,9 +143,12 @@ QByteArray TFileDigest::Hex()
         m_thread.join();
     }
     m_closed = true;
-    if (m_hash)
-        m_hex = m_hash->result().toHex();
-    else if (m_algorithm == TDigestAlgorithm::Crc32)
+    if (m_hash) {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (EVP_DigestFinal_ex(static_cast<EVP_MD_CTX *>(m_hash.get()), digest, &length) == 1)
+            m_hex = QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex();
+    } else if (m_algorithm == TDigestAlgorithm::Crc32)
         m_hex = QByteArray::number(m_crc, 16).rightJustified(8, '0');
     return m_hex;
 }

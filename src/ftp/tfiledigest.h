@@ -1,6 +1,5 @@
 #pragma once
 #include <QtCore/QByteArray>
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QString>
 
 #include <condition_variable>
@@ -40,7 +39,13 @@ private:
     void Drain();
 
     TDigestAlgorithm m_algorithm = TDigestAlgorithm::None;
-    std::unique_ptr<QCryptographicHash> m_hash;
+    // OpenSSL's digests: Qt 6.4's own SHA-256 takes about 8 s a GiB here, eight times as long
+    // as a loopback transfer; libcrypto, which Qt's TLS loads anyway, uses the CPU's SHA
+    // instructions.
+    struct TContextFree {
+        void operator()(void *context) const;
+    };
+    std::unique_ptr<void, TContextFree> m_hash;
     quint32 m_crc = 0;
     qint64 m_inline = 0;  // bytes digested on the caller's thread before the helper started
 
