@@ -6,12 +6,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 // Small files are digested at once: a thread costs more than their bytes.
 constexpr qint64 kInlineBytes = 1 << 20;
-// Blocks waiting for the helper; the transfer waits beyond this, so memory stays bounded.
-constexpr qint64 kMaxQueued = 32 << 20;
+// The helper's buffers: the transfer waits when all are full, so memory stays bounded.
+constexpr qint64 kBlockBytes = 1 << 20;
+constexpr int kMaxBlocks = 8;
 }  // namespace
 
 QString DigestName(TDigestAlgorithm algorithm)
@@ -92,24 +94,49 @@ void TFileDigest::Digest(const char *data, qint64 size)
     }
 }
 
-void TFileDigest::Add(const QByteArray &block)
+void TFileDigest::Add(const char *data, qint64 size)
 {
-    if (m_algorithm == TDigestAlgorithm::None || block.isEmpty() || m_closed)
+    if (m_algorithm == TDigestAlgorithm::None || size <= 0 || m_closed)
         return;
     if (!m_thread.joinable()) {
         if (m_inline < kInlineBytes) {
-            m_inline += block.size();
-            Digest(block.constData(), block.size());
+            m_inline += size;
+            Digest(data, size);
             return;
         }
         m_thread = std::thread([this] { Drain(); });
     }
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_queued < kMaxQueued; });
-    m_queue.push_back(block);
-    m_queued += block.size();
-    lock.unlock();
+    while (size > 0) {
+        if (!m_filling.Data) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_free.empty() || m_blocks < kMaxBlocks; });
+            if (!m_free.empty()) {
+                m_filling = std::move(m_free.back());
+                m_free.pop_back();
+            } else {
+                ++m_blocks;
+                m_filling.Data = std::make_unique<char[]>(kBlockBytes);
+            }
+            m_filling.Size = 0;
+        }
+        const qint64 piece = std::min(size, kBlockBytes - m_filling.Size);
+        std::memcpy(m_filling.Data.get() + m_filling.Size, data, size_t(piece));
+        m_filling.Size += piece;
+        data += piece;
+        size -= piece;
+        if (m_filling.Size == kBlockBytes)
+            Queue(std::move(m_filling));
+    }
+}
+
+void TFileDigest::Queue(TBlock block)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(block));
+    }
     m_changed.notify_all();
+    m_filling = TBlock();
 }
 
 // The helper thread: digests queued blocks in order until Hex closes the queue.
@@ -120,12 +147,12 @@ void TFileDigest::Drain()
         m_changed.wait(lock, [this] { return !m_queue.empty() || m_closed; });
         if (m_queue.empty())
             return;
-        const QByteArray block = std::move(m_queue.front());
+        TBlock block = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();
-        Digest(block.constData(), block.size());
+        Digest(block.Data.get(), block.Size);
         lock.lock();
-        m_queued -= block.size();
+        m_free.push_back(std::move(block));
         m_changed.notify_all();
     }
 }
@@ -135,6 +162,8 @@ QByteArray TFileDigest::Hex()
     if (m_closed)
         return m_hex;
     if (m_thread.joinable()) {
+        if (m_filling.Data && m_filling.Size > 0)
+            Queue(std::move(m_filling));
         {
             std::lock_guard lock(m_mutex);
             m_closed = true;
@@ -161,9 +190,8 @@ bool TFileDigest::AddFile(const QString &path, QString *errorText)
             *errorText = file.errorString();
         return false;
     }
+    QByteArray block(1 << 20, Qt::Uninitialized);
     for (;;) {
-        // A fresh block each time: the helper may still hold the last one.
-        QByteArray block(1 << 20, Qt::Uninitialized);
         const qint64 count = file.read(block.data(), block.size());
         if (count < 0) {
             if (errorText)
@@ -172,7 +200,6 @@ bool TFileDigest::AddFile(const QString &path, QString *errorText)
         }
         if (count == 0)
             return true;
-        block.truncate(count);
-        Add(block);
+        Add(block.constData(), count);
     }
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // The digests a server may tell for a file, strongest first as the client chooses them.
 enum class TDigestAlgorithm : quint8 { None, Sha256, Sha512, Sha1, Md5, Crc32 };
@@ -16,9 +17,10 @@ QString DigestName(TDigestAlgorithm algorithm);
 // Hex digits of the algorithm's digest.
 int DigestHexLength(TDigestAlgorithm algorithm);
 
-// The digest of a stream of bytes, fed block by block as they move. Past the first few
-// blocks it is computed on a thread of its own, so a transfer and its digest run side by
-// side; Hex waits for the blocks still queued.
+// The digest of a stream of bytes, fed block by block as they move. Past the first MiB it is
+// computed on a thread of its own, so a transfer and its digest run side by side: the bytes
+// are copied into a few reused buffers for it (holding on to the transfer's own blocks would
+// cost the socket fresh memory, page by page, for every block). Hex waits for the rest.
 class TFileDigest {
 public:
     explicit TFileDigest(TDigestAlgorithm algorithm = TDigestAlgorithm::None);
@@ -27,16 +29,21 @@ public:
     TFileDigest &operator=(const TFileDigest &) = delete;
 
     TDigestAlgorithm Algorithm() const { return m_algorithm; }
-    // The block is kept (shared, not copied) until it has been digested.
-    void Add(const QByteArray &block);
+    void Add(const char *data, qint64 size);
+    void Add(const QByteArray &block) { Add(block.constData(), block.size()); }
     // Lower-case hex; nothing may be added after it.
     QByteArray Hex();
     // The digest of a whole file read from the start; false (and errorText) when it cannot be read.
     bool AddFile(const QString &path, QString *errorText = nullptr);
 
 private:
+    struct TBlock {
+        std::unique_ptr<char[]> Data;
+        qint64 Size = 0;
+    };
     void Digest(const char *data, qint64 size);
     void Drain();
+    void Queue(TBlock block);
 
     TDigestAlgorithm m_algorithm = TDigestAlgorithm::None;
     // OpenSSL's digests: Qt 6.4's own SHA-256 takes about 8 s a GiB here, eight times as long
@@ -52,8 +59,10 @@ private:
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<QByteArray> m_queue;
-    qint64 m_queued = 0;  // bytes in m_queue; the caller waits when too many are
+    std::deque<TBlock> m_queue;
+    std::vector<TBlock> m_free;  // digested, ready to be filled again
+    int m_blocks = 0;            // made so far; the caller waits for a free one past the limit
+    TBlock m_filling;            // the caller's, filled up before it is queued
     bool m_closed = false;
     QByteArray m_hex;
 };
