@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     for (size_t i = 0; i < count; ++i)
         if (again.Sites[i]->Detail.Tls != read.Sites[i]->Detail.Tls
-            || again.Sites[i]->Detail.Charset != read.Sites[i]->Detail.Charset)
+            || again.Sites[i]->Detail.Charset != read.Sites[i]->Detail.Charset
+            || again.Sites[i]->Detail.Verify != read.Sites[i]->Detail.Verify)
             std::abort();
     return 0;
 }

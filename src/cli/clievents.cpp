@@ -66,13 +66,15 @@ void TCliEvents::Completed(const TItemInfo &item)
     if (m_json) {
         QJsonObject o = ItemEvent("completed", item);
         o.insert(QStringLiteral("bytes"), item.BytesDone);
+        o.insert(QStringLiteral("verified"), item.Verified.isEmpty() ? QJsonValue() : QJsonValue(item.Verified));
         Write(Line(o));
         return;
     }
     const QString text = f.IsUpload ? f.LocalFile + QStringLiteral(" -> ") + f.RemoteText()
                                     : f.RemoteText() + QStringLiteral(" -> ") + f.LocalFile;
+    const QByteArray verified = item.Verified.isEmpty() ? QByteArray() : ", " + item.Verified.toLatin1() + " verified";
     Write((f.IsUpload ? "uploaded " : "downloaded ") + EscapeControls(text).toUtf8() + " (" +
-          QByteArray::number(item.BytesDone) + " bytes)\n");
+          QByteArray::number(item.BytesDone) + " bytes" + verified + ")\n");
 }
 
 void TCliEvents::Skipped(const QString &file)

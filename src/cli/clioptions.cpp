@@ -54,6 +54,9 @@ QList<QCommandLineOption> AllOptions()
         flag({QStringLiteral("auto")}, "ASCII or binary by the file's extension."),
         flag({QStringLiteral("move")}, "Delete the source after a completed transfer."),
         flag({QStringLiteral("no-reuse")}, "Log in anew for every file instead of keeping connections."),
+        flag({QStringLiteral("verify")}, "Check every binary transfer by the server's digest where it tells one "
+                                         "(the default unless the profile or site turned it off)."),
+        flag({QStringLiteral("no-verify")}, "Do not check transfers by digest."),
         flag({QStringLiteral("tls")}, "Require TLS (AUTH TLS) for ftp:// URLs, as ftps:// does."),
         flag({QStringLiteral("implicit-tls")},
              "TLS from the first byte (implicit FTPS), port 990 unless given; ftps:// URLs to port 990 use it."),
@@ -77,6 +80,7 @@ QList<QCommandLineOption> AllOptions()
         flag({QStringLiteral("delete")}, "mirror: delete what the source side does not hold."),
         flag({QStringLiteral("only-newer")}, "mirror: transfer missing and newer files only."),
         flag({QStringLiteral("dry-run")}, "mirror: print what would be done, change nothing."),
+        flag({QStringLiteral("checksum")}, "mirror: compare files of equal size by the server's digest too."),
         value("exclude", "mirror: leave out names or relative paths matching GLOB (repeatable).", "GLOB"),
         value("today", "parse-listing: the date that decides the year of lines showing a time (default: today).",
               "YYYY-MM-DD"),
@@ -158,9 +162,10 @@ bool ParseCliOptions(const QStringList &args, TCliOptions &o, QStringList &posit
     const int mode = OneOf(p, {QStringLiteral("active"), QStringLiteral("passive")});
     const int replace = OneOf(p, {QStringLiteral("skip"), QStringLiteral("overwrite"), QStringLiteral("resume")});
     const int type = OneOf(p, {QStringLiteral("auto"), QStringLiteral("ascii"), QStringLiteral("binary")});
-    if (mode == -2 || replace == -2 || type == -2) {
+    const int verify = OneOf(p, {QStringLiteral("no-verify"), QStringLiteral("verify")});
+    if (mode == -2 || replace == -2 || type == -2 || verify == -2) {
         *error = QStringLiteral("conflicting options: choose one of --passive/--active, "
-                                "--overwrite/--resume/--skip, --ascii/--binary/--auto");
+                                "--overwrite/--resume/--skip, --ascii/--binary/--auto, --verify/--no-verify");
         return false;
     }
     o.Passive = mode;
@@ -168,6 +173,8 @@ bool ParseCliOptions(const QStringList &args, TCliOptions &o, QStringList &posit
     o.TransferType = type;
     o.Move = p.isSet(QStringLiteral("move"));
     o.NoReuse = p.isSet(QStringLiteral("no-reuse"));
+    o.Verify = verify;
+    o.Checksum = p.isSet(QStringLiteral("checksum"));
     o.Tls = p.isSet(QStringLiteral("tls"));
     o.ImplicitTls = p.isSet(QStringLiteral("implicit-tls"));
     if (p.isSet(QStringLiteral("tls-trust"))) {
@@ -310,6 +317,8 @@ void ApplyCliOptions(const TCliOptions &cli, TOptions &options)
         options.TransferType = cli.TransferType;
     if (cli.NoReuse)
         options.ReuseConnections = 0;
+    if (cli.Verify >= 0)
+        options.VerifyTransfers = cli.Verify;
     if (cli.ProxyType >= 0) {
         options.FtpProxyType = cli.ProxyType;
         options.FtpProxyHost = cli.ProxyHost;

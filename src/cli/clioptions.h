@@ -19,6 +19,7 @@ struct TCliOptions {
     int TransferType = -1;   // 0 by extension, 1 ASCII, 2 binary
     bool Move = false;
     bool NoReuse = false;
+    int Verify = -1;         // 1 check transfers by the server's digest where it tells one, 0 never
     bool Tls = false;          // explicit TLS required, as ftps:// URLs
     bool ImplicitTls = false;  // TLS from the first byte; port 990 unless given
     QString TlsTrust;          // a SHA-256 fingerprint trusted for this run, normalised
@@ -40,6 +41,7 @@ struct TCliOptions {
     bool Delete = false;     // mirror: remove what the source lacks
     bool OnlyNewer = false;  // mirror
     bool DryRun = false;     // mirror
+    bool Checksum = false;   // mirror: files of equal size are compared by digest too
     QStringList Exclude;     // mirror: globs of names or relative paths
     int MaxListLines = -1;  // a longer listing fails
     QDate Today;            // parse-listing: decides the year of lines showing a time; invalid for today

@@ -52,6 +52,8 @@ TFtpInfo NewQueueItem(const TCliRun &run)
     info.NoProxy = run.Target.ProxyType == psNone;
     info.ReplaceMode = quint8(run.Options.ReplaceMode);
     info.MoveSource = run.Cli.Move;
+    if (run.Cli.Verify >= 0)
+        info.Verify = run.Cli.Verify == 1;
     return info;
 }
 
@@ -151,7 +153,8 @@ TQueueResult RunQueue(TCliRun &run, TCliEvents &events, const std::vector<TFtpIn
         if (item->Failure != TItemFailure::Local)
             allLocal = false;
         events.Failed(*item, reason);
-        Complain(run, QStringLiteral("failed: %1: %2").arg(upload ? f.LocalFile : f.RemoteText(), reason));
+        Complain(run, (item->Mismatch ? QStringLiteral("failed: %1: checksum mismatch: %2") : QStringLiteral("failed: %1: %2"))
+                          .arg(upload ? f.LocalFile : f.RemoteText(), reason));
     }
     if (interrupted) {
         Complain(run, QStringLiteral("interrupted; unfinished files are kept, --resume continues them"));

@@ -7,6 +7,8 @@
 #include "daycount.h"
 #include "exitcodes.h"
 #include "foldercompare.h"
+#include "ftpfeatures.h"
+#include "tftpcli.h"
 #include "tclisession.h"
 #include "tthreaditem.h"
 
@@ -86,6 +88,7 @@ private:
     void Keep(TEntries &entries, const QByteArray &rel, bool source);
     void Walk(const QByteArray &rel, bool targetExists);
     void Plan(const TSyncEntry &source, const QByteArray &rel);
+    bool DigestsDiffer(const QByteArray &rel, qint64 size);
     bool PrepareRoot();
     bool MakeFolders();
     void DeleteExtra();
@@ -109,6 +112,8 @@ private:
     bool m_localFailed = false;
     qsizetype m_skipped = 0;  // names that cannot be copied
     qsizetype m_deleted = 0;
+    bool m_digestChosen = false;
+    TDigestPlan m_digest;  // --checksum: how the server is asked
 };
 
 std::optional<TEntries> TMirror::ListRemote(const QByteArray &rel)
@@ -232,7 +237,9 @@ void TMirror::Walk(const QByteArray &rel, bool targetExists)
             continue;
         }
         if (!s.IsDir) {
-            if (MirrorTransfers(row, m_cli.OnlyNewer))
+            // A file changed without a change of size or date shows in its digest only.
+            const bool sameSize = row.Target >= 0 && !(row.Status & (ssMissing | ssSizeDiffers));
+            if (MirrorTransfers(row, m_cli.OnlyNewer) || (m_cli.Checksum && sameSize && DigestsDiffer(path, s.Size)))
                 Plan(s, path);
             continue;
         }
@@ -248,6 +255,36 @@ void TMirror::Walk(const QByteArray &rel, bool targetExists)
     }
     for (size_t i = 0; i < subfolders.size(); ++i)
         Walk(subfolders[i], subfolderExists[i]);
+}
+
+// The server's digest of the remote file against the local file's. Where the server tells
+// none, the files count as equal: size and date decided already.
+bool TMirror::DigestsDiffer(const QByteArray &rel, qint64 size)
+{
+    TFtpCli *engine = m_session.Session().Engine();
+    if (!m_digestChosen && engine) {
+        m_digestChosen = true;
+        TFtpFeatures features = engine->Features();
+        m_digest = ChooseDigest(features);
+        if (m_digest.NeedsOpts &&
+            !m_session.Run([&](TFtpMainThread &s) { s.SendCommand("OPTS HASH " + m_digest.HashName); })) {
+            features.HashAlgorithms.clear();
+            m_digest = ChooseDigest(features);
+        }
+        if (m_digest.Algorithm == TDigestAlgorithm::None)
+            Complain(m_run, QStringLiteral("the server tells no file digests: --checksum compares sizes and dates only"));
+    }
+    if (m_digest.Algorithm == TDigestAlgorithm::None)
+        return false;
+    const QByteArray path = RemotePath(rel);
+    if (!m_session.Run([&](TFtpMainThread &s) { s.SendCommand(DigestCommand(m_digest, path)); }))
+        return false;
+    const QByteArray server = ParseDigestReply(m_session.Session().LastReply(), m_digest, size);
+    if (server.isEmpty())
+        return false;
+    TFileDigest local(m_digest.Algorithm);
+    // A local file that cannot be read is no copy of anything.
+    return !local.AddFile(LocalPath(rel)) || local.Hex() != server;
 }
 
 void TMirror::Plan(const TSyncEntry &source, const QByteArray &rel)

@@ -28,6 +28,11 @@ TConnectionExtras ReadEntry(const QByteArray &bytes, quint16 version, TCharsetFi
             e.KeyringFields = fields & (kfPassword | kfProxyPassword);
         }
     }
+    if (version >= 4) {
+        const quint8 verify = r.ReadByte();
+        if (!r.Failed())
+            e.Verify = verify != 0;
+    }
     return e;
 }
 
@@ -38,22 +43,27 @@ void WriteConnectionExtras(TRecordWriter &w, const QByteArray &tag, quint32 endM
 {
     for (char c : tag)
         w.WriteByte(quint8(c));
-    // Without keyring marks the record stays as version 2 wrote it.
+    // Each version is written only when an entry needs it: without keyring marks or a site
+    // that never checks digests the record stays as version 2 wrote it.
+    const bool noVerify = std::any_of(entries.cbegin(), entries.cend(), [](const TConnectionExtras &e) { return !e.Verify; });
     const bool marks = std::any_of(entries.cbegin(), entries.cend(), [](const TConnectionExtras &e) {
         return !e.KeyringKey.isEmpty() || e.KeyringFields != 0;
     });
-    const quint16 version = marks ? CONNECTION_EXTRAS_VERSION : 2;
+    const quint16 version = noVerify ? CONNECTION_EXTRAS_VERSION : marks ? 3 : 2;
     w.WriteWord(version);
     w.WriteInt32(qint32(entries.size()));
     for (const TConnectionExtras &e : entries) {
         const QByteArray charset = e.Charset.toLatin1();
-        w.WriteWord(quint16(1 + 2 + charset.size() + (version >= 3 ? 2 + e.KeyringKey.size() + 1 : 0)));
+        w.WriteWord(quint16(1 + 2 + charset.size() + (version >= 3 ? 2 + e.KeyringKey.size() + 1 : 0)
+                            + (version >= 4 ? 1 : 0)));
         w.WriteByte(quint8(e.Tls));
         w.WriteString(charset);
         if (version >= 3) {
             w.WriteString(e.KeyringKey);
             w.WriteByte(e.KeyringFields);
         }
+        if (version >= 4)
+            w.WriteByte(e.Verify ? 1 : 0);
     }
     w.WriteUInt32(endMarker);
 }

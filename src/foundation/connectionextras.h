@@ -13,8 +13,8 @@
 // so those read the file as before (and a file they rewrite simply loses the record):
 //
 //   4 bytes   the file's own tag for the record ("TNSX", "TNQX")
-//   2 bytes   the record's version: 3 when an entry has keyring marks, else 2 (version 1
-//             held the TLS mode only)
+//   2 bytes   the record's version: 4 when an entry never checks digests, else 3 when an
+//             entry has keyring marks, else 2 (version 1 held the TLS mode only)
 //   4 bytes   the number of entries, that of the file's entries, signed
 //   per entry 2 bytes byte count n, then n bytes:
 //               1 byte   TLS mode (TTlsMode: 0 off, 1 if available, 2 required, 3 implicit)
@@ -23,6 +23,8 @@
 //               string   the entry's key in the desktop's keyring (ASCII; empty = none)
 //               1 byte   the passwords kept there, not in the file: 1 log-in, 2 proxy
 //                        since version 3
+//               1 byte   1: transfers are checked by the server's digest where it tells one,
+//                        0: never; since version 4 (older entries read as 1)
 //   4 bytes   the file's end marker again
 //
 // Versions only ever append to an entry: a reader takes the fields it knows and skips the
@@ -32,6 +34,7 @@ struct TConnectionExtras {
     QString Charset;  // a standard name, empty = auto
     QByteArray KeyringKey;
     quint8 KeyringFields = 0;  // TKeyringField bits
+    bool Verify = true;
 };
 
 enum TKeyringField : quint8 { kfPassword = 1, kfProxyPassword = 2 };
@@ -39,7 +42,7 @@ enum TKeyringField : quint8 { kfPassword = 1, kfProxyPassword = 2 };
 // Whether a stored character set name is known, and its standard spelling (empty for auto).
 using TCharsetFinder = bool (*)(const QString &name, QString *standard);
 
-constexpr quint16 CONNECTION_EXTRAS_VERSION = 3;
+constexpr quint16 CONNECTION_EXTRAS_VERSION = 4;
 
 void WriteConnectionExtras(TRecordWriter &w, const QByteArray &tag, quint32 endMarker,
                            const std::vector<TConnectionExtras> &entries);

@@ -4,6 +4,7 @@ bool TConnection::SameLogIn(const TConnection &other) const
 {
     TConnection a = *this;
     a.Passive = other.Passive;  // a property of data connections, not of the log-in
+    a.Verify = other.Verify;    // nor is checking what was moved
     return a == other;
 }
 

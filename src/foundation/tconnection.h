@@ -32,6 +32,8 @@ struct TConnection {
     bool Passive = false;
     TTlsMode Tls = TTlsMode::Off;
     QString Charset;  // of the server's names: a standard name (see TNameCodec), empty = auto
+    // Binary transfers are checked by the server's digest where it tells one (and the options allow).
+    bool Verify = true;
     qint32 ProxyType = psNone;  // a TProxyScheme
     QString ProxyHost;
     QString ProxyPort = QStringLiteral("21");

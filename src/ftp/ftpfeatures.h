@@ -1,4 +1,6 @@
 #pragma once
+#include "tfiledigest.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 
@@ -18,6 +20,11 @@ struct TFtpFeatures {
     bool Rest = false;  // REST STREAM
     QList<QByteArray> MlstFacts;  // lower case, without the "*" that marks the default set
     QList<QByteArray> MlstDefaults;  // those marked "*": what listings carry unless asked otherwise
+    // HASH: the algorithms as the server names them ("SHA-256"), and the one marked "*", which
+    // HASH uses until OPTS HASH chooses another.
+    QList<QByteArray> HashAlgorithms;
+    QByteArray HashCurrent;
+    QList<TDigestAlgorithm> XDigests;  // XSHA256, XSHA512, XSHA1, XMD5, XCRC
 };
 
 // The lines of a FEAT reply, final line included; feature lines start with a blank.
@@ -26,3 +33,20 @@ TFtpFeatures ParseFeatures(const QList<QByteArray> &lines);
 // The fact list for "OPTS MLST" that makes listings carry what the panes show (type, size,
 // modify, unix.mode) as far as the server offers it; empty when the default set has it all.
 QByteArray MlstFactsToAsk(const TFtpFeatures &features);
+
+// How the server is asked for a file's digest: the strongest algorithm it offers, by HASH
+// where HASH has it, else by the X-command. Algorithm None: the server tells none.
+struct TDigestPlan {
+    TDigestAlgorithm Algorithm = TDigestAlgorithm::None;
+    bool ByHash = false;
+    QByteArray HashName;  // the algorithm as the server's HASH line names it
+    // HASH uses another algorithm now: "OPTS HASH <name>" comes first.
+    bool NeedsOpts = false;
+};
+TDigestPlan ChooseDigest(const TFtpFeatures &features);
+// "HASH <path>", or "XSHA256 <path>" and the like.
+QByteArray DigestCommand(const TDigestPlan &plan, const QByteArray &path);
+// The lower-case hex digest in the final line of the reply to DigestCommand; empty when it names
+// another algorithm, covers only part of a file of `size` bytes (-1: unknown), or holds no
+// digest of the algorithm's length.
+QByteArray ParseDigestReply(const QByteArray &reply, const TDigestPlan &plan, qint64 size);

@@ -3,6 +3,7 @@
 #include "ftptypes.h"
 #include "replyreader.h"
 #include "tconnection.h"
+#include "tfiledigest.h"
 #include "truststore.h"
 
 #include <QtCore/QByteArray>
@@ -60,6 +61,8 @@ public:
     QString LocalFile;  // also the new name of RNTO and the text of Quote
     QByteArray NewName; // the new name of RNTO as the server's bytes; LocalFile when empty
     QIODevice *LocalStream = nullptr;  // stays the owner's
+    // Takes every byte a file transfer moves, as it moves; stays the owner's.
+    TFileDigest *Digest = nullptr;
     char TransferType = 'I';
     quint16 FileShareMode = 0x10;
     bool Passive = false;

@@ -291,10 +291,14 @@ void TCustomFtpCli::SendNextBlock()
     m_bytesDone += count;
     if (m_dataProtected) {
         m_data->write(block.constData(), count);
+        if (Digest)
+            Digest->Add(count == block.size() ? block : block.left(count));
         m_tlsBlock = block;
         return;
     }
     block.truncate(count);
+    if (Digest)
+        Digest->Add(block);
     m_data->write(block);
 }
 
@@ -371,6 +375,8 @@ void TCustomFtpCli::DataReadyRead()
             ShutDownData(0);
             return;
         }
+        if (Digest)
+            Digest->Add(block);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "tftpcli.h"
 
+#include "proxylogin.h"
+
 #include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
@@ -138,3 +140,34 @@ bool TFtpCli::TransferProgress()
 }
 
 bool TFtpCli::Cancel() { return Run([this] { TCustomFtpCli::Cancel(); }); }
+
+bool TFtpCli::LogIn(const TConnection &connection, const std::atomic<bool> &abort)
+{
+    const TLogInPlan plan = LogInPlan(connection);
+    if (!plan.Known)
+        return false;
+    Host = plan.Host;
+    Port = plan.Port;
+    Tls = connection.Tls;
+    if (abort || !Open())
+        return false;
+    for (qsizetype i = 0; i < plan.Steps.size(); ++i) {
+        const TLogInStep &step = plan.Steps[i];
+        if (abort)
+            return false;
+        if (step.Verb == "USER") {
+            LoginUser = step.Argument;
+            if (!User())
+                return false;
+            if (ReplyCode() == 230 && i + 1 < plan.Steps.size() && plan.Steps[i + 1].Verb == "PASS")
+                ++i;
+        } else if (step.Verb == "PASS") {
+            LoginPassword = step.Argument;
+            if (!Pass())
+                return false;
+        } else if (!Command(step.CommandText(), step.Accepted)) {
+            return false;
+        }
+    }
+    return true;
+}

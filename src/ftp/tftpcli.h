@@ -4,6 +4,8 @@
 #include <QtCore/QList>
 #include <QtCore/QTimer>
 
+#include <atomic>
+
 // The engine the rest of the program creates: TCustomFtpCli plus blocking operations, the
 // inactivity time-out, transfer progress with abort, SITE CHMOD, NOOP and a free command.
 //
@@ -77,6 +79,10 @@ public:
     bool RestPut();
     bool Append();
     bool Cancel();  // cancels, then waits as every blocking operation does
+
+    // Opens the control connection and walks the log-in plan of `connection` (LogInPlan):
+    // USER answered 230 makes the PASS after it needless. Stops between steps once `abort` is set.
+    bool LogIn(const TConnection &connection, const std::atomic<bool> &abort);
 
 protected:
     void DataActivity() override;

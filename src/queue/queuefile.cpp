@@ -24,6 +24,7 @@ void ReadExtension(TRecordReader &r, std::vector<std::unique_ptr<TItemInfo>> &it
     for (size_t i = 0; extras && i < items.size(); ++i) {
         items[i]->FtpInfo.Tls = (*extras)[i].Tls;
         items[i]->FtpInfo.Charset = (*extras)[i].Charset;
+        items[i]->FtpInfo.Verify = (*extras)[i].Verify;
     }
 }
 
@@ -247,7 +248,7 @@ bool WriteQueueFile(QIODevice &device, const std::vector<const TItemInfo *> &ite
     extras.reserve(items.size());
     for (const TItemInfo *item : items) {
         WriteItem(w, *item);
-        extras.push_back({item->FtpInfo.Tls, item->FtpInfo.Charset});
+        extras.push_back({.Tls = item->FtpInfo.Tls, .Charset = item->FtpInfo.Charset, .Verify = item->FtpInfo.Verify});
     }
     w.WriteUInt32(QUEUE_FILE_END);
     WriteConnectionExtras(w, kExtensionTag, QUEUE_FILE_END, extras);

@@ -115,6 +115,8 @@ struct TItemInfo {
     QString LastError;
     TItemFailure Failure = TItemFailure::None;  // of the last attempt
     bool Permanent = false;  // the last attempt failed in a way no retry cures
+    QString Verified;        // the digest that confirmed the file ("SHA-256"); empty when none did
+    bool Mismatch = false;   // the last attempt failed because the server's digest differed
     quint32 SpeedStartTick = 0;
     qint64 SpeedSecond = 0;
     TItemStatus Status = TItemStatus::None;

@@ -22,6 +22,8 @@
 #include <deque>
 #include <memory>
 
+#include <unistd.h>
+
 TThreadItem::TThreadItem(QObject *parent) : QThread(parent)
 {
     static const int registered = [] {
@@ -225,6 +227,8 @@ void TThreadItem::RunItem()
     report.RemoteSize = m_run.RemoteSize;
     report.RemoteDate = m_run.RemoteDate;
     report.DateKept = m_run.DateKept;
+    report.Verified = DigestName(m_run.Verified);
+    report.Mismatch = m_run.Mismatch;
     {
         QMutexLocker lock(&m_engineMutex);
         m_engine = nullptr;
@@ -242,34 +246,8 @@ void TThreadItem::RunItem()
 // makes the PASS after it needless.
 bool TThreadItem::LogIn(TFtpCli &e)
 {
-    const TLogInPlan plan = LogInPlan(Connection);
-    if (!plan.Known)
-        return false;
-    e.Host = plan.Host;
-    e.Port = plan.Port;
-    e.Tls = Connection.Tls;
     e.TrustStore = TrustStore;
-    if (m_abort || !e.Open())
-        return false;
-    for (qsizetype i = 0; i < plan.Steps.size(); ++i) {
-        const TLogInStep &step = plan.Steps[i];
-        if (m_abort)
-            return false;
-        if (step.Verb == "USER") {
-            e.LoginUser = step.Argument;
-            if (!e.User())
-                return false;
-            if (e.ReplyCode() == 230 && i + 1 < plan.Steps.size() && plan.Steps[i + 1].Verb == "PASS")
-                ++i;
-        } else if (step.Verb == "PASS") {
-            e.LoginPassword = step.Argument;
-            if (!e.Pass())
-                return false;
-        } else if (!e.Command(step.CommandText(), step.Accepted)) {
-            return false;
-        }
-    }
-    return true;
+    return e.LogIn(Connection, m_abort);
 }
 
 bool TThreadItem::Connect(TFtpCli &e)
@@ -457,9 +435,26 @@ qint32 TThreadItem::Upload(TFtpCli &e)
         return woSkipped;
     // A target longer than the source is no part of it: resuming would send nothing and call
     // the other file done. It is overwritten from the start instead.
-    const bool resume = exists && ReplaceMode == 3 && m_run.RemoteSize <= m_run.LocalSize;
-    if (!Transfer(e, true, resume, resume ? m_run.RemoteSize : 0))
-        return m_run.TransferOutcome;
+    bool resume = exists && ReplaceMode == 3 && m_run.RemoteSize <= m_run.LocalSize;
+    const TDigestPlan plan = DigestPlan(e);
+    for (int attempt = 0;; ++attempt) {
+        TFileDigest streamed(plan.Algorithm);
+        e.Digest = plan.Algorithm != TDigestAlgorithm::None && !resume ? &streamed : nullptr;
+        const bool sent = Transfer(e, true, resume, resume ? m_run.RemoteSize : 0);
+        e.Digest = nullptr;
+        if (!sent)
+            return m_run.TransferOutcome;
+        if (plan.Algorithm == TDigestAlgorithm::None || m_abort)
+            break;
+        // A resumed file is read once more whole; the bytes sent were digested as they went.
+        const TCheck check = CheckDigest(e, plan, streamed, !resume, LocalFile);
+        if (check != TCheck::Differ)
+            break;
+        if (attempt > 0 || m_abort)
+            return woFailed;
+        emit Notice(ItemNo, m_run.LastError + QStringLiteral(", 重新上传"));
+        resume = false;  // from the first byte: the server's copy is wrong somewhere
+    }
     if (MoveSource) {
         const qint64 sourceSize = QFileInfo(LocalFile).size();
         const qint64 targetSize = !m_abort && UploadTargetExists(e) ? m_run.RemoteSize : -1;
@@ -536,6 +531,62 @@ bool TThreadItem::TargetWhole(qint64 targetSize, qint64 sourceSize, bool resumed
     return false;
 }
 
+// The digest the server will be asked for after a binary transfer; None when verification is
+// off or the server tells none. A HASH on another algorithm is switched by OPTS HASH first; a
+// server that refuses the switch is asked by its X-command, if any.
+TDigestPlan TThreadItem::DigestPlan(TFtpCli &e)
+{
+    if (!Verify || !Binary || m_abort)
+        return TDigestPlan();
+    TDigestPlan plan = ChooseDigest(e.Features());
+    if (!plan.NeedsOpts)
+        return plan;
+    TFtpFeatures features = e.Features();
+    if (e.Command("OPTS HASH " + plan.HashName, {200}))
+        features.HashCurrent = plan.HashName;
+    else
+        features.HashAlgorithms.clear();
+    e.SetFeatures(features);  // kept with a pooled connection
+    return e.IsConnected() && !m_abort ? ChooseDigest(features) : TDigestPlan();
+}
+
+// Asks the server for the digest of RemoteFile and compares it with the client's: the one
+// taken while the bytes moved, or else that of `localFile` read whole. A server that tells no
+// digest for the file (refused, another algorithm, part of the file) leaves it unchecked.
+TThreadItem::TCheck TThreadItem::CheckDigest(TFtpCli &e, const TDigestPlan &plan, TFileDigest &streamed,
+                                             bool streamedWhole, const QString &localFile)
+{
+    e.RemoteFile = RemoteFile;
+    m_run.Mismatch = false;
+    if (!e.Command(DigestCommand(plan, RemoteFile), {213, 250}))
+        return TCheck::Unknown;
+    const QByteArray server = ParseDigestReply(e.LastReply(), plan, m_run.Position);
+    if (server.isEmpty())
+        return TCheck::Unknown;
+    QByteArray local = streamed.Hex();
+    if (!streamedWhole) {
+        TFileDigest whole(plan.Algorithm);
+        QString why;
+        if (!whole.AddFile(localFile, &why)) {
+            m_run.LastError = QStringLiteral("无法读取本地文件 %1 以校验: %2").arg(localFile, why);
+            m_run.LocalFailure = true;
+            return TCheck::Differ;
+        }
+        local = whole.Hex();
+    }
+    if (server == local) {
+        m_run.Verified = plan.Algorithm;
+        return TCheck::Equal;
+    }
+    m_run.Verified = TDigestAlgorithm::None;
+    m_run.Mismatch = true;
+    m_run.Permanent = true;  // tried twice from the start already when it fails
+    m_run.LastError = QStringLiteral("%1 校验值不符: %2 服务器 %3, 本地 %4")
+                          .arg(DigestName(plan.Algorithm), TNameCodec(Connection.Charset).Decode(RemoteFile),
+                               QString::fromLatin1(server), QString::fromLatin1(local));
+    return TCheck::Differ;
+}
+
 // Moves the file, from `from` when resuming; true when it ended with 226, else
 // m_run.TransferOutcome says how it failed.
 bool TThreadItem::Transfer(TFtpCli &e, bool upload, bool resume, qint64 from)
@@ -600,45 +651,69 @@ qint32 TThreadItem::Download(TFtpCli &e)
     if (m_run.LocalSize > 0 && ReplaceMode == 0)
         return woSkipped;
     // A local file longer than the remote one is no part of it: it is replaced, not resumed.
-    const bool resume = m_run.LocalSize > 0 && ReplaceMode == 3 &&
-                        (m_run.RemoteSize < 0 || m_run.LocalSize <= m_run.RemoteSize);
+    bool resume = m_run.LocalSize > 0 && ReplaceMode == 3 &&
+                  (m_run.RemoteSize < 0 || m_run.LocalSize <= m_run.RemoteSize);
     // A download that fails takes away the empty file it made, never one that was there.
     const QFileInfo before(LocalFile);
     const bool existed = before.exists() || before.isSymLink();
-    // An overwrite goes to a new file beside the old one, which it replaces only when complete.
-    std::unique_ptr<QTemporaryFile> fresh;
-    if (m_run.LocalSize > 0 && !resume) {
-        const QFileInfo target(LocalFile);
-        fresh = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-        if (fresh->open()) {
-            fresh->close();
-            fresh->setPermissions(QFile::permissions(LocalFile));
-            e.LocalFile = fresh->fileName();
+    const TDigestPlan plan = DigestPlan(e);
+    for (int attempt = 0;; ++attempt) {
+        // An overwrite goes to a new file beside the old one, which it replaces only when
+        // complete and, where the server tells a digest, checked.
+        std::unique_ptr<QTemporaryFile> fresh;
+        e.LocalFile = LocalFile;
+        if (m_run.LocalSize > 0 && !resume) {
+            const QFileInfo target(LocalFile);
+            fresh = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+            if (fresh->open()) {
+                fresh->close();
+                fresh->setPermissions(QFile::permissions(LocalFile));
+                e.LocalFile = fresh->fileName();
+            }
         }
-    }
-    const auto failed = [&](qint32 outcome) {
-        if (!existed && !fresh)
-            RemoveIfEmpty(LocalFile);
-        return outcome;
-    };
-    if (!Transfer(e, false, resume, resume ? m_run.LocalSize : 0))
-        return failed(m_run.TransferOutcome);
-    // A 226 after fewer bytes than the server announced is a broken transfer, not a short
-    // file; in ASCII mode the line ends change the count, so only binary ones are held to it.
-    // The listing may be older than the file: then the server's SIZE decides.
-    if (Binary && m_run.SizeListed && m_run.Position < m_run.RemoteSize && !m_abort && e.Size())
-        m_run.RemoteSize = e.RemoteSize();
-    if (Binary && m_run.RemoteSize >= 0 && m_run.Position < m_run.RemoteSize) {
-        m_run.LastError = QStringLiteral("下载不完整: 收到 %1 字节, 服务器报告 %2 字节").arg(m_run.Position).arg(m_run.RemoteSize);
-        return failed(woIncomplete);
-    }
-    if (fresh && e.LocalFile != LocalFile) {
-        if (::rename(QFile::encodeName(e.LocalFile).constData(), QFile::encodeName(LocalFile).constData()) != 0) {
-            m_run.LastError = QStringLiteral("无法替换本地文件 %1").arg(LocalFile);
-            m_run.LocalFailure = true;
-            return woFailed;
+        const auto failed = [&](qint32 outcome) {
+            if (!existed && !fresh)
+                RemoveIfEmpty(LocalFile);
+            return outcome;
+        };
+        TFileDigest streamed(plan.Algorithm);
+        e.Digest = plan.Algorithm != TDigestAlgorithm::None && !resume ? &streamed : nullptr;
+        const bool received = Transfer(e, false, resume, resume ? m_run.LocalSize : 0);
+        e.Digest = nullptr;
+        if (!received)
+            return failed(m_run.TransferOutcome);
+        // A 226 after fewer bytes than the server announced is a broken transfer, not a short
+        // file; in ASCII mode the line ends change the count, so only binary ones are held to it.
+        // The listing may be older than the file: then the server's SIZE decides.
+        if (Binary && m_run.SizeListed && m_run.Position < m_run.RemoteSize && !m_abort && e.Size())
+            m_run.RemoteSize = e.RemoteSize();
+        if (Binary && m_run.RemoteSize >= 0 && m_run.Position < m_run.RemoteSize) {
+            m_run.LastError = QStringLiteral("下载不完整: 收到 %1 字节, 服务器报告 %2 字节").arg(m_run.Position).arg(m_run.RemoteSize);
+            return failed(woIncomplete);
         }
-        fresh->setAutoRemove(false);
+        if (plan.Algorithm != TDigestAlgorithm::None && !m_abort &&
+            CheckDigest(e, plan, streamed, !resume, e.LocalFile) == TCheck::Differ) {
+            // The wrong bytes never take the target's place: a new file goes, an old one that was
+            // resumed is cut back to what it held, the temporary file of an overwrite goes with it.
+            if (!existed && !fresh)
+                QFile::remove(LocalFile);
+            else if (!fresh && ::truncate(QFile::encodeName(LocalFile).constData(), m_run.LocalSize) != 0)
+                QFile::remove(LocalFile);
+            if (attempt > 0 || m_abort)
+                return woFailed;
+            emit Notice(ItemNo, m_run.LastError + QStringLiteral(", 重新下载"));
+            resume = false;
+            continue;
+        }
+        if (fresh && e.LocalFile != LocalFile) {
+            if (::rename(QFile::encodeName(e.LocalFile).constData(), QFile::encodeName(LocalFile).constData()) != 0) {
+                m_run.LastError = QStringLiteral("无法替换本地文件 %1").arg(LocalFile);
+                m_run.LocalFailure = true;
+                return woFailed;
+            }
+            fresh->setAutoRemove(false);
+        }
+        break;
     }
     if (m_kind == kDownloadMove) {
         if (!TargetWhole(QFileInfo(LocalFile).size(), m_run.RemoteSize, resume))

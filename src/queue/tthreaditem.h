@@ -1,4 +1,5 @@
 #pragma once
+#include "ftpfeatures.h"
 #include "queueitems.h"
 #include "tconnectionpool.h"
 #include "truststore.h"
@@ -39,6 +40,8 @@ struct TWorkerReport {
     qint64 RemoteSize = -1;
     double RemoteDate = -1.0;  // of an upload that set no time: the remote file's after it
     bool DateKept = false;     // the uploaded file took the local file's time
+    QString Verified;          // the digest by which the server confirmed the file: "SHA-256"; empty none
+    bool Mismatch = false;     // failed because the server's digest differed from the client's
 };
 Q_DECLARE_METATYPE(TWorkerReport)
 
@@ -88,6 +91,9 @@ public:
     // An upload gives the remote file the local file's modification time, where the server lets it.
     bool SetRemoteDate = false;
     qint64 ListedSize = -1;  // a download's size from the folder listing; -1 unknown
+    // A binary transfer is checked by the digest the server tells (HASH or an X-command),
+    // where it announces one; a mismatch is tried once more from the start, then fails.
+    bool Verify = true;
     qint32 TimeOut = 60;    // seconds
     qint32 TimeOutMs = 0;   // when above 0, replaces TimeOut (tests)
     int ProgressIntervalMs = 50;
@@ -133,6 +139,8 @@ signals:
     void NameSkipped(qint32 itemNo, const QByteArray &path, const QString &reason);
     // A search could not enter or list a folder below its start (path ends in "/").
     void FolderFailed(qint32 itemNo, const QByteArray &path, const QString &reason);
+    // A line for the message log about an item that goes on (a digest mismatch before its retry).
+    void Notice(qint32 itemNo, const QString &text);
     // A command sent (passwords hidden) or a reply line received, with Trace set.
     void Traced(bool command, const QString &text);
 
@@ -162,6 +170,10 @@ private:
     bool KeepLocalDate(TFtpCli &engine);
     void ReadRemoteDate(TFtpCli &engine);
     bool ListTarget(TFtpCli &engine);  // Dir of RemoteFile; fills RemoteSize/RemoteDate
+    TDigestPlan DigestPlan(TFtpCli &engine);
+    enum class TCheck { Unknown, Equal, Differ };
+    TCheck CheckDigest(TFtpCli &engine, const TDigestPlan &plan, TFileDigest &streamed, bool streamedWhole,
+                       const QString &localFile);
     void Note(TFtpCli &engine);
     void EmitProgress(bool force);
 
@@ -183,6 +195,8 @@ private:
         bool Permanent = false;
         bool LocalFailure = false;  // failed on the local side after the engine was done
         bool DateKept = false;      // the uploaded file took the local file's time
+        TDigestAlgorithm Verified = TDigestAlgorithm::None;
+        bool Mismatch = false;
         QString LastError;
         qint64 BytesDone = 0;
         qint64 Position = 0;

@@ -184,6 +184,10 @@ TThreadItem *TThreadManager::NewWorker()
     connect(w, &TThreadItem::NameSkipped, this, &TThreadManager::WorkerNameSkipped, Qt::QueuedConnection);
     connect(w, &TThreadItem::FolderFailed, this, &TThreadManager::WorkerFolderFailed, Qt::QueuedConnection);
     connect(w, &TThreadItem::RemoteSizeKnown, this, &TThreadManager::WorkerRemoteSize, Qt::QueuedConnection);
+    connect(w, &TThreadItem::Notice, this, [this](qint32, const QString &text) {
+        if (!m_shuttingDown)
+            emit OnError(text);
+    }, Qt::QueuedConnection);
     if (TraceWorkers)
         TraceWorker(w);
     return w;
@@ -224,6 +228,7 @@ void TThreadManager::DispatchItem(TItemInfo *item, bool holdsSlot, TThreadItem *
     w->TimeOutMs = WorkerTimeOutMs;
     w->SpeedLimit = f.IsUpload ? m_uploadLimit : m_downloadLimit;
     w->KeepDates = KeepsDates();
+    w->Verify = f.Verify && (!Options || Options->VerifyTransfers != 0);
     w->MoveSource = HasItemFlag(item->ItemFlags, ikMove);
     w->SetRemoteDate = f.IsUpload && f.SetRemoteDate && KeepsDates();
     item->Worker = w;

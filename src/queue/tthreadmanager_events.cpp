@@ -40,6 +40,8 @@ void TThreadManager::WorkerResult(const TWorkerReport &report)
         item->LastError = report.LastError;
         item->Failure = report.Failure;
         item->Permanent = report.Permanent;
+        item->Verified = report.Verified;
+        item->Mismatch = report.Mismatch;
         item->BytesDone = report.BytesDone;
         item->Seconds += report.ElapsedSeconds;
         if (report.RemoteDate > 0)
@@ -268,10 +270,11 @@ void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)
         emit RowAppending(kind, int(list.size()));
         list.push_back(std::move(done));
         emit RowAppended(kind);
+        const QString checked = item->Verified.isEmpty() ? QString() : QStringLiteral(" (已校验 %1)").arg(item->Verified);
         if (up)
-            emit OnMessage(QStringLiteral("已完成向 %1 中上传 %2").arg(f.Host, f.RemoteText()));
+            emit OnMessage(QStringLiteral("已完成向 %1 中上传 %2").arg(f.Host, f.RemoteText()) + checked);
         else
-            emit OnMessage(QStringLiteral("已完成从 %1 中下载 %2").arg(f.Host, f.RemoteText()));
+            emit OnMessage(QStringLiteral("已完成从 %1 中下载 %2").arg(f.Host, f.RemoteText()) + checked);
         TTMInfo info = MakeInfo(item, item->BytesDone);
         info.InfoFile = up ? f.LocalFile : f.RemoteText();
         info.InfoResult = outcome;
@@ -348,6 +351,9 @@ void TThreadManager::HandleOutcome(TItemInfo *item, qint32 outcome)
         emit OnError(QStringLiteral("无法搜索 %1 在 %2 中").arg(f.RemoteText(), f.Host));
     else
         emit OnError(QStringLiteral("从 %1 中下载 %2 失败").arg(f.Host, f.RemoteText()));
+    // The algorithm and both digests belong in the log, not only in the queue's status column.
+    if (item->Mismatch)
+        emit OnError(item->LastError);
     if (!interrupted && !item->Permanent && (item->MaxTries == 0 || item->MaxTries >= item->Tries + 1))
         item->State = qsRetryWait;
 }

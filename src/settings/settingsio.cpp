@@ -92,6 +92,7 @@ void OptionsHead(Io &io, TOptions &o)
     io.Text("UserEmail", o.UserEmail);
     io.Int("SetDownloadedDate", o.SetDownloadedDate);
     io.Int("ReuseConnections", o.ReuseConnections);
+    io.Int("VerifyTransfers", o.VerifyTransfers);
     io.Text("DefaultEditor", o.DefaultEditor);
     io.Flag("UseSound", o.UseSound);
     io.Text("AVScanner", o.AVScanner);

@@ -47,6 +47,7 @@ struct TOptions {
     QString UserEmail = AnonymousPlaceholder();
     qint32 SetDownloadedDate = 1;
     qint32 ReuseConnections = 1;  // queue workers keep their connections for the next items
+    qint32 VerifyTransfers = 1;   // binary transfers are checked by the server's digest where it tells one
     QString DefaultEditor;  // empty or "*path": the built-in editor
     bool UseSound = false;
     bool UseAntiVirus = false;  // "UseAntiVirus" bit 0

@@ -13,8 +13,8 @@ namespace {
 const QByteArray kMagic = QByteArrayLiteral("TNSM");
 const QByteArray kExtensionMagic = QByteArrayLiteral("TNSX");
 
-// The TLS mode, character set and keyring marks behind the end marker, if the file has a whole record for
-// these entries; otherwise the sites keep the defaults.
+// The TLS mode, character set, keyring marks and digest check behind the end marker, if the
+// file has a whole record for these entries; otherwise the sites keep the defaults.
 void ReadExtension(TRecordReader &r, TSiteFileContents &contents)
 {
     TSiteList &sites = contents.Sites;
@@ -23,6 +23,7 @@ void ReadExtension(TRecordReader &r, TSiteFileContents &contents)
         const TConnectionExtras &e = (*extras)[i];
         sites[i]->Detail.Tls = e.Tls;
         sites[i]->Detail.Charset = e.Charset;
+        sites[i]->Detail.Verify = e.Verify;
         if (!e.KeyringKey.isEmpty() && !sites[i]->Tag.IsFolder)
             contents.Marks[i] = {e.KeyringKey, e.KeyringFields};
     }
@@ -207,7 +208,8 @@ bool WriteSiteFile(QIODevice &device, const TSiteList &sites, const TSiteKeyring
     std::vector<TConnectionExtras> extras;
     extras.reserve(sites.size());
     for (size_t i = 0; i < sites.size(); ++i)
-        extras.push_back({sites[i]->Detail.Tls, sites[i]->Detail.Charset, mark(i).Key, mark(i).Fields});
+        extras.push_back({sites[i]->Detail.Tls, sites[i]->Detail.Charset, mark(i).Key, mark(i).Fields,
+                          sites[i]->Detail.Verify});
     WriteConnectionExtras(w, kExtensionMagic, SITE_FILE_END, extras);
     return !w.Failed();
 }

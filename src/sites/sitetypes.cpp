@@ -39,6 +39,7 @@ void UseSiteTlsAndCharset(TConnection &c, const TSiteDetail &detail)
 {
     c.Tls = detail.Tls;
     c.Charset = detail.Charset;
+    c.Verify = detail.Verify;
 }
 
 void ResetTransferStats(TFtpSiteInfo &site)

@@ -25,8 +25,9 @@ struct TSiteDetail {
     bool Anonymous = true;
     bool AskPassword = false;
     bool Passive = false;
-    TTlsMode Tls = TTlsMode::Off;  // these two are kept in the site file's extension record
+    TTlsMode Tls = TTlsMode::Off;  // these three are kept in the site file's extension record
     QString Charset;               // a standard name, empty = auto
+    bool Verify = true;            // transfers are checked by the server's digest where it tells one
 
     bool operator==(const TSiteDetail &) const = default;
 };

@@ -82,6 +82,9 @@ void CompareSide(const std::vector<TSyncEntry> &sources, const std::vector<TSync
             if (!t.IsDir && !s.IsDir) {
                 if (o.CompareSize && s.Size >= 0 && t.Size >= 0 && s.Size != t.Size)
                     row.Status |= ssSizeDiffers | (s.Size < t.Size ? ssSmaller : ssLarger);
+                else if (o.CompareDigest && s.Size == t.Size && !s.Digest.isEmpty() && !t.Digest.isEmpty() &&
+                         s.Digest != t.Digest)
+                    row.Status |= ssDigestDiffers;
                 const int order = o.CompareDate ? CompareDates(s.Date, s.Precision, t.Date, t.Precision) : 0;
                 if (order != 0)
                     row.Status |= ssDateDiffers | (order < 0 ? ssOlder : ssNewer);
@@ -131,6 +134,8 @@ QString SyncStatusText(const TSyncRow &row, TSyncMode mode)
         date = mode == smBoth ? QStringLiteral("日期较新") : QStringLiteral("日期不同");
     if (row.Status & ssSizeDiffers)
         return date.isEmpty() ? QStringLiteral("大小不同") : QStringLiteral("大小不同 和 ") + date;
+    if (row.Status & ssDigestDiffers)
+        return date.isEmpty() ? QStringLiteral("校验值不同") : QStringLiteral("校验值不同 和 ") + date;
     return date;
 }
 
@@ -188,5 +193,5 @@ bool MirrorTransfers(const TSyncRow &row, bool onlyNewer)
         return true;
     if (row.Status & ssNewer)
         return true;
-    return !onlyNewer && (row.Status & ssSizeDiffers);
+    return !onlyNewer && (row.Status & (ssSizeDiffers | ssDigestDiffers));
 }

@@ -19,6 +19,7 @@ struct TSyncEntry {
     qint64 Size = -1;    // -1 unknown
     double Date = -1.0;  // days since 1899-12-30; below 0 unknown
     TDatePrecision Precision = TDatePrecision::Second;
+    QByteArray Digest;  // files: lower-case hex of the digest both sides were asked for; empty unknown
 };
 
 enum TSyncMode : int { smUpload = 1, smDownload = 2, smBoth = 3 };
@@ -28,6 +29,7 @@ struct TSyncOptions {
     bool IncludeDirs = true;  // folders take part
     bool CompareSize = true;
     bool CompareDate = true;
+    bool CompareDigest = false;  // files of the same size whose digests are known on both sides
 };
 
 // Bits of TSyncRow::Status; 0 means the names match and nothing differs.
@@ -40,6 +42,7 @@ enum TSyncStatus : int {
     ssOlder = 0x040,  // the source is older
     ssNewer = 0x080,
     ssSkipped = 0x100,  // both ways: the remote side gives way to the local one
+    ssDigestDiffers = 0x200,  // the same size, other contents
 };
 
 enum TSyncAction : int { saNone = 2, saUpload = 3, saDownload = 4 };

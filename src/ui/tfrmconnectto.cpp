@@ -306,6 +306,7 @@ void TfrmConnectTo::StoreSite()
         // Settings this dialog does not show stay as the site manager set them.
         stored.Detail.Tls = kept.Tls;
         stored.Detail.Charset = kept.Charset;
+        stored.Detail.Verify = kept.Verify;
         stored.Proxy = m_site.Proxy;
         m_sites.SetSite(index, stored);
         return;

@@ -2,7 +2,10 @@
 // window and hands its proposal to the transfer preparation.
 #include "tfrmmain.h"
 
+#include "ftpfeatures.h"
 #include "tfilelistview.h"
+#include "tftpcli.h"
+#include "tthreaditem.h"
 #include "tfrmsync.h"
 #include "tftpmainthread.h"
 #include "tthreadmanager.h"
@@ -52,6 +55,12 @@ void TfrmMain::acSynchronizeExecute()
     dialog.SetLocal(LocalFolder(), PaneRows(lvLocal), m_session->Names());
     dialog.SetRemote(lvRemote->RemotePath(), PaneRows(lvRemote));
     dialog.SetUploadedPairs(UploadedPairs(*m_manager, m_session->Settings, lvRemote->RemotePath()));
+    if (m_session->Engine() && ChooseDigest(m_session->Engine()->Features()).Algorithm != TDigestAlgorithm::None) {
+        TConnection connection = m_session->Settings;
+        if (connection.Password.isEmpty())
+            connection.Password = TThreadItem::PlaceholderPassword();
+        dialog.EnableDigests(connection, m_trustStore);
+    }
 
     // The window hears of a disconnection while it is open.
     const auto disconnected = m_session->OnDisconnected;

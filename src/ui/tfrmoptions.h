@@ -121,6 +121,7 @@ private:
     // Connection and transfer.
     TNumericEdit *eTimeout = nullptr, *eAttempt = nullptr, *eDelay = nullptr, *eMaxThread = nullptr;
     QCheckBox *ckReuseConn = nullptr;
+    QCheckBox *ckVerify = nullptr;
     QLineEdit *eUserEmail = nullptr;
     QCheckBox *ckKeepAlive = nullptr, *ckUseNoop = nullptr;
     TNumericEdit *eKeep1 = nullptr, *eKeep2 = nullptr;

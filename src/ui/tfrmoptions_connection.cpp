@@ -101,6 +101,8 @@ QWidget *TfrmOptions::BuildTransferPage()
     ftpRows->addWidget(LabelFor(QStringLiteral("FTP 附加 LIST 命令参数:"), eExtraListCmd));
     ftpRows->addWidget(eExtraListCmd);
     ftpRows->addWidget(Note(ftp, QStringLiteral("您可以试着使用一些诸如“-a”的参数来显示隐藏文件，但具体情况应视服务器而定。]")));
+    ckVerify = CheckBox(ftp, "ckVerify", QStringLiteral("传输后校验文件 (服务器支持时)"), m_options.VerifyTransfers != 0);
+    ftpRows->addWidget(ckVerify);
 
     auto *passive = AddGroup(page, QStringLiteral("被动 (PASV) 模式"));
     auto *passiveRows = new QVBoxLayout(passive);
@@ -256,6 +258,7 @@ void TfrmOptions::StoreConnectionPages()
     o.RetryDelay = eDelay->Value();
     o.MaxThread = eMaxThread->Value();
     o.ReuseConnections = ckReuseConn->isChecked() ? 1 : 0;
+    o.VerifyTransfers = ckVerify->isChecked() ? 1 : 0;
     o.UserEmail = eUserEmail->text().isEmpty() ? AnonymousPlaceholder() : eUserEmail->text();
     o.EnableKeepAlive = ckKeepAlive->isChecked() ? 1 : 0;
     o.KeepAliveInteval1 = eKeep1->Value();

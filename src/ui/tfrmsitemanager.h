@@ -101,6 +101,7 @@ private:
     QLineEdit *eSiteLocalDir = nullptr, *eSiteRemoteDir = nullptr;
     TNumericEdit *eSitePort = nullptr;
     QCheckBox *ckSiteAnonymous = nullptr, *ckSitePrompt = nullptr, *ckSitePassive = nullptr;
+    QCheckBox *ckSiteVerify = nullptr;
     QComboBox *cbSiteTls = nullptr, *cbSiteCharset = nullptr;
     QCheckBox *ckAdvConnUseDef = nullptr, *ckAdvTransUseDef = nullptr;
     QWidget *pAdvConn = nullptr, *pAdvTrans = nullptr;

@@ -94,6 +94,8 @@ QWidget *TfrmSiteManager::BuildSitePage()
     for (const QString &name : TNameCodec::CharsetNames())
         cbSiteCharset->addItem(name, name);
     AddRow(grid, 10, QStringLiteral("字符集:"), cbSiteCharset, 2);
+    ckSiteVerify = Named(new QCheckBox(QStringLiteral("传输后校验文件 (服务器支持时)"), group), "ckSiteVerify");
+    grid->addWidget(ckSiteVerify, 11, 1, 1, 2);
 
     connect(ckSiteAnonymous, &QCheckBox::clicked, this, [this](bool on) { SetAnonymous(on, true); });
     connect(ckSitePrompt, &QCheckBox::clicked, this, [this](bool on) {
@@ -267,6 +269,7 @@ void TfrmSiteManager::ClearPage()
     ckSitePrompt->setChecked(false);
     cbSiteTls->setCurrentIndex(0);
     cbSiteCharset->setCurrentIndex(0);
+    ckSiteVerify->setChecked(true);
     for (QLineEdit *e : {eSiteHost, static_cast<QLineEdit *>(eSitePort), eSiteUsername, eSitePassword, eSiteLocalDir,
                          eSiteRemoteDir})
         e->clear();
@@ -290,6 +293,7 @@ void TfrmSiteManager::FillPage(const TNodeRecord &record)
     ckSitePassive->setChecked(d.Passive);
     cbSiteTls->setCurrentIndex(int(d.Tls));
     cbSiteCharset->setCurrentIndex(std::max(0, cbSiteCharset->findData(d.Charset)));
+    ckSiteVerify->setChecked(d.Verify);
     SetAnonymous(d.Anonymous, false);
     if (d.Anonymous)
         eSitePassword->setText(d.Password.isEmpty() ? m_options.UserEmail : d.Password);
@@ -341,6 +345,7 @@ void TfrmSiteManager::StorePage(TFtpSiteInfo &site)
     d.Passive = ckSitePassive->isChecked();
     d.Tls = TTlsMode(cbSiteTls->currentIndex());
     d.Charset = cbSiteCharset->currentData().toString();
+    d.Verify = ckSiteVerify->isChecked();
 
     // With "使用默认值" the boxes show the options; the site keeps its own values.
     auto times = [this](bool transfer, qint32 &useOwn, qint32 &timeout, qint32 &retries, qint32 &delay) {

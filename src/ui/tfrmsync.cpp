@@ -2,10 +2,12 @@
 
 #include "dialogutil.h"
 #include "helpers.h"
+#include "tdigestcompare.h"
 #include "transferitems.h"
 #include "tsynclistview.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHBoxLayout>
@@ -61,6 +63,12 @@ TfrmSync::TfrmSync(QWidget *parent)
         options->addWidget(ck);
         connect(ck, &QCheckBox::clicked, this, &TfrmSync::Compare);
     }
+    // Only where the server tells digests; off until asked, since it reads every such file.
+    ckDigest = Named(new QCheckBox(QStringLiteral("比较校验值"), m_options), "ckDigest");
+    ckDigest->setAccessibleName(ckDigest->text());
+    ckDigest->setVisible(false);
+    options->addWidget(ckDigest);
+    connect(ckDigest, &QCheckBox::clicked, this, &TfrmSync::DigestToggled);
 
     auto *top = new QHBoxLayout;
     top->addWidget(m_direction, 3);
@@ -92,6 +100,62 @@ TfrmSync::TfrmSync(QWidget *parent)
     layout->addLayout(buttons);
     // A fixed border: the list scrolls, the window keeps its size.
     setFixedSize(680, 480);
+}
+
+TfrmSync::~TfrmSync() = default;
+
+void TfrmSync::EnableDigests(const TConnection &connection, const std::shared_ptr<TTrustStore> &trust)
+{
+    m_digestConnection = connection;
+    m_trust = trust;
+    ckDigest->setVisible(true);
+}
+
+// The first time on, the files of the same name and size on both sides are digested; the
+// comparison then uses what was found for as long as the window is open.
+void TfrmSync::DigestToggled(bool on)
+{
+    if (!on || m_digestsKnown || m_digests) {
+        Compare();
+        return;
+    }
+    QHash<QByteArray, int> remoteFiles;
+    for (int i = 0; i < int(m_remote.size()); ++i) {
+        const TSyncEntry &r = m_remote[size_t(i)];
+        if (!r.IsDir && r.Size >= 0)
+            remoteFiles.insert(r.Name, i);
+    }
+    m_digests = std::make_unique<TDigestCompare>();
+    m_digests->Connection = m_digestConnection;
+    m_digests->TrustStore = m_trust;
+    m_digestRows.clear();
+    for (int i = 0; i < int(m_local.size()); ++i) {
+        const TSyncEntry &l = m_local[size_t(i)];
+        const int r = remoteFiles.value(l.Name, -1);
+        if (l.IsDir || l.IsLink || r < 0 || m_remote[size_t(r)].Size != l.Size)
+            continue;
+        m_digestRows.append({i, r});
+        m_digests->Pairs.append({m_remoteFolder + m_remote[size_t(r)].Name, m_localFolder + m_localRows[i].Name});
+    }
+    connect(m_digests.get(), &TDigestCompare::Done, this, &TfrmSync::DigestsDone);
+    ckDigest->setEnabled(false);
+    ckDigest->setText(QStringLiteral("比较校验值 (正在计算...)"));
+    m_digests->start();
+}
+
+void TfrmSync::DigestsDone(const TDigestResults &results)
+{
+    for (qsizetype i = 0; i < m_digestRows.size() && i < results.Remote.size(); ++i) {
+        m_local[size_t(m_digestRows[i].first)].Digest = results.Local[i];
+        m_remote[size_t(m_digestRows[i].second)].Digest = results.Remote[i];
+    }
+    m_digestsKnown = true;
+    m_digests->wait();
+    m_digests.reset();
+    ckDigest->setEnabled(true);
+    ckDigest->setText(results.ErrorText.isEmpty() ? QStringLiteral("比较校验值 (%1)").arg(DigestName(results.Algorithm))
+                                                  : QStringLiteral("比较校验值: ") + results.ErrorText);
+    Compare();
 }
 
 void TfrmSync::SetLocal(const QString &folder, const QList<TScanItem> &rows, const TNameCodec &names)
@@ -131,6 +195,7 @@ TSyncOptions TfrmSync::Options() const
     o.IncludeDirs = ckIncludeDir->isChecked();
     o.CompareSize = ckFileSize->isChecked();
     o.CompareDate = ckFileDate->isChecked();
+    o.CompareDigest = ckDigest->isChecked() && m_digestsKnown;
     return o;
 }
 
@@ -138,6 +203,8 @@ void TfrmSync::SessionEnded()
 {
     m_direction->setEnabled(false);
     m_options->setEnabled(false);
+    if (m_digests)
+        m_digests->Abort();
     bQueue->setEnabled(false);
     bSync->setEnabled(false);
 }

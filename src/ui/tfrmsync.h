@@ -1,5 +1,6 @@
 #pragma once
 #include "foldercompare.h"
+#include "tconnection.h"
 #include "tnamecodec.h"
 #include "tscanitem.h"
 
@@ -7,9 +8,13 @@
 #include <QtCore/QStringList>
 #include <QtWidgets/QDialog>
 
+#include <memory>
 #include <vector>
 
 class QCheckBox;
+class TDigestCompare;
+class TTrustStore;
+struct TDigestResults;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
@@ -26,6 +31,7 @@ public:
     enum { Queue = 2 };
 
     explicit TfrmSync(QWidget *parent = nullptr);
+    ~TfrmSync() override;
 
     // The folders the panes show and their rows in the panes' order. A local folder link is
     // no source: its contents are those of another folder. Local names are compared in the
@@ -44,6 +50,9 @@ public:
     const QStringList &UploadList() const { return m_uploads; }
     const QList<QByteArray> &DownloadList() const { return m_downloads; }
 
+    // The server tells file digests: "比较校验值" compares files of the same size by the
+    // server's digest against the local one, asked over a connection of its own.
+    void EnableDigests(const TConnection &connection, const std::shared_ptr<TTrustStore> &trust);
     // The browsing session ended: nothing can be transferred from here any more.
     void SessionEnded();
 
@@ -53,9 +62,11 @@ protected:
 private:
     void Compare();
     void Collect(int result);
+    void DigestToggled(bool on);
+    void DigestsDone(const TDigestResults &results);
 
     QRadioButton *rbUpload, *rbDownload, *rbBoth;
-    QCheckBox *ckNoCase, *ckIncludeDir, *ckFileSize, *ckFileDate;
+    QCheckBox *ckNoCase, *ckIncludeDir, *ckFileSize, *ckFileDate, *ckDigest;
     QGroupBox *m_direction, *m_options;
     TSyncListView *m_list;
     QPushButton *bQueue, *bSync, *bCancel;
@@ -66,4 +77,10 @@ private:
     std::vector<TSyncEntry> m_local, m_remote;
     QStringList m_uploads;
     QList<QByteArray> m_downloads;
+
+    TConnection m_digestConnection;
+    std::shared_ptr<TTrustStore> m_trust;
+    std::unique_ptr<TDigestCompare> m_digests;
+    QList<std::pair<int, int>> m_digestRows;  // local and remote entry of each pair asked
+    bool m_digestsKnown = false;
 };

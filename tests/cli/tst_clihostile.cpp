@@ -125,6 +125,51 @@ private slots:
         QCOMPARE(ReadFile(Local("f.bin")), payload.isEmpty() ? QByteArray("<missing>") : payload);
     }
 
+    // A server that announces HASH: the completed event names the digest that confirmed the
+    // file (null when none did); a lying digest fails with exit 4 and a line naming the
+    // checksum mismatch, and leaves no file; --no-verify asks nothing.
+    void checksums_data()
+    {
+        QTest::addColumn<QByteArray>("digest");
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("verified");  // in the JSON completed event
+        const QByteArray right = "3a6eb0790f39ac87c94f3856b2dd2c5d110e6811602261a9a923d3bb23adc8b7";
+        const QByteArray wrong = QByteArray(64, 'e');
+        QTest::newRow("honest") << right << S("--verify") << 0 << QByteArray("\"verified\":\"SHA-256\"");
+        QTest::newRow("lying") << wrong << QString() << 4 << QByteArray();
+        QTest::newRow("lying, --no-verify") << wrong << S("--no-verify") << 0 << QByteArray("\"verified\":null");
+    }
+    void checksums()
+    {
+        QFETCH(QByteArray, digest);
+        QFETCH(QString, flag);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, verified);
+        TFakeFtpServer server;
+        ScriptLogIn(server);
+        server.Script("FEAT", "211-Features:\r\n SIZE\r\n HASH SHA-256*\r\n211 End\r\n");
+        ScriptFile(server, "/f.bin", "data");
+        server.Script("HASH", "213 SHA-256 0-4 " + digest + " /f.bin\r\n");
+        QStringList args{S("get"), S("--binary"), S("--json"), S("--retries"), S("2"), Url(server, "/f.bin"), Local("f.bin")};
+        if (!flag.isEmpty())
+            args << flag;
+        const TRun run = Cli(args);
+        QCOMPARE(run.ExitCode, exitCode);
+        const QList<QByteArray> sent = server.Commands();
+        QCOMPARE(sent.count("HASH /f.bin"), flag == S("--no-verify") ? 0 : exitCode == 0 ? 1 : 2);
+        if (exitCode == 0) {
+            QVERIFY2(run.Out.contains(verified), run.Out.constData());
+            QCOMPARE(ReadFile(Local("f.bin")), QByteArray("data"));
+            return;
+        }
+        // Tried once more from the start inside the attempt, never again by --retries.
+        QCOMPARE(sent.count("RETR /f.bin"), 2);
+        QVERIFY2(run.Err.contains("failed: /f.bin: checksum mismatch: SHA-256"), run.Err.constData());
+        QVERIFY2(run.Err.contains(digest), run.Err.constData());
+        QCOMPARE(ReadFile(Local("f.bin")), QByteArray("<missing>"));
+    }
+
     // The retry that gets the rest completes the file.
     void shortDownloadResumes()
     {

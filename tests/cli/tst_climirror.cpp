@@ -1,6 +1,7 @@
 // tarnel-cli mirror in both directions, the JSON events and the workers' trace, run as a
 // process against a real server.
 #include "clifixture.h"
+#include "trealserver.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDirIterator>
@@ -139,6 +140,51 @@ private slots:
         QCOMPARE(run.ExitCode, 0);
         QCOMPARE(ReadFile(Local("/dst/a.txt")), QByteArray("ALPHA"));
         QVERIFY(run.Out.contains("1 completed, 0 skipped, 0 failed, 0 deleted"));
+    }
+
+    // --checksum finds a file changed without a change of size or date, by the digest ProFTPD's
+    // mod_digest tells, in both directions; the unchanged one stays put. The download is then
+    // confirmed by the same digest.
+    void checksum_data()
+    {
+        QTest::addColumn<bool>("reverse");
+        QTest::newRow("download") << false;
+        QTest::newRow("upload") << true;
+    }
+    void checksum()
+    {
+        QFETCH(bool, reverse);
+        TRealServer real(TServerKind::ProFtpdDigest);
+        if (!real.IsRunning())
+            QSKIP(qPrintable(real.ErrorText()));
+        const QDateTime when = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 3 * 86400);
+        const QByteArray theirs = RandomBytes(5000);
+        QByteArray ours = theirs;
+        ours[2500] = char(ours[2500] ^ 1);
+        const QString remote = real.Home() + S("/c");
+        for (const auto &[path, content] : {std::pair{remote + S("/same.bin"), theirs}, {remote + S("/changed.bin"), theirs},
+                                            {Local("/c/same.bin"), theirs}, {Local("/c/changed.bin"), ours}}) {
+            QVERIFY(WriteFile(path, content));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+        QStringList args{S("mirror"), S("--json"), S("--binary"), real.Url(S("/c/")), Local("/c")};
+        if (reverse)
+            args.insert(1, S("--reverse"));
+        TRun run = Cli(args, Environment());
+        QCOMPARE(run.ExitCode, 0);
+        bool ok;
+        QCOMPARE(Summary(Events(run.Out, &ok)).value(S("completed")).toInt(), 0);
+
+        run = Cli(args + QStringList{S("--checksum")}, Environment());
+        QCOMPARE(run.ExitCode, 0);
+        const QList<QJsonObject> events = Events(run.Out, &ok);
+        QVERIFY2(ok, run.Out.constData());
+        QCOMPARE(Named(events, "completed", "local"), QStringList{Local("/c/changed.bin")});
+        QCOMPARE(Named(events, "completed", "verified"), QStringList{S("SHA-256")});
+        const QByteArray expected = reverse ? ours : theirs;
+        QCOMPARE(ReadFile(Local("/c/changed.bin")), expected);
+        QCOMPARE(ReadFile(remote + S("/changed.bin")), expected);
     }
 
     // Remote times come in UTC and are compared with local file times as instants: the same

@@ -1,6 +1,7 @@
 #include "ftpfeatures.h"
 #include "replytext.h"
 
+#include <QtCore/QTemporaryFile>
 #include <QtTest/QTest>
 
 class TestReplyText : public QObject {
@@ -182,6 +183,129 @@ private slots:
                 got.append(name);
         QCOMPARE(got.join(' '), expected);
         QCOMPARE(f.MlstFacts.join(';'), facts);
+    }
+
+    // FEAT lines -> the digest the client asks for: algorithm, by HASH or not, OPTS HASH first.
+    void digestChoice_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<QString>("algorithm");
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<bool>("opts");
+        using L = QList<QByteArray>;
+        QTest::newRow("proftpd: SHA-1 current, SHA-256 offered")
+            << L{"211-Features:", " HASH CRC32;MD5;SHA-1*;SHA-256;SHA-512;", " XCRC", " XMD5", " XSHA1", " XSHA256",
+                 " XSHA512", "211 End"}
+            << QStringLiteral("SHA-256") << QByteArray("HASH /a b") << true;
+        QTest::newRow("current is the strongest") << L{"211-x", " HASH SHA-256*;MD5", "211 e"}
+                                                  << QStringLiteral("SHA-256") << QByteArray("HASH /a b") << false;
+        QTest::newRow("x-command stronger than hash")
+            << L{"211-x", " HASH MD5*;CRC32", " XSHA512", "211 e"} << QStringLiteral("SHA-512")
+            << QByteArray("XSHA512 /a b") << false;
+        QTest::newRow("lower case and no dash") << L{"211-x", " hash sha256;md5*", "211 e"}
+                                                << QStringLiteral("SHA-256") << QByteArray("HASH /a b") << true;
+        QTest::newRow("crc only") << L{"211-x", " XCRC", "211 e"} << QStringLiteral("CRC-32")
+                                  << QByteArray("XCRC /a b") << false;
+        QTest::newRow("XSHA alone says nothing of its length") << L{"211-x", " XSHA", "211 e"} << QString()
+                                                               << QByteArray() << false;
+        QTest::newRow("unknown algorithms") << L{"211-x", " HASH BLAKE3*;TIGER", "211 e"} << QString()
+                                            << QByteArray() << false;
+        QTest::newRow("none") << L{"211-x", " SIZE", " MDTM", "211 e"} << QString() << QByteArray() << false;
+    }
+    void digestChoice()
+    {
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(QString, algorithm);
+        QFETCH(QByteArray, command);
+        QFETCH(bool, opts);
+        const TDigestPlan plan = ChooseDigest(ParseFeatures(lines));
+        QCOMPARE(DigestName(plan.Algorithm), algorithm);
+        QCOMPARE(DigestCommand(plan, "/a b"), command);
+        QCOMPARE(plan.NeedsOpts, opts);
+    }
+
+    // Final reply lines of HASH and the X-commands; an empty result means no digest was told.
+    void digestReplies_data()
+    {
+        QTest::addColumn<bool>("byHash");
+        QTest::addColumn<int>("algorithm");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QByteArray>("digest");
+        const QByteArray sha = "a948904f2f0f479b8f8197694b30184b0d2ed1c1cd2a1ec0fb85d299a192a447";
+        const int s256 = int(TDigestAlgorithm::Sha256), crc = int(TDigestAlgorithm::Crc32), md5 = int(TDigestAlgorithm::Md5);
+        QTest::newRow("hash") << true << s256 << "213 SHA-256 0-12 " + sha + " /home/a b.txt" << sha;
+        QTest::newRow("hash without name") << true << s256 << "213 SHA-256 0-12 " + sha << sha;
+        QTest::newRow("hash of part of the file") << true << s256 << "213 SHA-256 0-11 " + sha + " a" << QByteArray();
+        QTest::newRow("hash from an offset") << true << s256 << "213 SHA-256 1-12 " + sha + " a" << QByteArray();
+        QTest::newRow("hash of another algorithm") << true << s256 << "213 SHA-1 0-12 " + sha + " a" << QByteArray();
+        QTest::newRow("hash too short") << true << s256 << QByteArray("213 SHA-256 0-12 a94890 a") << QByteArray();
+        QTest::newRow("hash not hex") << true << s256 << "213 SHA-256 0-12 " + sha.left(63) + "g a" << QByteArray();
+        QTest::newRow("hash garbled range") << true << s256 << "213 SHA-256 x-12 " + sha << QByteArray();
+        QTest::newRow("hash crc") << true << crc << QByteArray("213 CRC32 0-12 af083b2d a.txt") << QByteArray("af083b2d");
+        QTest::newRow("x upper case") << false << s256 << "250 " + sha.toUpper() << sha;
+        QTest::newRow("x with name after") << false << s256 << "213 " + sha + " /a b" << sha;
+        QTest::newRow("x with name before") << false << s256 << "213 /a " + sha << sha;
+        QTest::newRow("x crc without leading zeros") << false << crc << QByteArray("250 83B2D") << QByteArray("00083b2d");
+        QTest::newRow("x crc too long") << false << crc << QByteArray("250 1AF083B2D") << QByteArray();
+        QTest::newRow("x md5 is not sha") << false << s256 << QByteArray("250 6F5902AC237024BDD0C176CB93063DC4") << QByteArray();
+        QTest::newRow("x md5") << false << md5 << QByteArray("250 6F5902AC237024BDD0C176CB93063DC4")
+                               << QByteArray("6f5902ac237024bdd0c176cb93063dc4");
+        QTest::newRow("code only") << false << s256 << QByteArray("250") << QByteArray();
+    }
+    void digestReplies()
+    {
+        QFETCH(bool, byHash);
+        QFETCH(int, algorithm);
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, digest);
+        TDigestPlan plan;
+        plan.Algorithm = TDigestAlgorithm(algorithm);
+        plan.ByHash = byHash;
+        QCOMPARE(ParseDigestReply(reply, plan, 12), digest);
+    }
+
+    // The client's digests, fed in pieces as a transfer feeds them, against known values; a
+    // large stream (digested on the helper thread) against the digest of its bytes at once.
+    void clientDigests_data()
+    {
+        QTest::addColumn<int>("algorithm");
+        QTest::addColumn<QByteArray>("hex");
+        QTest::newRow("sha-256") << int(TDigestAlgorithm::Sha256)
+                                 << QByteArray("a948904f2f0f479b8f8197694b30184b0d2ed1c1cd2a1ec0fb85d299a192a447");
+        QTest::newRow("sha-1") << int(TDigestAlgorithm::Sha1) << QByteArray("22596363b3de40b06f981fb85d82312e8c0ed511");
+        QTest::newRow("md5") << int(TDigestAlgorithm::Md5) << QByteArray("6f5902ac237024bdd0c176cb93063dc4");
+        QTest::newRow("crc-32") << int(TDigestAlgorithm::Crc32) << QByteArray("af083b2d");
+    }
+    void clientDigests()
+    {
+        QFETCH(int, algorithm);
+        QFETCH(QByteArray, hex);
+        TFileDigest digest{TDigestAlgorithm(algorithm)};
+        digest.Add("hello ");
+        digest.Add("world\n");
+        QCOMPARE(digest.Hex(), hex);
+        QCOMPARE(digest.Hex().size(), DigestHexLength(digest.Algorithm()));
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write("hello world\n");
+        file.close();
+        TFileDigest whole{TDigestAlgorithm(algorithm)};
+        QVERIFY(whole.AddFile(file.fileName()));
+        QCOMPARE(whole.Hex(), hex);
+
+        QByteArray large(40 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < large.size(); ++i)
+            large[i] = char(i * 7 + (i >> 13));
+        TFileDigest streamed{TDigestAlgorithm(algorithm)};
+        for (qsizetype at = 0; at < large.size(); at += 300000)
+            streamed.Add(large.mid(at, 300000));
+        TFileDigest once{TDigestAlgorithm(algorithm)};
+        once.Add(large);
+        QCOMPARE(streamed.Hex(), once.Hex());
+        // Dropped before the end: the helper stops without a digest.
+        TFileDigest dropped{TDigestAlgorithm(algorithm)};
+        for (qsizetype at = 0; at < large.size(); at += 300000)
+            dropped.Add(large.mid(at, 300000));
     }
 };
 

@@ -173,7 +173,7 @@ private slots:
     {
         QCOMPARE(Written({}).toHex(' '),
                  QByteArray("54 4e 44 08 01 00 00 00 00 51 55 45 55 45 00 00 00 00 ab 41 4a bb "
-                            "54 4e 51 58 02 00 00 00 00 00 ab 41 4a bb"));
+                            "54 4e 51 58 03 00 00 00 00 00 ab 41 4a bb"));
     }
 
     void writerFollowsTheFormatTable()
@@ -184,7 +184,7 @@ private slots:
                  HandMadeFile(264, items).toHex(' '));
     }
 
-    // Each item's TLS mode and character set follow the end marker, in the record the site
+    // Each item's TLS mode, character set and verification follow the end marker, in the record the site
     // file uses too: the items before it are laid out as ever, the settings survive loading
     // and saving again, and a file without a fitting record loads with TLS off and auto names.
     void connectionExtension()
@@ -192,12 +192,13 @@ private slots:
         TItemInfo gbk = SampleItem("/pub/\xd6\xd0.txt");
         gbk.FtpInfo.Tls = TTlsMode::Required;
         gbk.FtpInfo.Charset = QStringLiteral("GBK");
+        gbk.FtpInfo.Verify = false;
         const TItemInfo plain = SampleItem("/pub/b.bin");
         const QByteArray described = HandMadeFile(264, {gbk, plain});
         const QByteArray bytes = Written({gbk, plain});
         QCOMPARE(bytes.left(described.size()), described);
         QCOMPARE(bytes.mid(described.size()).toHex(' '),
-                 QByteArray("54 4e 51 58 02 00 02 00 00 00 06 00 02 03 00 47 42 4b 03 00 00 00 00 ab 41 4a bb"));
+                 QByteArray("54 4e 51 58 03 00 02 00 00 00 07 00 02 03 00 47 42 4b 00 04 00 00 00 00 01 ab 41 4a bb"));
 
         TQueueFileContents read = Read(bytes);
         for (int pass = 0; pass < 2; ++pass) {
@@ -205,6 +206,8 @@ private slots:
             QCOMPARE(read.Items.size(), size_t(2));
             QCOMPARE(read.Items[0]->FtpInfo.Tls, TTlsMode::Required);
             QCOMPARE(read.Items[0]->FtpInfo.Charset, QStringLiteral("GBK"));
+            QVERIFY(!read.Items[0]->FtpInfo.Verify);
+            QVERIFY(read.Items[1]->FtpInfo.Verify);
             QCOMPARE(read.Items[1]->FtpInfo.Tls, TTlsMode::Off);
             QCOMPARE(read.Items[1]->FtpInfo.Charset, QString());
             read = Read(Written({*read.Items[0], *read.Items[1]}));

@@ -114,13 +114,14 @@ private slots:
         QVERIFY(options == defaults);
         SaveOptions(store, options);
         QVERIFY(store.OpenKey(kOptionsKey, false));
-        QCOMPARE(store.ValueNames().size(), 55);
+        QCOMPARE(store.ValueNames().size(), 56);
         store.CloseKey();
 
         // Every field goes out and comes back, the converted ones included.
         TOptions changed = defaults;
         changed.ConnTimeout = 11;
         changed.ReuseConnections = 0;
+        changed.VerifyTransfers = 0;
         changed.ASCIIType = QStringLiteral("txt;c,h");
         changed.UseSound = true;
         changed.UseAntiVirus = true;

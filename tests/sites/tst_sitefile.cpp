@@ -189,7 +189,7 @@ private slots:
     void emptyStoreWritesHeaderAndEndMarker()
     {
         QCOMPARE(Written({}).toHex(' '), QByteArray("54 4e 53 4d 05 01 00 00 00 00 00 00 00 00 ab 41 4a bb "
-                                                    "54 4e 53 58 02 00 00 00 00 00 ab 41 4a bb"));
+                                                    "54 4e 53 58 03 00 00 00 00 00 ab 41 4a bb"));
     }
 
     void writerFollowsTheFormatTable()
@@ -199,13 +199,15 @@ private slots:
         sites.front()->UpBytes = 0x1'0000'0FA0;  // only the low 32 bits are stored
         sites.front()->Detail.Tls = TTlsMode::Required;
         sites.front()->Detail.Charset = QStringLiteral("GBK");
+        sites.front()->Detail.Verify = false;
         QCOMPARE(Written(sites).toHex(' '), (HandMadeFile(261, {SampleSite(QStringLiteral("站点"))}) +
-                                             Extension({ExtrasEntry(2, "GBK")}, -1, 2))
+                                             Extension({ExtrasEntry(2, "GBK") + '\0'}, -1, 3))
                                                 .toHex(' '));
     }
 
-    // TLS mode and character set live behind the end marker: files without the record, or
-    // with one that does not fit the entries, load as before with TLS off and names in auto;
+    // TLS mode, character set and verification live behind the end marker: files without the
+    // record, or with one that does not fit the entries, load as before with TLS off, names in
+    // auto and verification on;
     // the first version holds the mode only; a later version's longer entries are read as far
     // as known. What loads survives a save.
     void connectionExtension_data()
@@ -213,36 +215,41 @@ private slots:
         QTest::addColumn<QByteArray>("extension");
         QTest::addColumn<QList<int>>("modes");
         QTest::addColumn<QStringList>("charsets");
+        QTest::addColumn<QList<bool>>("verify");
         using M = QList<int>;
         using C = QStringList;
         const C autoBoth{QString(), QString()};
-        QTest::newRow("none: an older file") << QByteArray() << M{0, 0} << autoBoth;
-        QTest::newRow("version 1") << Extension({"\x01", "\x03"}) << M{1, 3} << autoBoth;
+        QTest::newRow("none: an older file") << QByteArray() << M{0, 0} << autoBoth << QList<bool>{true, true};
+        QTest::newRow("version 1") << Extension({"\x01", "\x03"}) << M{1, 3} << autoBoth << QList<bool>{true, true};
         QTest::newRow("version 2") << Extension({ExtrasEntry(1, "GBK"), ExtrasEntry(3, "")}, -1, 2) << M{1, 3}
-                                   << C{QStringLiteral("GBK"), QString()};
+                                   << C{QStringLiteral("GBK"), QString()} << QList<bool>{true, true};
+        QTest::newRow("version 3, verification off for one")
+            << Extension({ExtrasEntry(1, "GBK") + '\0', ExtrasEntry(3, "") + '\1'}, -1, 3) << M{1, 3}
+            << C{QStringLiteral("GBK"), QString()} << QList<bool>{false, true};
         QTest::newRow("name in another spelling") << Extension({ExtrasEntry(0, "big5"), ExtrasEntry(0, "latin1")}, -1, 2)
-                                                  << M{0, 0} << C{QStringLiteral("Big5"), QStringLiteral("ISO-8859-1")};
+                                                  << M{0, 0} << C{QStringLiteral("Big5"), QStringLiteral("ISO-8859-1")} << QList<bool>{true, true};
         QTest::newRow("unknown name") << Extension({ExtrasEntry(2, "KOI8-R"), ExtrasEntry(2, "GB18030")}, -1, 2)
-                                      << M{2, 2} << C{QString(), QStringLiteral("GB18030")};
+                                      << M{2, 2} << C{QString(), QStringLiteral("GB18030")} << QList<bool>{true, true};
         QTest::newRow("later version, longer entries")
             << Extension({ExtrasEntry(2, "GBK") + "xyz", QByteArray("\x01\0")}, -1, 7) << M{2, 1}
-            << C{QStringLiteral("GBK"), QString()};
-        QTest::newRow("empty entry") << Extension({QByteArray(), "\x02"}) << M{0, 2} << autoBoth;
-        QTest::newRow("unknown mode") << Extension({"\x09", "\x02"}) << M{0, 2} << autoBoth;
+            << C{QStringLiteral("GBK"), QString()} << QList<bool>{true, true};
+        QTest::newRow("empty entry") << Extension({QByteArray(), "\x02"}) << M{0, 2} << autoBoth << QList<bool>{true, true};
+        QTest::newRow("unknown mode") << Extension({"\x09", "\x02"}) << M{0, 2} << autoBoth << QList<bool>{true, true};
         QTest::newRow("name longer than its entry") << Extension({QByteArray("\x01\xff\xffGBK"), "\x02"}, -1, 2)
-                                                    << M{1, 2} << autoBoth;
-        QTest::newRow("count does not match") << Extension({"\x01", "\x01", "\x01"}, 3) << M{0, 0} << autoBoth;
-        QTest::newRow("hostile count") << Extension({"\x01", "\x01"}, 0x7fffffff) << M{0, 0} << autoBoth;
+                                                    << M{1, 2} << autoBoth << QList<bool>{true, true};
+        QTest::newRow("count does not match") << Extension({"\x01", "\x01", "\x01"}, 3) << M{0, 0} << autoBoth << QList<bool>{true, true};
+        QTest::newRow("hostile count") << Extension({"\x01", "\x01"}, 0x7fffffff) << M{0, 0} << autoBoth << QList<bool>{true, true};
         QTest::newRow("entry longer than the file") << Extension({"\x01", "\x01"}).left(14) + "\xff\xff\x01"
-                                                    << M{0, 0} << autoBoth;
-        QTest::newRow("truncated") << Extension({"\x01", "\x02"}).chopped(3) << M{0, 0} << autoBoth;
-        QTest::newRow("other bytes") << QByteArray("junk after the end") << M{0, 0} << autoBoth;
+                                                    << M{0, 0} << autoBoth << QList<bool>{true, true};
+        QTest::newRow("truncated") << Extension({"\x01", "\x02"}).chopped(3) << M{0, 0} << autoBoth << QList<bool>{true, true};
+        QTest::newRow("other bytes") << QByteArray("junk after the end") << M{0, 0} << autoBoth << QList<bool>{true, true};
     }
     void connectionExtension()
     {
         QFETCH(QByteArray, extension);
         QFETCH(QList<int>, modes);
         QFETCH(QStringList, charsets);
+        QFETCH(QList<bool>, verify);
         const TSiteFileContents read =
             Read(HandMadeFile(261, {SampleSite(QStringLiteral("a")), SampleSite(QStringLiteral("b"))}) + extension);
         QCOMPARE(read.Result, TSiteFileResult::Loaded);
@@ -251,6 +258,7 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(int(read.Sites[size_t(i)]->Detail.Tls), modes[i]);
             QCOMPARE(read.Sites[size_t(i)]->Detail.Charset, charsets[i]);
+            QCOMPARE(read.Sites[size_t(i)]->Detail.Verify, verify[i]);
             again.push_back(std::make_unique<TFtpSiteInfo>(*read.Sites[size_t(i)]));
         }
         const TSiteFileContents reread = Read(Written(again));

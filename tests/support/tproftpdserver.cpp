@@ -31,7 +31,7 @@ quint16 FreePort()
 }
 }  // namespace
 
-TProFtpdServer::TProFtpdServer()
+TProFtpdServer::TProFtpdServer(bool digests)
 {
     const QString binary = QStandardPaths::findExecutable(QStringLiteral("proftpd"),
                                                           {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
@@ -66,7 +66,8 @@ TProFtpdServer::TProFtpdServer()
             "\nPidFile " + dir + "/proftpd.pid\nScoreboardFile " + dir + "/scoreboard\n"
             "DelayTable none\nWtmpLog off\nTransferLog none\nSystemLog " + dir + "/system.log\n"
             "UseReverseDNS off\nAuthOrder mod_auth_file.c\nAuthUserFile " + dir + "/passwd\n"
-            "RequireValidShell off\nRootLogin on\nAllowOverwrite on\nUmask 022\nMaxInstances 20\n";
+            "RequireValidShell off\nRootLogin on\nAllowOverwrite on\nUmask 022\nMaxInstances 20\n" +
+            QByteArray(digests ? "LoadModule mod_digest.c\nDigestEngine on\n" : "");
         if (!WriteText(m_dir.filePath(QStringLiteral("proftpd.conf")), config)) {
             m_error = QStringLiteral("cannot write the configuration");
             return;

@@ -9,9 +9,10 @@
 // Password(), whose home (Home(), not a chroot: paths on the wire are the file system's)
 // it may read and write. IsRunning() is false, and ErrorText() says why, where the machine
 // has no proftpd or it cannot run here; tests skip then. Stopped by the destructor.
+// With `digests`, mod_digest answers HASH and the X-commands (XSHA256, XCRC, ...).
 class TProFtpdServer {
 public:
-    TProFtpdServer();
+    explicit TProFtpdServer(bool digests = false);
     ~TProFtpdServer();
 
     TProFtpdServer(const TProFtpdServer &) = delete;

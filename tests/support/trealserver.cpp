@@ -6,6 +6,7 @@ TRealServer::TRealServer(TServerKind kind) : m_kind(kind)
     case TServerKind::PyFtpd: m_pyftpd = std::make_unique<TPyFtpdServer>(); break;
     case TServerKind::Vsftpd: m_vsftpd = std::make_unique<TVsftpdServer>(); break;
     case TServerKind::ProFtpd: m_proftpd = std::make_unique<TProFtpdServer>(); break;
+    case TServerKind::ProFtpdDigest: m_proftpd = std::make_unique<TProFtpdServer>(true); break;
     }
 }
 

@@ -10,8 +10,8 @@
 
 // Which real server a test talks to: pyftpdlib, vsftpd (the common Linux server, which
 // answers aborts with its own 426 and lists with LIST only; anonymous here, so it refuses SITE
-// CHMOD) or ProFTPD.
-enum class TServerKind { PyFtpd, Vsftpd, ProFtpd };
+// CHMOD) or ProFTPD, plain or with mod_digest (HASH and the X-commands).
+enum class TServerKind { PyFtpd, Vsftpd, ProFtpd, ProFtpdDigest };
 
 // One real server of any kind on 127.0.0.1 with a user who may do everything in its home:
 // tester on pyftpdlib and ProFTPD, anonymous on vsftpd. vsftpd and ProFTPD show their real

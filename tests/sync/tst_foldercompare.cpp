@@ -6,7 +6,7 @@
 
 namespace {
 
-// "name size yyyy-MM-ddTHH:mm:ss [dir] [link]"; a date without seconds is a listing's minute,
+// "name size yyyy-MM-ddTHH:mm:ss [dir] [link] [#digest]"; a date without seconds is a listing's minute,
 // a date alone a listing's day. Local entries (L) always know the second.
 TSyncEntry Entry(const char *text, bool local)
 {
@@ -22,6 +22,8 @@ TSyncEntry Entry(const char *text, bool local)
     e.Precision = local ? TDatePrecision::Second : ListingDatePrecision(e.Date);
     e.IsDir = f.contains("dir");
     e.IsLink = f.contains("link");
+    if (f.last().startsWith('#'))
+        e.Digest = f.last().mid(1);
     return e;
 }
 
@@ -55,7 +57,8 @@ private slots:
     void compare_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::addColumn<QString>("options");  // letters of the boxes cleared: c case, d folders, s size, t date
+        // Letters of the boxes cleared: c case, d folders, s size, t date; h compares digests.
+        QTest::addColumn<QString>("options");
         QTest::addColumn<QStringList>("local");
         QTest::addColumn<QStringList>("remote");
         QTest::addColumn<QStringList>("rows");
@@ -109,6 +112,24 @@ private slots:
         QTest::newRow("unknown sizes and dates are no difference") << int(smDownload) << QString()
             << QStringList{a} << QStringList{QStringLiteral("a.txt - 1899-12-29")}
             << QStringList{QStringLiteral("a.txt>a.txt 0 2 好的，不要传输")};
+        // Digests tell files of one size and date apart, where both sides know them.
+        const QString sameA = QStringLiteral("a.txt 10 2024-03-01T12:00:00 #aa");
+        QTest::newRow("digests differ") << int(smUpload) << QStringLiteral("h")
+            << QStringList{sameA, QStringLiteral("b 10 2024-03-01T12:00:00 #cc"), QStringLiteral("c 10 2024-03-01T12:00:00 #dd")}
+            << QStringList{QStringLiteral("a.txt 10 2024-03-01T12:00 #bb"), QStringLiteral("b 10 2024-03-01T12:00 #cc"),
+                           QStringLiteral("c 10 2024-03-01T12:00")}
+            << QStringList{QStringLiteral("a.txt>a.txt 200 3 校验值不同"), QStringLiteral("b>b 0 2 好的，不要传输"),
+                           QStringLiteral("c>c 0 2 好的，不要传输")};
+        QTest::newRow("digests not compared") << int(smUpload) << QString()
+            << QStringList{sameA} << QStringList{QStringLiteral("a.txt 10 2024-03-01T12:00 #bb")}
+            << QStringList{QStringLiteral("a.txt>a.txt 0 2 好的，不要传输")};
+        QTest::newRow("both: digests differ, the local side wins") << int(smBoth) << QStringLiteral("h")
+            << QStringList{sameA} << QStringList{QStringLiteral("a.txt 10 2024-03-01T12:00 #bb")}
+            << QStringList{QStringLiteral("a.txt>a.txt 200 3 校验值不同"), QStringLiteral("a.txt>a.txt 300 2 已跳过")};
+        QTest::newRow("download: digests differ, the remote file older")
+            << int(smDownload) << QStringLiteral("h") << QStringList{QStringLiteral("a.txt 10 2024-03-02T12:00:00 #aa")}
+            << QStringList{QStringLiteral("a.txt 10 2024-03-01T12:00 #bb")}
+            << QStringList{QStringLiteral("a.txt>a.txt 244 2 不要传输，因为源文件比较旧")};
         QTest::newRow("links, dot folders") << int(smUpload) << QString()
             << QStringList{QStringLiteral(".. - 2024-03-01T12:00:00 dir"), QStringLiteral(". - 2024-03-01T12:00:00 dir"),
                            QStringLiteral("ln 10 2024-03-01T12:00:00 link"), QStringLiteral("d - 2024-03-01T12:00:00 dir"),
@@ -129,6 +150,7 @@ private slots:
         o.IncludeDirs = !options.contains(QLatin1Char('d'));
         o.CompareSize = !options.contains(QLatin1Char('s'));
         o.CompareDate = !options.contains(QLatin1Char('t'));
+        o.CompareDigest = options.contains(QLatin1Char('h'));
         const auto l = Side(local, true);
         const auto r = Side(remote, false);
         QStringList got;
@@ -258,6 +280,7 @@ private slots:
         QTest::newRow("older: the copy a transfer left") << (ssDateDiffers | ssOlder) << false << false << false;
         QTest::newRow("other size, same date") << (ssSizeDiffers | ssLarger) << false << true << false;
         QTest::newRow("other size, older") << (ssSizeDiffers | ssSmaller | ssDateDiffers | ssOlder) << false << true << false;
+        QTest::newRow("other digest") << int(ssDigestDiffers) << false << true << false;
         QTest::newRow("a file meets a folder") << 0 << true << false << false;
     }
 

@@ -74,6 +74,7 @@ QList<TEdit> EveryEdit(const QString &logDir, const QString &folder)
         {"eDelay", 9, "RetryDelay", 9},
         {"eMaxThread", 6, "MaxThread", 6},
         {"ckReuseConn", false, "ReuseConnections", 0},
+        {"ckVerify", false, "VerifyTransfers", 0},
         {"eUserEmail", QStringLiteral("me@example.org"), "UserEmail", QStringLiteral("me@example.org")},
         {"ckKeepAlive", true, "EnableKeepAlive", 1},
         {"eKeep1", 40, "KeepAliveInteval1", 40},

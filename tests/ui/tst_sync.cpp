@@ -191,6 +191,45 @@ private slots:
         QCOMPARE(Shown(w).size(), 7);
     }
 
+    // "比较校验值" shows only for a server that tells digests; on, it asks ProFTPD's mod_digest
+    // over a connection of its own and finds the file changed without a change of size or date.
+    void compareByDigest()
+    {
+        TRealServer server(TServerKind::ProFtpdDigest);
+        if (!server.IsRunning())
+            QSKIP(qPrintable(server.ErrorText()));
+        QTemporaryDir local;
+        const QByteArray theirs(4000, 'x');
+        QByteArray ours = theirs;
+        ours[10] = 'y';
+        const QDateTime when(QDate(2024, 3, 1), QTime(12, 0));
+        QVERIFY(WriteFile(server.Home() + S("/a.bin"), theirs, when));
+        QVERIFY(WriteFile(server.Home() + S("/b.bin"), theirs, when));
+        QVERIFY(WriteFile(local.filePath(S("a.bin")), ours, when));
+        QVERIFY(WriteFile(local.filePath(S("b.bin")), theirs, when));
+        TfrmSync w;
+        w.SetLocal(local.path(), Rows({"a.bin 4000 2024-03-01T12:00", "b.bin 4000 2024-03-01T12:00"}));
+        w.SetRemote(QFile::encodeName(server.Home()), Rows({"a.bin 4000 2024-03-01T12:00", "b.bin 4000 2024-03-01T12:00"}));
+        w.show();
+        QVERIFY(!Find<QCheckBox>(&w, "ckDigest")->isVisible());
+        TConnection c;
+        c.Host = S("127.0.0.1");
+        c.Port = QString::number(server.Port());
+        c.UserName = S("tester");
+        c.Password = S("secret");
+        c.Passive = true;
+        w.EnableDigests(c, nullptr);
+        QVERIFY(Find<QCheckBox>(&w, "ckDigest")->isVisible());
+        QCOMPARE(Shown(w), (QStringList{S("a.bin|a.bin|好的，不要传输"), S("b.bin|b.bin|好的，不要传输")}));
+        Click(&w, "ckDigest");
+        QTRY_COMPARE_WITH_TIMEOUT(Shown(w), (QStringList{S("a.bin|a.bin|校验值不同"), S("b.bin|b.bin|好的，不要传输")}), 20000);
+        QCOMPARE(Find<QCheckBox>(&w, "ckDigest")->text(), S("比较校验值 (SHA-256)"));
+        Click(&w, "ckDigest");
+        QCOMPARE(Shown(w), (QStringList{S("a.bin|a.bin|好的，不要传输"), S("b.bin|b.bin|好的，不要传输")}));
+        Click(&w, "ckDigest");
+        QCOMPARE(Shown(w).front(), S("a.bin|a.bin|校验值不同"));
+    }
+
     // Both ways against each server with resume as the overwrite setting: new files and folders
     // go both ways, a newer file replaces an older one whole on either side, and afterwards the
     // two folders hold the same bytes. A second synchronisation in the same run works too.

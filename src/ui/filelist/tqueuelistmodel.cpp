@@ -78,7 +78,9 @@ QString TQueueListModel::StatusText(const TItemInfo &item)
     case TItemStatus::RetryWaiting: return QStringLiteral("错误 - 正在等待重试...");
     case TItemStatus::RetryCountdown: return QStringLiteral("错误 - 正在等待重试... (%1)").arg(item.RetryWait);
     case TItemStatus::StoppedEarlier: return QStringLiteral("已停止。");
-    case TItemStatus::Done: return QStringLiteral("完成.");
+    case TItemStatus::Done:
+        // The done pages tell which files the server's digest confirmed.
+        return item.Verified.isEmpty() ? QStringLiteral("完成.") : QStringLiteral("完成, 已校验 (%1).").arg(item.Verified);
     }
     return {};
 }
