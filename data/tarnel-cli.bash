@@ -7,7 +7,8 @@ _tarnel_cli()
     local options="-h --help -V --version -v --verbose --passive --active --parallel --retries
         --retry-delay --timeout --limit-down --limit-up --overwrite --resume --skip --ascii --binary
         --auto --move --no-reuse --tls --implicit-tls --tls-trust --proxy-type --proxy --proxy-user --proxy-pass --log --site --password-file
-        --charset -l --long --json --max-list-lines --reverse --delete --only-newer --dry-run --exclude --today"
+        --charset -l --long --json --max-list-lines --reverse --delete --only-newer --dry-run --exclude --today
+        --verify --no-verify --checksum"
     local valued=" --tls-trust --parallel --retries --retry-delay --timeout --limit-down --limit-up --proxy-type
         --proxy --proxy-user --proxy-pass --log --site --password-file --charset --today --max-list-lines --exclude "
 

@@ -173,7 +173,7 @@ private slots:
     {
         QCOMPARE(Written({}).toHex(' '),
                  QByteArray("54 4e 44 08 01 00 00 00 00 51 55 45 55 45 00 00 00 00 ab 41 4a bb "
-                            "54 4e 51 58 03 00 00 00 00 00 ab 41 4a bb"));
+                            "54 4e 51 58 02 00 00 00 00 00 ab 41 4a bb"));
     }
 
     void writerFollowsTheFormatTable()
@@ -198,7 +198,8 @@ private slots:
         const QByteArray bytes = Written({gbk, plain});
         QCOMPARE(bytes.left(described.size()), described);
         QCOMPARE(bytes.mid(described.size()).toHex(' '),
-                 QByteArray("54 4e 51 58 03 00 02 00 00 00 07 00 02 03 00 47 42 4b 00 04 00 00 00 00 01 ab 41 4a bb"));
+                 QByteArray("54 4e 51 58 04 00 02 00 00 00 0a 00 02 03 00 47 42 4b 00 00 00 00 07 00 00 00 00 00 00 00 01 "
+                            "ab 41 4a bb"));
 
         TQueueFileContents read = Read(bytes);
         for (int pass = 0; pass < 2; ++pass) {

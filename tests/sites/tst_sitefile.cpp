@@ -189,7 +189,7 @@ private slots:
     void emptyStoreWritesHeaderAndEndMarker()
     {
         QCOMPARE(Written({}).toHex(' '), QByteArray("54 4e 53 4d 05 01 00 00 00 00 00 00 00 00 ab 41 4a bb "
-                                                    "54 4e 53 58 03 00 00 00 00 00 ab 41 4a bb"));
+                                                    "54 4e 53 58 02 00 00 00 00 00 ab 41 4a bb"));
     }
 
     void writerFollowsTheFormatTable()
@@ -201,7 +201,7 @@ private slots:
         sites.front()->Detail.Charset = QStringLiteral("GBK");
         sites.front()->Detail.Verify = false;
         QCOMPARE(Written(sites).toHex(' '), (HandMadeFile(261, {SampleSite(QStringLiteral("站点"))}) +
-                                             Extension({ExtrasEntry(2, "GBK") + '\0'}, -1, 3))
+                                             Extension({ExtrasEntry(2, "GBK") + QByteArray(4, '\0')}, -1, 4))
                                                 .toHex(' '));
     }
 
@@ -223,8 +223,10 @@ private slots:
         QTest::newRow("version 1") << Extension({"\x01", "\x03"}) << M{1, 3} << autoBoth << QList<bool>{true, true};
         QTest::newRow("version 2") << Extension({ExtrasEntry(1, "GBK"), ExtrasEntry(3, "")}, -1, 2) << M{1, 3}
                                    << C{QStringLiteral("GBK"), QString()} << QList<bool>{true, true};
-        QTest::newRow("version 3, verification off for one")
-            << Extension({ExtrasEntry(1, "GBK") + '\0', ExtrasEntry(3, "") + '\1'}, -1, 3) << M{1, 3}
+        // Version 3 added the keyring marks (an empty key, no fields here), version 4 the check.
+        QTest::newRow("version 4, verification off for one")
+            << Extension({ExtrasEntry(1, "GBK") + QByteArray(4, '\0'), ExtrasEntry(3, "") + QByteArray(3, '\0') + '\1'}, -1, 4)
+            << M{1, 3}
             << C{QStringLiteral("GBK"), QString()} << QList<bool>{false, true};
         QTest::newRow("name in another spelling") << Extension({ExtrasEntry(0, "big5"), ExtrasEntry(0, "latin1")}, -1, 2)
                                                   << M{0, 0} << C{QStringLiteral("Big5"), QStringLiteral("ISO-8859-1")} << QList<bool>{true, true};

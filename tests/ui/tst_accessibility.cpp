@@ -31,6 +31,7 @@
 #include "ttempprofile.h"
 #include "uitest.h"
 
+#include <QtCore/QSettings>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QAccessible>
 #include <QtGui/QAction>
@@ -41,6 +42,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
@@ -117,6 +119,8 @@ QStringList Offenders(QWidget *window)
         const QString name = iface->text(QAccessible::Name).trimmed();
         if (o && (IsInput(o) || IsList(o)) && ++reached && name.isEmpty())
             found << Describe(o) + QStringLiteral(": no name");
+        if (qobject_cast<QPushButton *>(o))  // a window of buttons alone (关于) is reached too
+            ++reached;
         if (qobject_cast<QComboBox *>(o) && !name.isEmpty() && name == iface->text(QAccessible::Value).trimmed())
             found << Describe(o) + QStringLiteral(": named by its value \"%1\"").arg(name);
         if (o && IsInput(o) && !name.isEmpty()) {
@@ -140,7 +144,7 @@ QStringList Offenders(QWidget *window)
     };
     walk(QAccessible::queryAccessibleInterface(window));
     if (reached == 0)  // a window that is not shown has nothing a reader could reach
-        found << Describe(window) + QStringLiteral(": no input or list reached");
+        found << Describe(window) + QStringLiteral(": no input, list or button reached");
     return found;
 }
 
@@ -264,6 +268,12 @@ private slots:
     {
         InstallAccessibleComboBoxes();
         m_profile = std::make_unique<TTempProfile>();
+        {
+            // Windows of this test share the profile: the icon styles of one must not carry over.
+            QSettings ini(m_profile->FilePath(QStringLiteral("Tarnel.ini")), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("Options/RememberLocalListView"), 0);
+            ini.setValue(QStringLiteral("Options/RememberRemoteListView"), 0);
+        }
         StartProgramFolders();
         m_store = std::make_unique<TSettingsStore>();
         m_sites = std::make_unique<TSiteManager>();

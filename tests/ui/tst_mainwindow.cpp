@@ -158,7 +158,7 @@ private slots:
         QVERIFY(options.contains(QStringLiteral("RememberWindow")));
         QVERIFY(options.contains(QStringLiteral("DirectoryCache")));
         QVERIFY(options.contains(QStringLiteral("RemoteLastVisibleColumn")));
-        QCOMPARE(options.size(), 55);  // every value of the options record
+        QCOMPARE(options.size(), 56);  // every value of the options record
         QCOMPARE(Keys(Ini(), QStringLiteral("Options/Display")).size(), 30);
         QSettings s(Ini(), QSettings::IniFormat);
         QCOMPARE(s.value(QStringLiteral("Settings/ListViewMode")).toInt(), 3 * 256 + 3);
