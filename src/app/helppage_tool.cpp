@@ -60,9 +60,14 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
+    // Pictures no wider than the browser's window, text in a readable column.
+    QString html = doc.toHtml();
+    html.replace(QStringLiteral("</head>"),
+                 QStringLiteral("<style>body { max-width: 60em; margin: 1em auto; font-family: sans-serif; line-height: 1.4 }"
+                                " img { max-width: 100%; height: auto }</style></head>"));
     QFile page(out.filePath(QStringLiteral("index.html")));
     if (!out.mkpath(QStringLiteral(".")) || !page.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || page.write(doc.toHtml().toUtf8()) < 0) {
+        || page.write(html.toUtf8()) < 0) {
         std::fprintf(stderr, "tarnel-helppage: cannot write %s\n", qPrintable(page.fileName()));
         return 1;
     }
