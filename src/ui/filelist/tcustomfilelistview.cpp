@@ -58,7 +58,8 @@ void TCustomFileListView::BuildIconView()
     m_iconView->setMovement(QListView::Static);
     m_iconView->setResizeMode(QListView::Adjust);
     m_iconView->setWrapping(true);
-    m_iconView->setUniformItemSizes(true);
+    // Not uniform: the first row is "..", and every name would be cut to its width.
+    m_iconView->setUniformItemSizes(false);
     // Large folders lay out in slices, so the window answers while they come in.
     m_iconView->setLayoutMode(QListView::Batched);
     m_iconView->setDragEnabled(true);
@@ -350,7 +351,9 @@ void TCustomFileListView::ApplyViewStyle()
         m_iconView->setFlow(m_viewStyle == vsList ? QListView::TopToBottom : QListView::LeftToRight);
         m_iconView->setIconSize(QSize(extent, extent));
         m_iconView->setWordWrap(m_viewStyle == vsIcon);
-        m_iconView->setGridSize(m_viewStyle == vsIcon ? QSize(extent * 3, extent + fontMetrics().height() * 2 + 8) : QSize());
+        // Wide enough for a name of about fourteen characters under its icon.
+        const int cell = qMax(extent * 3, fontMetrics().averageCharWidth() * 14);
+        m_iconView->setGridSize(m_viewStyle == vsIcon ? QSize(cell, extent + fontMetrics().height() * 2 + 8) : QSize());
         m_iconView->setSpacing(m_viewStyle == vsIcon ? 0 : 2);
         m_iconView->setGeometry(rect());
         m_iconView->setAccessibleName(accessibleName());
