@@ -8,6 +8,7 @@
 #include "tsettingsstore.h"
 #include "tsitemanager.h"
 #include "ttempprofile.h"
+#include "testfiles.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
@@ -21,12 +22,6 @@ namespace {
 QString S(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 std::unique_ptr<TFtpSiteInfo> Site(const char *name, const char *user, const char *password,
@@ -124,7 +119,7 @@ private slots:
             store->RenumberSites();
             QVERIFY(store->SaveSites());
         }
-        const QByteArray bytes = ReadBytes(FileName());
+        const QByteArray bytes = ReadFile(FileName());
         QVERIFY(!bytes.isEmpty());
         QVERIFY(!Holds(bytes, "s3cret-α"));
         QVERIFY(!Holds(bytes, "prx-9"));
@@ -175,7 +170,7 @@ private slots:
             old.RenumberSites();
             QVERIFY(old.SaveSites());
         }
-        QVERIFY(Holds(ReadBytes(FileName()), "old-pw1"));
+        QVERIFY(Holds(ReadFile(FileName()), "old-pw1"));
 
         auto store = Store(m_keyring);
         int asked = 0;
@@ -193,7 +188,7 @@ private slots:
         QVERIFY(store->SaveSites());
 
         QCOMPARE(asked, answer >= 0 ? 1 : 0);
-        const QByteArray bytes = ReadBytes(FileName());
+        const QByteArray bytes = ReadFile(FileName());
         QCOMPARE(Holds(bytes, "old-pw1"), answer != 1);
         QCOMPARE(Items("password").contains("secret = old-pw1\n"), answer == 1);
         QVERIFY(!Holds(bytes, "new-pw2"));
@@ -259,21 +254,21 @@ private slots:
             SaveOptions(store, options);
             QVERIFY(store.Sync());
         }
-        QVERIFY(Holds(ReadBytes(ini), "opt-proxy-1"));
+        QVERIFY(Holds(ReadFile(ini), "opt-proxy-1"));
         m_keyring = std::make_unique<TKeyring>(Profile());
         {
             TSettingsStore store(ini);
             SaveOptions(store, options, m_keyring.get());  // no question: stays
             QVERIFY(store.Sync());
         }
-        QVERIFY(Holds(ReadBytes(ini), "opt-proxy-1"));
+        QVERIFY(Holds(ReadFile(ini), "opt-proxy-1"));
         m_keyring->OnMoveQuestion = [] { return true; };
         {
             TSettingsStore store(ini);
             SaveOptions(store, options, m_keyring.get());
             QVERIFY(store.Sync());
         }
-        const QByteArray bytes = ReadBytes(ini);
+        const QByteArray bytes = ReadFile(ini);
         QVERIFY2(!Holds(bytes, "opt-proxy-1"), bytes.constData());
         QVERIFY(bytes.contains("FtpProxyPasswordKeyring=1"));
         const QByteArray item = m_service->Search({S("profile"), Profile(), S("owner"), S("options")});

@@ -12,6 +12,7 @@
 #include "tsoundplayer.h"
 #include "ttempprofile.h"
 #include "programfolders.h"
+#include "testfiles.h"
 
 #include <QtCore/QFile>
 #include <QtTest/QTest>
@@ -24,12 +25,6 @@ namespace {
 QString S(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 std::unique_ptr<TFtpSiteInfo> Site(const char *name, const char *password, const char *proxyPassword)
@@ -77,14 +72,14 @@ private slots:
             store.AddSite(Site("alpha", "pw-a", "prx-a"));
             store.RenumberSites();
             QVERIFY(store.SaveSites());
-            written[withKeyring] = ReadBytes(Path("FtpSites.SMF"));
+            written[withKeyring] = ReadFile(Path("FtpSites.SMF"));
 
             TOptions options = DefaultOptions();
             options.FtpProxyPassword = S("opt-proxy");
             TSettingsStore settings(Path("Tarnel.ini"));
             SaveOptions(settings, options, withKeyring ? &keyring : nullptr);
             QVERIFY(settings.Sync());
-            written[withKeyring] += ReadBytes(Path("Tarnel.ini"));
+            written[withKeyring] += ReadFile(Path("Tarnel.ini"));
         }
         QCOMPARE(written[1], written[0]);
         QVERIFY(written[0].contains(EncryptPassword("pw-a")));
@@ -105,8 +100,8 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             QVERIFY(WriteSiteFile(file, sites, marks));
         }
-        QVERIFY(!ReadBytes(Path("FtpSites.SMF")).contains(EncryptPassword("pw-a")));
-        QVERIFY(ReadBytes(Path("FtpSites.SMF")).contains(EncryptPassword("pw-b")));
+        QVERIFY(!ReadFile(Path("FtpSites.SMF")).contains(EncryptPassword("pw-a")));
+        QVERIFY(ReadFile(Path("FtpSites.SMF")).contains(EncryptPassword("pw-b")));
 
         TKeyring keyring(m_profile->Path());
         TSiteManager store(Path("FtpSites.SMF"));

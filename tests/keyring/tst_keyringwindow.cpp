@@ -12,6 +12,7 @@
 #include "tsoundplayer.h"
 #include "ttempprofile.h"
 #include "uitest.h"
+#include "testfiles.h"
 
 #include <QtCore/QFile>
 #include <QtTest/QTest>
@@ -21,12 +22,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 }  // namespace
 
@@ -90,7 +85,7 @@ private slots:
             QVERIFY(!window.MessageLog()->toPlainText().contains(QStringLiteral("没有系统密钥环")));
         }
         QVERIFY(sites.SaveSites());  // the program's last save, after the window: no question
-        const QByteArray bytes = ReadBytes(fileName);
+        const QByteArray bytes = ReadFile(fileName);
         QCOMPARE(bytes.contains(EncryptPassword(password)), !yes);
         const QByteArray items = m_service->Search(
             {QStringLiteral("profile"), ProgramFolders().ProfileFolder, QStringLiteral("field"), QStringLiteral("password")});
@@ -137,7 +132,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window.Session()->LoggedIn(), 10000);
         QTRY_COMPARE(sites.FindById(tag.SiteId)->Detail.Password, QString::fromUtf8(TPyFtpdServer::Password()));
         QVERIFY(!sites.FindById(tag.SiteId)->Detail.AskPassword);
-        QVERIFY(!ReadBytes(TSiteManager::DefaultFileName()).contains(EncryptPassword(TPyFtpdServer::Password())));
+        QVERIFY(!ReadFile(TSiteManager::DefaultFileName()).contains(EncryptPassword(TPyFtpdServer::Password())));
         const QByteArray items = m_service->Search(
             {QStringLiteral("profile"), ProgramFolders().ProfileFolder, QStringLiteral("field"), QStringLiteral("password")});
         QVERIFY2(items.contains("label = Tarnel: asks (tester@127.0.0.1) 密码\n"), items.constData());

@@ -93,7 +93,7 @@ protected:
 
 private:
     // The mouse rules both views share: a drag with either button, the right press's menu on
-    // release. Each returns true when it took the event.
+    // release. MoveForDrag and HoldMenu return true when they took the event.
     void PressForDrag(QMouseEvent *event);
     bool MoveForDrag(QMouseEvent *event);
     void ReleaseForMenu(QMouseEvent *event, QWidget *viewport);
