@@ -277,7 +277,12 @@ bool TMirror::DigestsDiffer(const QByteArray &rel, qint64 size)
     if (m_digest.Algorithm == TDigestAlgorithm::None)
         return false;
     const QByteArray path = RemotePath(rel);
-    if (!m_session.Run([&](TFtpMainThread &s) { s.SendCommand(DigestCommand(m_digest, path)); }))
+    TFtpMainThread &session = m_session.Session();
+    const int waitMs = session.WaitTimeoutMs();
+    session.SetWaitTimeoutMs(DigestWaitMs(waitMs, size));
+    const bool told = m_session.Run([&](TFtpMainThread &s) { s.SendCommand(DigestCommand(m_digest, path)); });
+    session.SetWaitTimeoutMs(waitMs);
+    if (!told)
         return false;
     const QByteArray server = ParseDigestReply(m_session.Session().LastReply(), m_digest, size);
     if (server.isEmpty())

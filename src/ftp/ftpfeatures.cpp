@@ -1,6 +1,7 @@
 #include "ftpfeatures.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -182,4 +183,13 @@ QByteArray ParseDigestReply(const QByteArray &reply, const TDigestPlan &plan, qi
     if (digest.isEmpty() && plan.Algorithm != TDigestAlgorithm::Crc32 && tokens.size() > 1)
         digest = DigestToken(tokens.back(), plan.Algorithm);
     return digest;
+}
+
+int DigestWaitMs(int waitMs, qint64 size)
+{
+    if (waitMs <= 0)
+        return 0;
+    constexpr qint64 slowestBytesPerMs = 16 * 1024 * 1024 / 1000;  // a slow disk, a busy server
+    const qint64 ms = waitMs + std::max<qint64>(size, 0) / slowestBytesPerMs;
+    return int(std::min<qint64>(ms, std::numeric_limits<int>::max()));
 }

@@ -50,3 +50,7 @@ QByteArray DigestCommand(const TDigestPlan &plan, const QByteArray &path);
 // another algorithm, covers only part of a file of `size` bytes (-1: unknown), or holds no
 // digest of the algorithm's length.
 QByteArray ParseDigestReply(const QByteArray &reply, const TDigestPlan &plan, qint64 size);
+// How long to wait for the reply to DigestCommand on a file of `size` bytes, given the usual
+// wait (0: no limit). The server reads the whole file before it answers and sends nothing
+// meanwhile (ProFTPD holds back even its progress lines), so a large file takes minutes.
+int DigestWaitMs(int waitMs, qint64 size);

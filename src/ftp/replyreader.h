@@ -7,7 +7,9 @@
 class TReplyReader {
 public:
     static constexpr qsizetype BufferSize = 4096;  // one byte stays free, as for a terminating zero
-    static constexpr int MaxLines = 1000;  // far above what real servers send in one reply
+    // ProFTPD precedes a digest with a progress line per 160 MiB it read, a STAT of a big
+    // folder has a line per entry: MaxBytes is the bound that matters for those.
+    static constexpr int MaxLines = 100000;
     static constexpr qsizetype MaxBytes = 1 << 20;
 
     enum TResult { rrNone, rrLine, rrTooLong };

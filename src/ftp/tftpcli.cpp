@@ -121,6 +121,15 @@ bool TFtpCli::Command(const QByteArray &text, const QList<int> &accepted)
     return Run([&] { StartCommand(text, accepted); });
 }
 
+bool TFtpCli::AskDigest(const TDigestPlan &plan, const QByteArray &path, qint64 size)
+{
+    const int waitMs = m_waitTimeoutMs;
+    m_waitTimeoutMs = DigestWaitMs(waitMs, size);
+    const bool told = Command(DigestCommand(plan, path), {213, 250});
+    m_waitTimeoutMs = waitMs;
+    return told;
+}
+
 bool TFtpCli::Dir() { return Run([this] { RequestDir(); }); }
 bool TFtpCli::Ls() { return Run([this] { RequestLs(); }); }
 bool TFtpCli::Get() { return Run([this] { RequestGet(); }); }

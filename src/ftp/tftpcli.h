@@ -31,6 +31,7 @@ public:
 
     // Seconds; 0 or less waits without limit. The millisecond form lets tests stay fast.
     int WaitTimeout() const { return m_waitTimeoutMs / 1000; }
+    int WaitTimeoutMs() const { return m_waitTimeoutMs; }
     void SetWaitTimeout(int seconds) { m_waitTimeoutMs = seconds > 0 ? seconds * 1000 : 0; }
     void SetWaitTimeoutMs(int milliseconds) { m_waitTimeoutMs = milliseconds > 0 ? milliseconds : 0; }
 
@@ -71,6 +72,9 @@ public:
     bool Noop();
     bool ChMod();
     bool Command(const QByteArray &text, const QList<int> &accepted);
+    // Asks for the digest of the file at `path`, `size` bytes long, allowing the server the
+    // time it takes to read the file (DigestWaitMs); the reply is LastReply.
+    bool AskDigest(const TDigestPlan &plan, const QByteArray &path, qint64 size);
     bool Dir();
     bool Ls();
     bool Get();

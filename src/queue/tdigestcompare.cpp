@@ -2,6 +2,7 @@
 
 #include "tftpcli.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QMutexLocker>
 #include <QtCore/QScopeGuard>
 
@@ -63,7 +64,7 @@ void TDigestCompare::run()
             return;
         QByteArray remote, local;
         if (plan.Algorithm != TDigestAlgorithm::None && e.IsConnected()) {
-            if (e.Command(DigestCommand(plan, pair.RemotePath), {213, 250}))
+            if (e.AskDigest(plan, pair.RemotePath, QFileInfo(pair.LocalPath).size()))
                 remote = ParseDigestReply(e.LastReply(), plan, -1);
             // Only a file the server could tell is worth reading here.
             TFileDigest digest(plan.Algorithm);

@@ -132,6 +132,7 @@ public:
 
     // The inactivity limit of every request, 60 seconds unless a test shortens it.
     void SetWaitTimeoutMs(int ms) { m_waitTimeoutMs = ms; }
+    int WaitTimeoutMs() const { return m_waitTimeoutMs; }
     // The millisecond clock behind ConnectedSeconds; a monotonic clock unless replaced.
     void SetClock(std::function<qint64()> ms) { m_clock = std::move(ms); }
 

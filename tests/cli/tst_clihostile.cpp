@@ -396,7 +396,7 @@ private slots:
         QTest::addColumn<bool>("trickle");
         QTest::addColumn<QByteArray>("reason");
         for (const char *command : {"ls", "get"}) {
-            QTest::addRow("%s, endless greeting", command) << S(command) << false << QByteArray("500 服务器应答超过 1000 行");
+            QTest::addRow("%s, endless greeting", command) << S(command) << false << QByteArray("500 服务器应答超过 100000 行");
             QTest::addRow("%s, trickling reply", command) << S(command) << true << QByteArray(": 426 超时");
         }
     }

@@ -268,7 +268,7 @@ private slots:
         QFETCH(bool, greeting);
         QFETCH(QByteArray, line);
         // Short lines reach the bound on lines, long ones the bound on bytes first.
-        const QByteArray endless = line.repeated(2000);
+        const QByteArray endless = line.repeated(line.size() < 10 ? 150000 : 2000);
         TFakeFtpServer server;
         if (greeting)
             server.SetGreeting(endless);
@@ -282,7 +282,7 @@ private slots:
         QVERIFY(!ok);
         QVERIFY(clock.elapsed() < 10000);
         QCOMPARE(engine.ResultCode(), 500);
-        QCOMPARE(engine.ErrorText(), Utf8("500 服务器应答超过 1000 行或 1 MB, 连接已关闭"));
+        QCOMPARE(engine.ErrorText(), Utf8("500 服务器应答超过 100000 行或 1 MB, 连接已关闭"));
         QVERIFY(!engine.IsConnected());
     }
 
