@@ -86,6 +86,15 @@ void TConnectionPool::Opened(const TConnection &connection)
     ++EntryFor(connection).Live;
 }
 
+bool TConnectionPool::TryOpen(const TConnection &connection, int most)
+{
+    QMutexLocker lock(&m_mutex);
+    if (most > 0 && LiveTotal() >= most)
+        return false;
+    ++EntryFor(connection).Live;
+    return true;
+}
+
 void TConnectionPool::Closed(const TConnection &connection)
 {
     QMutexLocker lock(&m_mutex);

@@ -63,6 +63,8 @@ public:
     // A connection taken or opened before goes idle; it stays live.
     void Put(const TConnection &connection, TIdleConnection idle);
     void Opened(const TConnection &connection);
+    // Opened, when the live connections of every log-in stay within `most` (0: no limit).
+    bool TryOpen(const TConnection &connection, int most);
     void Closed(const TConnection &connection);
     int Live(const TConnection &connection) const;
     int IdleCount() const;

@@ -13,6 +13,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryFile>
 #include <QtCore/QMutexLocker>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 #include <QtNetwork/QSslSocket>
 
@@ -55,6 +56,8 @@ void TThreadItem::AbortTransfer()
     QMutexLocker lock(&m_engineMutex);
     if (m_engine)
         m_engine->CancelSoon();
+    if (m_ahead)
+        m_ahead->Abort();
 }
 
 void TThreadItem::UsePlainThreadEventLoops()
@@ -179,10 +182,7 @@ void TThreadItem::RunItem()
     engine->Utf8Names = Connection.UsesUtf8Names();
     engine->LocalFile = LocalFile;
     engine->RemoteFile = RemoteFile;
-    if (TimeOutMs > 0)
-        engine->SetWaitTimeoutMs(TimeOutMs);
-    else
-        engine->SetWaitTimeout(TimeOut);
+    engine->SetWaitTimeoutMs(WaitMs());
     {
         QMutexLocker lock(&m_engineMutex);
         m_engine = engine.get();
@@ -558,9 +558,14 @@ TThreadItem::TCheck TThreadItem::CheckDigest(TFtpCli &e, const TDigestPlan &plan
 {
     e.RemoteFile = RemoteFile;
     m_run.Mismatch = false;
-    if (!e.Command(DigestCommand(plan, RemoteFile), {213, 250}))
-        return TCheck::Unknown;
-    const QByteArray server = ParseDigestReply(e.LastReply(), plan, m_run.Position);
+    QByteArray reply = m_ahead ? m_ahead->Reply(m_run.Position) : QByteArray();
+    if (reply.isEmpty()) {
+        // Asking once more after a wait that took the whole time allowed would wait as long.
+        if (m_abort || (m_ahead && m_ahead->TimedOut()) || !e.AskDigest(plan, RemoteFile, m_run.Position))
+            return TCheck::Unknown;
+        reply = e.LastReply();
+    }
+    const QByteArray server = ParseDigestReply(reply, plan, m_run.Position);
     if (server.isEmpty())
         return TCheck::Unknown;
     QByteArray local = streamed.Hex();
@@ -585,6 +590,27 @@ TThreadItem::TCheck TThreadItem::CheckDigest(TFtpCli &e, const TDigestPlan &plan
                           .arg(DigestName(plan.Algorithm), TNameCodec(Connection.Charset).Decode(RemoteFile),
                                QString::fromLatin1(server), QString::fromLatin1(local));
     return TCheck::Differ;
+}
+
+bool TThreadItem::AskDigestAhead(const TDigestPlan &plan)
+{
+    if (plan.Algorithm == TDigestAlgorithm::None || m_run.RemoteSize < TDigestAhead::MinSize || m_abort)
+        return false;
+    {
+        QMutexLocker lock(&m_engineMutex);
+        m_ahead = std::make_unique<TDigestAhead>(Connection, Pool, MaxConnections);
+    }
+    if (m_ahead->Start(plan, RemoteFile, TrustStore, WaitMs(), m_abort))
+        return true;
+    DropDigestAhead();
+    return false;
+}
+
+void TThreadItem::DropDigestAhead()
+{
+    std::unique_ptr<TDigestAhead> ahead;  // closed after the lock is released
+    QMutexLocker lock(&m_engineMutex);
+    ahead.swap(m_ahead);
 }
 
 // Moves the file, from `from` when resuming; true when it ended with 226, else
@@ -678,6 +704,8 @@ qint32 TThreadItem::Download(TFtpCli &e)
         };
         TFileDigest streamed(plan.Algorithm);
         e.Digest = plan.Algorithm != TDigestAlgorithm::None && !resume ? &streamed : nullptr;
+        AskDigestAhead(plan);
+        const auto dropAhead = qScopeGuard([this] { DropDigestAhead(); });
         const bool received = Transfer(e, false, resume, resume ? m_run.LocalSize : 0);
         e.Digest = nullptr;
         if (!received)

@@ -2,6 +2,7 @@
 #include "ftpfeatures.h"
 #include "queueitems.h"
 #include "tconnectionpool.h"
+#include "tdigestahead.h"
 #include "truststore.h"
 #include "tsmthrottle.h"
 
@@ -174,6 +175,10 @@ private:
     enum class TCheck { Unknown, Equal, Differ };
     TCheck CheckDigest(TFtpCli &engine, const TDigestPlan &plan, TFileDigest &streamed, bool streamedWhole,
                        const QString &localFile);
+    // A large download's digest asked beside its transfer (m_ahead); false where it is asked after.
+    bool AskDigestAhead(const TDigestPlan &plan);
+    void DropDigestAhead();
+    int WaitMs() const { return TimeOutMs > 0 ? TimeOutMs : TimeOut * 1000; }
     void Note(TFtpCli &engine);
     void EmitProgress(bool force);
 
@@ -213,5 +218,6 @@ private:
     std::atomic<bool> m_abort{false};
     QMutex m_engineMutex;
     TFtpCli *m_engine = nullptr;  // published under the mutex while run() holds one
+    std::unique_ptr<TDigestAhead> m_ahead;  // set and dropped under the mutex, for AbortTransfer
     TSMThrottle m_throttle;
 };

@@ -244,8 +244,78 @@ private slots:
         QCOMPARE(ReadFile(w.LocalFile), kData);
     }
 
+    // Large files. The server reads the whole file before it answers, silently: the wait for
+    // its digest grows with the file. From 64 MiB on the digest is asked on a connection of
+    // its own before the transfer starts, so the server reads the file meanwhile; not where
+    // the connection limit leaves no room for one more.
+    void largeFiles_data()
+    {
+        QTest::addColumn<int>("mebibytes");
+        QTest::addColumn<int>("replyDelayMs");
+        QTest::addColumn<int>("maxConnections");  // with a pool; -1 no pool
+        QTest::addColumn<bool>("lieOnce");
+        QTest::addColumn<Names>("order");  // RETR and HASH in the order the server saw them
+        QTest::newRow("slow digest, asked after") << 32 << 1500 << -1 << false << Names{"RETR /f.bin", "HASH /f.bin"};
+        QTest::newRow("asked beside") << 64 << 0 << -1 << false << Names{"HASH /f.bin", "RETR /f.bin"};
+        QTest::newRow("beside, slow digest") << 64 << 1500 << 0 << false << Names{"HASH /f.bin", "RETR /f.bin"};
+        QTest::newRow("beside, lies once") << 64 << 0 << -1 << true
+                                           << Names{"HASH /f.bin", "RETR /f.bin", "HASH /f.bin", "RETR /f.bin"};
+        QTest::newRow("no room beside") << 64 << 0 << 1 << false << Names{"RETR /f.bin", "HASH /f.bin"};
+    }
+    void largeFiles()
+    {
+        QFETCH(int, mebibytes);
+        QFETCH(int, replyDelayMs);
+        QFETCH(int, maxConnections);
+        QFETCH(bool, lieOnce);
+        QFETCH(Names, order);
+        const QByteArray payload = Bytes(1 << 20, 11).repeated(mebibytes);
+        const QByteArray hex = QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex();
+        const auto reply = [&](const QByteArray &digest) {
+            TFakeReply r("213-Computing\r\n213 SHA-256 0-" + QByteArray::number(payload.size()) + ' ' + digest +
+                         " /f.bin\r\n");
+            r.LineDelayMs = replyDelayMs;
+            return r;
+        };
+        TFakeFtpServer server;
+        ScriptServer(server, kHashFeatures, {});
+        if (lieOnce)
+            server.Script("HASH", reply(kWrong));
+        server.Script("HASH", reply(hex));
+        server.Script("SIZE", "213 " + QByteArray::number(payload.size()) + "\r\n");
+        server.Script("RETR", TFakeReply::Send("150 go\r\n", payload, "226 ok\r\n"));
+        QTemporaryDir dir;
+        TWorkerRun run;
+        run.AimAt(server);
+        TThreadItem &w = *run.Worker;
+        if (maxConnections >= 0) {
+            w.Pool = std::make_shared<TConnectionPool>();
+            w.MaxConnections = maxConnections;
+        }
+        w.TimeOutMs = 1000;
+        w.LocalFile = dir.filePath(QStringLiteral("f.bin"));
+        w.RemoteFile = "/f.bin";
+        w.Binary = true;
+        w.ReplaceMode = 1;
+        w.StartDownload();
+        QVERIFY(run.Wait(30000));
+        QCOMPARE(run.Report.Outcome, qint32(woDownloaded));
+        QCOMPARE(run.Report.Verified, QStringLiteral("SHA-256"));
+        QVERIFY(ReadFile(w.LocalFile) == payload);
+        Names seen;
+        for (const QByteArray &c : server.Commands())
+            if (c.startsWith("RETR") || c.startsWith("HASH"))
+                seen << c;
+        QCOMPARE(seen, order);
+        // The connection beside is closed with the item; the worker's own stays for the next.
+        if (w.Pool)
+            QCOMPARE(w.Pool->Live(w.Connection), 1);
+    }
+
     // ProFTPD with mod_digest end to end: an upload, a download, a resumed download and an
     // overwrite are all confirmed by SHA-256 (after OPTS HASH, since SHA-1 is its default).
+    // A large download's digest comes from the connection beside the transfer, never from
+    // the worker's own.
     void proftpdDigest()
     {
         TRealServer server(TServerKind::ProFtpdDigest);
@@ -257,17 +327,21 @@ private slots:
         QVERIFY(WriteFile(source, content));
         const QByteArray remote = QFile::encodeName(server.Remote(QStringLiteral("/f.bin")));
         const QString local = dir.filePath(QStringLiteral("down.bin"));
+        const QByteArray large = Bytes(1 << 20, 5).repeated(64);
+        QVERIFY(WriteFile(server.Home() + QStringLiteral("/large.bin"), large));
         struct TStep {
             const char *Name;
             bool Upload;
             int ReplaceMode;
             QByteArray LocalBefore;  // downloads: the local file before; empty: none
+            bool Large = false;
         };
         const TStep steps[] = {
             {"upload", true, 1, {}},
             {"download", false, 1, {}},
             {"resume", false, 3, content.left(1000000)},
             {"overwrite", false, 1, QByteArray("other")},
+            {"large", false, 1, {}, true},
         };
         for (const TStep &step : steps) {
             if (!step.Upload) {
@@ -287,22 +361,23 @@ private slots:
             QObject::connect(&w, &TThreadItem::Traced, &run.Context,
                              [&](bool command, const QString &text) { if (command) commands << text.toUtf8(); },
                              Qt::QueuedConnection);
+            const QByteArray file = step.Large ? QFile::encodeName(server.Remote(QStringLiteral("/large.bin"))) : remote;
             w.LocalFile = step.Upload ? source : local;
-            w.RemoteFile = remote;
+            w.RemoteFile = file;
             w.Binary = true;
             w.ReplaceMode = quint8(step.ReplaceMode);
             if (step.Upload)
                 w.StartUpload();
             else
                 w.StartDownload();
-            QVERIFY2(run.Wait(), step.Name);
+            QVERIFY2(run.Wait(30000), step.Name);
             QVERIFY2(run.Report.Outcome == (step.Upload ? woUploaded : woDownloaded), qPrintable(run.Report.LastError));
             QCOMPARE(run.Report.Verified, QStringLiteral("SHA-256"));
             QVERIFY2(commands.contains("OPTS HASH SHA-256"), step.Name);
-            QVERIFY2(commands.contains("HASH " + remote), step.Name);
+            QVERIFY2(commands.contains("HASH " + file) != step.Large, step.Name);
             if (QByteArray(step.Name) == "resume")
                 QVERIFY(commands.contains("REST 1000000"));
-            QCOMPARE(ReadFile(step.Upload ? server.Home() + QStringLiteral("/f.bin") : local), content);
+            QVERIFY(ReadFile(step.Upload ? server.Home() + QStringLiteral("/f.bin") : local) == (step.Large ? large : content));
         }
     }
 
