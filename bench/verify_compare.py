@@ -5,9 +5,12 @@ A private ProFTPD with mod_digest serves one file of --size MiB. Timed, interlea
 --repeat: tarnel-cli get --no-verify; tarnel-cli get --verify (SHA-256: the server's HASH
 against the digest taken while the bytes arrive); lftp get followed by sha256sum of the copy
 (what a user of a client that does not check would have to do). Prints wall and CPU seconds
-and the ratios of the verified download to the other two.
+and the ratios of the verified download to the other two, once per link speed of --links
+(Mbit/s, ProFTPD's TransferRate; 0 is loopback unlimited). Unlimited, the copy itself is a
+memory-bound race on this machine's cores, which the two digests (the server's, the client's)
+share; at a network's speed the digests run while the bytes travel.
 
-    verify_compare.py --cli build/bench/src/cli/tarnel-cli [--size 1024] [--repeat 3]
+    verify_compare.py --cli build/bench/src/cli/tarnel-cli [--size 1024] [--repeat 3] [--links 0,1000]
 """
 import argparse
 import filecmp
@@ -38,7 +41,7 @@ def timed_output(cmd):
     return seconds, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime), result.stdout
 
 
-def start_proftpd(work, home):
+def start_proftpd(work, home, mbits=0):
     import grp
     import pwd
     port = free_port()
@@ -55,10 +58,50 @@ def start_proftpd(work, home):
                 "AllowOverwrite on\nUmask 022\nMaxInstances 20\nLoadModule mod_digest.c\nDigestEngine on\n"
                 % (port, pwd.getpwuid(os.getuid()).pw_name, grp.getgrgid(os.getgid()).gr_name, work, work, work,
                    passwd))
+        if mbits:
+            f.write("TransferRate RETR %.1f\n" % (mbits * 1000.0 / 8 / 1.024))  # KiB/s
     server = subprocess.Popen(["/usr/sbin/proftpd", "-n", "-q", "-c", conf],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_listening(port)
     return server, port
+
+
+def measure(a, source, local, port, link):
+    url = "ftp://tester@127.0.0.1:%d/%s" % (port, source)
+    target = os.path.join(local, "big.bin")
+    lftp = ("set ftp:passive-mode on; set ftp:prefer-epsv no; set net:max-retries 1; set xfer:clobber yes; "
+            "open -u tester,secret -p %d 127.0.0.1; get %s -o %s" % (port, source, target))
+    cli = [a.cli, "get", "--passive", "--overwrite", "--binary", "--retries", "1", "--json", url, target]
+    clients = {
+        "unverified": [cli + ["--no-verify"]],
+        "verified": [cli + ["--verify"]],
+        "lftp+sha256sum": [["lftp", "-c", lftp], ["sha256sum", target]],
+    }
+
+    def run_once(case, client, tag):
+        seconds = cpu = 0.0
+        for cmd in clients[client]:
+            s, c, out = timed_output(cmd)
+            seconds += s
+            cpu += c
+        if client == "verified" and b'"verified":"SHA-256"' not in out:
+            raise RuntimeError("the verified download was not checked: %s" % out.decode())
+        if not filecmp.cmp(source, target, shallow=False):
+            raise RuntimeError("%s: the copy differs" % client)
+        os.remove(target)
+        return seconds, cpu
+
+    best = best_of_interleaved(["get"], list(clients), a.repeat, run_once)
+    print("one file of %d MiB from ProFTPD with mod_digest on loopback, %s; passive; best of %d"
+          % (a.size, link, a.repeat))
+    print("%-16s %10s %8s" % ("client", "seconds", "CPU s"))
+    for client in clients:
+        s, c = best[("get", client)]
+        print("%-16s %10.2f %8.2f" % (client, s, c))
+    v, vc = best[("get", "verified")]
+    for peer in ("unverified", "lftp+sha256sum"):
+        s, c = best[("get", peer)]
+        print("verified / %-16s time %.2f  CPU %.2f" % (peer, v / s, vc / c if c > 0 else float("nan")))
 
 
 def main():
@@ -66,6 +109,7 @@ def main():
     parser.add_argument("--cli", required=True, help="the tarnel-cli binary")
     parser.add_argument("--size", type=int, default=1024, help="MiB of the file")
     parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--links", default="0,1000", help="link speeds in Mbit/s, 0: unlimited")
     a = parser.parse_args()
 
     work = tempfile.mkdtemp(prefix="tarnel-vbench-")
@@ -81,41 +125,12 @@ def main():
             chunk = os.urandom(1 << 20)
             for _ in range(a.size):
                 f.write(chunk)
-        server, port = start_proftpd(work, home)
-        url = "ftp://tester@127.0.0.1:%d/%s" % (port, source)
-        target = os.path.join(local, "big.bin")
-        lftp = ("set ftp:passive-mode on; set ftp:prefer-epsv no; set net:max-retries 1; set xfer:clobber yes; "
-                "open -u tester,secret -p %d 127.0.0.1; get %s -o %s" % (port, source, target))
-        cli = [a.cli, "get", "--passive", "--overwrite", "--binary", "--retries", "1", "--json", url, target]
-        clients = {
-            "unverified": [cli + ["--no-verify"]],
-            "verified": [cli + ["--verify"]],
-            "lftp+sha256sum": [["lftp", "-c", lftp], ["sha256sum", target]],
-        }
-
-        def run_once(case, client, tag):
-            seconds = cpu = 0.0
-            for cmd in clients[client]:
-                s, c, out = timed_output(cmd)
-                seconds += s
-                cpu += c
-            if client == "verified" and b'"verified":"SHA-256"' not in out:
-                raise RuntimeError("the verified download was not checked: %s" % out.decode())
-            if not filecmp.cmp(source, target, shallow=False):
-                raise RuntimeError("%s: the copy differs" % client)
-            os.remove(target)
-            return seconds, cpu
-
-        best = best_of_interleaved(["get"], list(clients), a.repeat, run_once)
-        print("one file of %d MiB from ProFTPD with mod_digest on loopback; passive; best of %d" % (a.size, a.repeat))
-        print("%-16s %10s %8s" % ("client", "seconds", "CPU s"))
-        for client in clients:
-            s, c = best[("get", client)]
-            print("%-16s %10.2f %8.2f" % (client, s, c))
-        v, vc = best[("get", "verified")]
-        for peer in ("unverified", "lftp+sha256sum"):
-            s, c = best[("get", peer)]
-            print("verified / %-16s time %.2f  CPU %.2f" % (peer, v / s, vc / c if c > 0 else float("nan")))
+        for mbits in [int(x) for x in a.links.split(",")]:
+            server, port = start_proftpd(work, home, mbits)
+            measure(a, source, local, port, "unlimited" if not mbits else "%d Mbit/s" % mbits)
+            server.terminate()
+            server.wait(5)
+            server = None
     finally:
         if server:
             server.terminate()
