@@ -70,6 +70,7 @@ int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TCliUrl
 {
     t = TCliTarget();
     t.Passive = options.PassiveMode != 0;
+    t.Limits = ConnectLimits(nullptr, options);
     bool proxyOwn = false;
     bool havePassword = false;
     if (!cli.SiteName.isEmpty()) {
@@ -104,6 +105,14 @@ int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TCliUrl
             t.SiteDelay = site->TransDelay;
             t.SiteTimeOut = site->TransTimeout;
         }
+        // The options hold the command line's values already; those win over the site's.
+        t.Limits = ConnectLimits(site, options);
+        if (cli.TimeOut > 0)
+            t.Limits.TimeoutSeconds = cli.TimeOut;
+        if (cli.Retries >= 0)
+            t.Limits.Retries = cli.Retries;
+        if (cli.RetryDelay >= 0)
+            t.Limits.DelaySeconds = cli.RetryDelay;
         proxyOwn = site->Proxy.UseOwnProxy == 1;
         UseSiteProxy(t, *site, options);
         if (cli.Passive >= 0)

@@ -14,6 +14,7 @@ struct TCliTarget : TConnection {
     QByteArray SiteDir;  // the site's remote folder: relative paths start there
     // The transfer settings of a site that has its own (UseOwnTrans), else -1.
     int SiteTries = -1, SiteDelay = -1, SiteTimeOut = -1;
+    TConnectLimits Limits;  // of the log-in: the command line's, the site's own or the options'
 };
 
 // The settings of the profile folder with the command line applied.

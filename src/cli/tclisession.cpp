@@ -11,9 +11,9 @@ TCliSession::TCliSession(const TCliTarget &t, const TOptions &options, TCliLog &
     static_cast<TConnection &>(s) = t;
     s.InitialDir = initialDir;
     s.ListExtraCmd = options.ListExtraCmd.toUtf8();
-    s.NumRetry = options.NumRetry;
-    s.RetryDelay = options.RetryDelay;
-    m_session.SetWaitTimeoutMs(options.ConnTimeout * 1000);
+    s.NumRetry = t.Limits.Retries;
+    s.RetryDelay = t.Limits.DelaySeconds;
+    m_session.SetWaitTimeoutMs(t.Limits.TimeoutSeconds * 1000);
 
     m_session.OnCommand = [this](TFtpMainThread *, const QString &text) { m_log.Command(text); };
     m_session.OnResponse = [this](TFtpMainThread *, const QString &text, bool) {

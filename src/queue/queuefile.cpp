@@ -248,7 +248,10 @@ bool WriteQueueFile(QIODevice &device, const std::vector<const TItemInfo *> &ite
     extras.reserve(items.size());
     for (const TItemInfo *item : items) {
         WriteItem(w, *item);
-        extras.push_back({.Tls = item->FtpInfo.Tls, .Charset = item->FtpInfo.Charset, .Verify = item->FtpInfo.Verify});
+        TConnectionExtras &e = extras.emplace_back();
+        e.Tls = item->FtpInfo.Tls;
+        e.Charset = item->FtpInfo.Charset;
+        e.Verify = item->FtpInfo.Verify;
     }
     w.WriteUInt32(QUEUE_FILE_END);
     WriteConnectionExtras(w, kExtensionTag, QUEUE_FILE_END, extras);

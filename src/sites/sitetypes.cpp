@@ -13,6 +13,13 @@ TFtpSiteInfo NewSiteInfo(const TOptions &options)
     return site;
 }
 
+TConnectLimits ConnectLimits(const TFtpSiteInfo *site, const TOptions &options)
+{
+    if (site && site->UseOwnConn == 1)  // the site manager shows a time-out below 1 as 30
+        return {site->ConnTimeout >= 1 ? site->ConnTimeout : 30, qMax(site->ConnRetries, 0), qMax(site->ConnDelay, 0)};
+    return {options.ConnTimeout, options.NumRetry, options.RetryDelay};
+}
+
 void UseOptionsProxy(TConnection &c, const TOptions &options)
 {
     c.ProxyType = options.FtpProxyType;

@@ -91,6 +91,16 @@ TFtpSiteInfo NewSiteInfo(const TOptions &options);
 // the one place that chooses. Only the proxy fields of `connection` change.
 void UseOptionsProxy(TConnection &connection, const TOptions &options);
 void UseSiteProxy(TConnection &connection, const TFtpSiteInfo &site, const TOptions &options);
+// How long a log-in may stay silent, how many attempts it gets (0: until stopped) and the
+// pause between them: the site's own where its 连接 page says so (UseOwnConn 1), else the
+// options'. `site` may be null: an address typed or opened.
+struct TConnectLimits {
+    int TimeoutSeconds = 60;
+    int Retries = 1;
+    int DelaySeconds = 5;
+    bool operator==(const TConnectLimits &) const = default;
+};
+TConnectLimits ConnectLimits(const TFtpSiteInfo *site, const TOptions &options);
 // The site's TLS mode and character set.
 void UseSiteTlsAndCharset(TConnection &connection, const TSiteDetail &detail);
 

@@ -130,8 +130,7 @@ void TfrmMain::FormCreate()
     HookSync();
     HookManualTransfer();
     HookDragAndDrop();
-    m_session->Settings.NumRetry = m_options.NumRetry;
-    m_session->Settings.RetryDelay = m_options.RetryDelay;
+    ApplyConnectLimits();
     tvRemote->setModel(m_session->TreeModel());
     m_session->AttachTree(true);
     connect(m_session->TreeModel(), &TRemoteTreeModel::SelectRequested, tvRemote,
@@ -473,8 +472,7 @@ void TfrmMain::ApplyOptions()
     ApplyTransferOptions();
     TSessionSettings &s = m_session->Settings;
     s.ListExtraCmd = m_options.ListExtraCmd.toUtf8();
-    s.NumRetry = m_options.NumRetry;
-    s.RetryDelay = m_options.RetryDelay;
+    ApplyConnectLimits();
     if (m_options.EnableKeepAlive == 1) {
         const int span = qAbs(m_options.KeepAliveInteval2 - m_options.KeepAliveInteval1);
         if (m_keepAliveExtra < 0)
@@ -544,9 +542,20 @@ void TfrmMain::ConnectNow(const TSessionSettings &connection, const TSiteTag &si
     static_cast<TConnection &>(s) = connection;  // the options' part of the settings stays
     s.InitialDir = connection.InitialDir;
     m_sessionSite = site;
+    ApplyConnectLimits();
     m_storablePassword = storable ? connection.Password : QString();
     m_session->Connect();
     UpdateActions();
+}
+
+// The log-in limits of the connection in hand: its site's own, else the options'.
+void TfrmMain::ApplyConnectLimits()
+{
+    const TFtpSiteInfo *site = m_sessionSite.SiteId ? m_sites.FindById(m_sessionSite.SiteId) : nullptr;
+    const TConnectLimits limits = ConnectLimits(site, m_options);
+    m_session->Settings.NumRetry = limits.Retries;
+    m_session->Settings.RetryDelay = limits.DelaySeconds;
+    m_session->SetWaitTimeoutMs(limits.TimeoutSeconds * 1000);
 }
 
 void TfrmMain::RestoreFromOtherInstance()

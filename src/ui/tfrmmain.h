@@ -230,6 +230,7 @@ private:
     void CreateTransferMenus(QMenu *tools);
     void HookTransfers();
     void ApplyTransferOptions();
+    void ApplyConnectLimits();
     void SetTransferType(int type);
     TTransferOrigin TransferOrigin() const;
     QList<QByteArray> SelectedDownloadTexts() const;

@@ -4,6 +4,7 @@
 #include "cliprocess.h"
 #include "tfakeftpserver.h"
 #include "tfilesizelimit.h"
+#include "tsitemanager.h"
 #include "ttempprofile.h"
 
 #include <QtCore/QDir>
@@ -14,6 +15,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -390,6 +392,56 @@ private slots:
     // A greeting that never ends, or a log-in reply that trickles in a line at a time: the
     // browsing session (ls) and the transfer worker (get) give up at the bound or the
     // time-out, with a line saying why.
+    // A stored site's own log-in limits (its 连接 page) govern tarnel-cli's session unless the
+    // command line gives them: attempts against a server that refuses the password, and a
+    // time-out against one that never answers USER.
+    void storedSiteLimits_data()
+    {
+        QTest::addColumn<int>("useOwn");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<int>("attempts");
+        QTest::newRow("the site's own") << 1 << QStringList() << false << 3;
+        QTest::newRow("the command line's") << 1 << QStringList{S("--retries"), S("1")} << false << 1;
+        QTest::newRow("the options'") << 0 << QStringList() << false << 2;
+        QTest::newRow("the site's time-out") << 1 << QStringList{S("--retries"), S("1")} << true << 1;
+    }
+    void storedSiteLimits()
+    {
+        QFETCH(int, useOwn);
+        QFETCH(QStringList, extra);
+        QFETCH(bool, silent);
+        QFETCH(int, attempts);
+        TFakeFtpServer server;
+        server.Script("USER", silent ? TFakeReply(QByteArray()) : TFakeReply("331 pw\r\n"));
+        server.Script("PASS", "530 no\r\n");
+        {
+            TSiteManager sites;
+            auto site = std::make_unique<TFtpSiteInfo>();
+            site->Tag.Name = S("limits");
+            site->Detail.Host = S("127.0.0.1");
+            site->Detail.Port = server.Port();
+            site->Detail.UserName = S("u");
+            site->Detail.Anonymous = false;
+            site->UseOwnConn = useOwn;
+            site->ConnTimeout = 1;
+            site->ConnRetries = 3;
+            sites.AddSite(std::move(site));
+            QVERIFY(sites.SaveSites());
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const TRun run = Cli(QStringList{S("ls"), S("--site"), S("limits")} + extra + QStringList{S("/")});
+        QCOMPARE(run.ExitCode, 3);
+        const QList<QByteArray> sent = server.Commands();
+        QCOMPARE(int(std::count_if(sent.begin(), sent.end(), [silent](const QByteArray &c) {
+                     return c.startsWith(silent ? "USER" : "PASS");
+                 })),
+                 attempts);
+        if (silent)  // not the options' 60 seconds
+            QVERIFY2(clock.elapsed() < 20000, QByteArray::number(clock.elapsed()).constData());
+    }
+
     void endlessReplies_data()
     {
         QTest::addColumn<QString>("command");

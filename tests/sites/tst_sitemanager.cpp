@@ -19,6 +19,39 @@ class TestSiteManager : public QObject {
     Q_OBJECT
 
 private slots:
+    // A log-in's limits: the site's own only where it says so (a time-out below 1 is taken
+    // as the 30 seconds the site manager shows), else the options'; no site, the options'.
+    void connectLimits_data()
+    {
+        QTest::addColumn<int>("useOwn");  // -1: no site
+        QTest::addColumn<int>("siteTimeout");
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<int>("retries");
+        QTest::addColumn<int>("delay");
+        QTest::newRow("no site") << -1 << 5 << 45 << 4 << 7;
+        QTest::newRow("site without its own") << 0 << 5 << 45 << 4 << 7;
+        QTest::newRow("site's own") << 1 << 5 << 5 << 0 << 2;
+        QTest::newRow("site's own, no time-out") << 1 << 0 << 30 << 0 << 2;
+    }
+    void connectLimits()
+    {
+        QFETCH(int, useOwn);
+        QFETCH(int, siteTimeout);
+        TOptions options;
+        options.ConnTimeout = 45;
+        options.NumRetry = 4;
+        options.RetryDelay = 7;
+        TFtpSiteInfo site = NewSiteInfo(options);
+        site.UseOwnConn = useOwn;
+        site.ConnTimeout = siteTimeout;
+        site.ConnRetries = 0;  // until stopped
+        site.ConnDelay = 2;
+        const TConnectLimits limits = ConnectLimits(useOwn < 0 ? nullptr : &site, options);
+        QTEST(limits.TimeoutSeconds, "timeout");
+        QTEST(limits.Retries, "retries");
+        QTEST(limits.DelaySeconds, "delay");
+    }
+
     void findersCompareAsDocumented()
     {
         TSiteManager store{QString()};
