@@ -316,6 +316,36 @@ private slots:
         QCOMPARE(m_sites->FindByName(QStringLiteral("old"), true)->Connects, 1);
     }
 
+    // A site's own log-in limits (its 连接 page) reach the session with its connection; an
+    // address opened afterwards gets the options' again.
+    void siteLimitsReachTheSession()
+    {
+        TFakeFtpServer server;  // answers nothing: only the settings matter here
+        auto site = std::make_unique<TFtpSiteInfo>();
+        site->Tag.Name = QStringLiteral("limits");
+        site->Tag.SiteId = m_sites->NewSiteId();
+        site->Detail.Host = QStringLiteral("127.0.0.1");
+        site->Detail.Port = server.Port();
+        site->UseOwnConn = 1;
+        site->ConnTimeout = 7;
+        site->ConnRetries = 3;
+        site->ConnDelay = 2;
+        m_sites->AddSite(std::move(site));
+        auto w = Make();
+        Entry(SiteMenu(w.get()), QStringLiteral("limits"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(w->Session()->ConnState() != csIdle, 5000);
+        const TFtpMainThread &session = *w->Session();
+        QCOMPARE(session.WaitTimeoutMs(), 7000);
+        QCOMPARE(session.Settings.NumRetry, 3);
+        QCOMPARE(session.Settings.RetryDelay, 2);
+
+        QVERIFY(w->OpenUrl(QStringLiteral("ftp://u@127.0.0.1:%1/").arg(server.PortText())));
+        const TOptions defaults = DefaultOptions();
+        QTRY_COMPARE_WITH_TIMEOUT(session.WaitTimeoutMs(), defaults.ConnTimeout * 1000, 5000);
+        QCOMPARE(session.Settings.NumRetry, defaults.NumRetry);
+        QCOMPARE(session.Settings.RetryDelay, defaults.RetryDelay);
+    }
+
     void stopAndDisconnect_data()
     {
         QTest::addColumn<QString>("stage");
