@@ -60,7 +60,7 @@ int PrepareRun(TCliRun &run, const char *command, const char *usage, const QStri
 
 int RemoteArg(TCliRun &run, const QString &text, bool first, QByteArray &path)
 {
-    TCliUrl url;
+    TRemoteUrl url;
     QString error;
     if (!ParseRemoteUrl(text, !run.Cli.SiteName.isEmpty(), url, &error)) {
         Complain(run, error);

@@ -2,7 +2,7 @@
 #include "clilog.h"
 #include "clioptions.h"
 #include "clitarget.h"
-#include "cliurl.h"
+#include "remoteurl.h"
 #include "truststore.h"
 
 #include <memory>

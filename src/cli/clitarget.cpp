@@ -66,7 +66,7 @@ TOptions LoadCliOptions(const TCliOptions &cli)
     return options;
 }
 
-int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TCliUrl &url, TCliTarget &t)
+int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TRemoteUrl &url, TCliTarget &t)
 {
     t = TCliTarget();
     t.Passive = options.PassiveMode != 0;

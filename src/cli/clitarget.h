@@ -1,6 +1,6 @@
 #pragma once
 #include "clioptions.h"
-#include "cliurl.h"
+#include "remoteurl.h"
 #include "settingsrecords.h"
 #include "sitetypes.h"
 #include "tconnection.h"
@@ -22,7 +22,7 @@ TOptions LoadCliOptions(const TCliOptions &cli);
 
 // Fills `target` for `url`. Returns an exit code: ExitSuccess, ExitUsage (unknown site,
 // unreadable password file) or ExitFailure. Writes the warnings and reasons to stderr.
-int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TCliUrl &url, TCliTarget &target);
+int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TRemoteUrl &url, TCliTarget &target);
 
 // A remote argument made absolute: relative paths are taken from the site's folder.
 QByteArray AbsoluteRemote(const TCliTarget &target, const QByteArray &path);

@@ -75,7 +75,7 @@ int RunMv(const QStringList &args)
         if ((code = RemoteArg(run, target, false, to)) >= 0)
             return code;
     } else {
-        TCliUrl url;
+        TRemoteUrl url;
         QString error;
         if (!ParseRemoteUrl(target, true, url, &error)) {
             Complain(run, error);

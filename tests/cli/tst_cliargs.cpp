@@ -1,6 +1,6 @@
 #include "clioptions.h"
 #include "clitarget.h"
-#include "cliurl.h"
+#include "remoteurl.h"
 #include "settingsrecords.h"
 
 #include <QtTest/QTest>
@@ -65,7 +65,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, siteMode);
         QFETCH(bool, ok);
-        TCliUrl url;
+        TRemoteUrl url;
         QString error;
         QCOMPARE(ParseRemoteUrl(text, siteMode, url, &error), ok);
         QCOMPARE(error.isEmpty(), ok);

@@ -713,6 +713,9 @@ private slots:
         QTest::newRow("anonymous") << QStringLiteral("ftp://h.example") << true
                                    << QStringLiteral("h.example|21|anonymous|me@x|");
         QTest::newRow("absolute") << QStringLiteral("ftp://u@h/%2Fetc") << true << QStringLiteral("h|21|u||/etc");
+        QTest::newRow("ipv6") << QStringLiteral("ftp://[::1]:2121/x") << true << QStringLiteral("::1|2121|anonymous|me@x|x");
+        // A line break would end the CWD it is sent in and start a command of the address's choosing.
+        QTest::newRow("line break") << QStringLiteral("ftp://h/a%0d%0aDELE%20x") << false << QString();
         QTest::newRow("other scheme") << QStringLiteral("http://h/") << false << QString();
         QTest::newRow("no host") << QStringLiteral("ftp:///x") << false << QString();
     }

@@ -1,4 +1,4 @@
-#include "cliurl.h"
+#include "remoteurl.h"
 
 #include <QtNetwork/QHostAddress>
 
@@ -35,9 +35,9 @@ bool DecodeText(const QString &text, QString &out, QString *error)
 
 }  // namespace
 
-bool ParseRemoteUrl(const QString &text, bool siteMode, TCliUrl &url, QString *error)
+bool ParseRemoteUrl(const QString &text, bool siteMode, TRemoteUrl &url, QString *error, TUrlPath paths)
 {
-    url = TCliUrl();
+    url = TRemoteUrl();
     url.Secure = text.startsWith(QLatin1String("ftps://"), Qt::CaseInsensitive);
     const QLatin1String scheme = url.Secure ? QLatin1String("ftps://") : QLatin1String("ftp://");
     if (!text.startsWith(scheme, Qt::CaseInsensitive)) {
@@ -118,6 +118,8 @@ bool ParseRemoteUrl(const QString &text, bool siteMode, TCliUrl &url, QString *e
         return false;
     if (!Decode(path, url.Path, error))
         return false;
+    if (paths == TUrlPath::HomeRelative)
+        url.Path.remove(0, 1);
     return true;
 }
 

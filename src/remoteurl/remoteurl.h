@@ -2,10 +2,9 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
-// A remote place named on the command line: ftp://[user[:password]@]host[:port]/path,
-// percent-decoded. The path is absolute on the server and stays bytes, so any name the
-// server lists can be given.
-struct TCliUrl {
+// A remote place named by an address: ftp://[user[:password]@]host[:port]/path (or ftps://),
+// percent-decoded. The path stays bytes, so any name the server lists can be given.
+struct TRemoteUrl {
     QString User;
     QString Password;
     bool HasUser = false;
@@ -16,9 +15,16 @@ struct TCliUrl {
     QByteArray Path; // "/" at least
 };
 
+// How the address's path is meant. tarnel-cli takes it as absolute on the server ("/" at
+// least); the window as below the home folder, as RFC 1738 has it: the one "/" after the
+// host only separates, so "ftp://h/pub" is "pub" in the home folder, "ftp://h/%2Fetc" is
+// "/etc", and "ftp://h" is the home folder itself ("").
+enum class TUrlPath { Absolute, HomeRelative };
+
 // `siteMode`: a stored site stands in for the host, so the argument may also be a bare
 // path ("/pub/x", "pub/x") or "ftp:///pub/x"; a bare relative path stays relative.
-bool ParseRemoteUrl(const QString &text, bool siteMode, TCliUrl &url, QString *error);
+bool ParseRemoteUrl(const QString &text, bool siteMode, TRemoteUrl &url, QString *error,
+                    TUrlPath paths = TUrlPath::Absolute);
 
 // The last component of a remote path ("/a/b/" gives "b") and the folder it lies in
 // ("/a/b/" and "/a/b" give "/a/").

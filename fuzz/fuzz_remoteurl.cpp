@@ -1,14 +1,14 @@
 // libFuzzer target: any text as a remote argument of tarnel-cli, with and without a stored
-// site. A path that is accepted can never carry a line break or NUL into a command, and its
+// site, and as an address the window opens. A path that is accepted can never carry a line break or NUL into a command, and its
 // base name and parent always put it back together.
-#include "cliurl.h"
+#include "remoteurl.h"
 #include "fuzzsupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QString text = QString::fromUtf8(FuzzBytes(data, size));
     for (bool siteMode : {false, true}) {
-        TCliUrl url;
+        TRemoteUrl url;
         QString error;
         if (!ParseRemoteUrl(text, siteMode, url, &error)) {
             if (error.isEmpty())
@@ -30,6 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (base.contains('/') || (!parent.isEmpty() && !parent.endsWith('/')))
             std::abort();
         if (!path.startsWith(parent))
+            std::abort();
+        // The window's reading differs only by the "/" that separates the host from the path.
+        TRemoteUrl relative;
+        if (!ParseRemoteUrl(text, siteMode, relative, &error, TUrlPath::HomeRelative) ||
+            relative.Path != path.mid(1) || relative.Host != url.Host)
             std::abort();
     }
     return 0;
