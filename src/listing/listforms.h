@@ -7,10 +7,6 @@
 // Tries the readers below in order on a cleared entry each; the first that accepts fills `entry`.
 bool ParseOtherForms(const char *line, qsizetype len, TFtpDirEntry &entry, QDate today = {});
 
-// RFC 3659 MLSD: "type=file;size=12;modify=20240131120000; name". A "cdir" or "pdir" entry
-// reads as "." or "..", which are no entries.
-bool ParseMlsdLine(const char *line, qsizetype len, TFtpDirEntry &entry);
-
 // Unix long listings with what the main reader does not know: month words of more locales,
 // CJK dates, three-part dates without a time, sizes with a unit, no link count or owner.
 bool ParseUnixVariantLine(const char *line, qsizetype len, TFtpDirEntry &entry, QDate today = {});

@@ -1,5 +1,6 @@
 #include "listdates_extra.h"
 #include "listforms.h"
+#include "mlsdparser.h"
 
 using namespace std::string_view_literals;
 
@@ -406,7 +407,8 @@ bool ParseDosLine(const char *line, qsizetype len, TFtpDirEntry &e)
     return !e.Name.isEmpty();
 }
 
-bool ParseListLine(const char *line, qsizetype len, TFtpDirEntry &entry, QDate today)
+// The main layouts; the other forms are read after them.
+static bool ParseMainForms(const char *line, qsizetype len, TFtpDirEntry &entry, QDate today)
 {
     // Each reader starts from a cleared entry, so one that gives up leaves nothing behind.
     TFtpDirEntry e;
@@ -425,7 +427,7 @@ bool ParseListLine(const char *line, qsizetype len, TFtpDirEntry &entry, QDate t
             return true;
         }
     }
-    return ParseOtherForms(line, len, entry, today);
+    return false;
 }
 
 bool ParseDirLine(const char *line, qsizetype len, TFtpDirInfo &info, QDate today)
@@ -439,8 +441,14 @@ bool ParseDirLine(const char *line, qsizetype len, TFtpDirInfo &info, QDate toda
     info = TFtpDirInfo();
     order = TDayOrder::None;
     TFtpDirEntry e;
-    if (!ParseListLine(line, len, e, today))
-        return false;
+    if (!ParseMainForms(line, len, e, today)) {
+        // Facts in a LIST reply read as in an MLSD reply: the same entry, the time in UTC.
+        const QByteArrayView view(line, len);
+        if (IsFactsLine(view))
+            return ParseMlsdLine(view, info);
+        if (!ParseOtherForms(line, len, e, today))
+            return false;
+    }
     order = e.Date.Order;
 
     info.Name = std::move(e.Name);

@@ -37,9 +37,6 @@ bool ParseDirLine(const QByteArray &line, TFtpDirInfo &info, QDate today = {});
 // "04/05/99" read month first unless the listing shows its server writes the day first).
 bool ParseDirLine(const char *line, qsizetype len, TFtpDirInfo &info, QDate today, TDayOrder &order);
 
-// Tries the layouts in order; the first that accepts the line fills `entry`.
-bool ParseListLine(const char *line, qsizetype len, TFtpDirEntry &entry, QDate today = {});
-
 // The layout readers. Each fills `entry` as it reads; a caller discards it on false.
 bool ParseUnixLine(const char *line, qsizetype len, TFtpDirEntry &entry, QDate today = {});
 bool ParseDosLine(const char *line, qsizetype len, TFtpDirEntry &entry);

@@ -1,4 +1,4 @@
-// MLSD facts, VMS, OS/400, MVS and size-first forms that the main readers reject.
+// VMS, OS/400, MVS and size-first forms that the main readers reject.
 #include "listdates_extra.h"
 #include "listforms.h"
 
@@ -17,26 +17,6 @@ TListSlice RestOfLine(const char *line, qsizetype len, qsizetype &pos)
 {
     const auto rest = NextListToken(line, len, pos, true);
     return rest ? *rest : TListSlice();
-}
-
-// Fact names and type values of MLSD are case-insensitive; `lower` is in lower case.
-bool StartsNoCase(TListSlice s, TListSlice lower)
-{
-    return s.size() >= lower.size() && EqualsLowered(s.substr(0, lower.size()), lower);
-}
-
-// "YYYYMMDDHHMMSS" with optional fractions of a second; anything else leaves no time.
-void ReadFactTime(TListSlice v, TListDate &d)
-{
-    if (v.size() < 14 || !IsAllDigits(v.substr(0, 14)))
-        return;
-    d.Year = ListInt(v.substr(0, 4));
-    d.Month = ListInt(v.substr(4, 2));
-    d.Day = ListInt(v.substr(6, 2));
-    d.Hour = ListInt(v.substr(8, 2));
-    d.Minute = ListInt(v.substr(10, 2));
-    d.HasDate = true;
-    d.HasTime = true;
 }
 
 qint64 Times512(qint64 blocks)
@@ -171,59 +151,6 @@ bool TakeTrailingDirMark(TListSlice &name)
     if (rest.empty())
         return false;
     name = rest;
-    return true;
-}
-
-bool ParseMlsdLine(const char *line, qsizetype len, TFtpDirEntry &e)
-{
-    const TListSlice all = ListSlice(line, len);
-    const std::size_t space = all.find(' ');
-    if (space == TListSlice::npos || space == 0 || space + 1 >= all.size() || all[space - 1] != ';')
-        return false;
-    e.Size = -1;
-    TListSlice mode, perm, owner, group;
-    TListSlice name = all.substr(space + 1);
-    for (TListSlice facts = all.substr(0, space); !facts.empty();) {
-        const std::size_t semi = facts.find(';');
-        const TListSlice fact = facts.substr(0, semi);
-        facts.remove_prefix(semi + 1);
-        const std::size_t eq = fact.find('=');
-        if (eq == TListSlice::npos || eq == 0)
-            return false;
-        const TListSlice key = fact.substr(0, eq);
-        const TListSlice value = fact.substr(eq + 1);
-        if (EqualsLowered(key, "type"sv)) {
-            if (EqualsLowered(value, "dir"sv)) {
-                e.IsDir = true;
-            } else if (EqualsLowered(value, "cdir"sv) || EqualsLowered(value, "pdir"sv)) {
-                e.IsDir = true;  // the listed folder and its parent
-                name = EqualsLowered(value, "cdir"sv) ? "."sv : ".."sv;
-            } else if (StartsNoCase(value, "os.unix=slink"sv) || StartsNoCase(value, "os.unix=symlink"sv)) {
-                e.IsDir = true;  // like a Unix link: the target may be a folder
-                e.IsLink = true;
-            }
-        } else if ((EqualsLowered(key, "size"sv) || EqualsLowered(key, "sizd"sv)) && !value.empty() && IsAllDigits(value)) {
-            e.Size = ListNumber(value);
-        } else if (EqualsLowered(key, "modify"sv)) {
-            ReadFactTime(value, e.Date);
-        } else if (EqualsLowered(key, "perm"sv)) {
-            perm = value;
-        } else if (EqualsLowered(key, "unix.mode"sv)) {
-            mode = value;
-        } else if (EqualsLowered(key, "unix.owner"sv) || (owner.empty() && EqualsLowered(key, "unix.uid"sv))) {
-            owner = value;
-        } else if (EqualsLowered(key, "unix.group"sv) || (group.empty() && EqualsLowered(key, "unix.gid"sv))) {
-            group = value;
-        }
-    }
-    e.Attributes = ToBytes(mode.empty() ? perm : mode);
-    e.Owner = ToBytes(owner);
-    if (!group.empty()) {
-        if (!e.Owner.isEmpty())
-            e.Owner.append(' ');
-        e.Owner.append(group.data(), qsizetype(group.size()));
-    }
-    e.Name = ToBytes(name);
     return true;
 }
 
@@ -382,7 +309,6 @@ bool ParseOtherForms(const char *line, qsizetype len, TFtpDirEntry &entry, QDate
 {
     using TReader = bool (*)(const char *, qsizetype, TFtpDirEntry &, QDate);
     static constexpr TReader kReaders[] = {
-        [](const char *l, qsizetype n, TFtpDirEntry &e, QDate) { return ParseMlsdLine(l, n, e); },
         ParseUnixVariantLine,
         [](const char *l, qsizetype n, TFtpDirEntry &e, QDate) { return ParseVmsVariantLine(l, n, e); },
         [](const char *l, qsizetype n, TFtpDirEntry &e, QDate) { return ParseOs400VariantLine(l, n, e); },

@@ -78,8 +78,10 @@ bool ParseMlsdLine(QByteArrayView line, TFtpDirInfo &info)
         const QByteArrayView value = fact.sliced(equals + 1);
         if (name == "type") {
             const QByteArray lowered = value.toByteArray().toLower();
-            if (lowered == "cdir" || lowered == "pdir")
+            if (lowered == "cdir" || lowered == "pdir") {
+                info.Name = lowered == "cdir" ? "." : "..";
                 return false;
+            }
             if (lowered == "dir") {
                 type = 'd';
             } else if (lowered.startsWith("os.unix=slink") || lowered.startsWith("os.unix=symlink")) {
@@ -113,6 +115,21 @@ bool ParseMlsdLine(QByteArrayView line, TFtpDirInfo &info)
         info.Attributes = RightsText(type, mode);
     if (!owner.isEmpty() || !group.isEmpty())
         info.Owner = (owner.toByteArray() + ' ' + group.toByteArray()).trimmed();
+    return true;
+}
+
+bool IsFactsLine(QByteArrayView line)
+{
+    const qsizetype blank = line.indexOf(' ');
+    if (blank < 2 || blank + 1 >= line.size() || line[blank - 1] != ';')
+        return false;
+    for (QByteArrayView facts = line.first(blank - 1); !facts.isEmpty();) {
+        const qsizetype semi = facts.indexOf(';');
+        const QByteArrayView fact = semi < 0 ? facts : facts.first(semi);
+        if (fact.indexOf('=') <= 0)
+            return false;
+        facts = semi < 0 ? QByteArrayView() : facts.sliced(semi + 1);
+    }
     return true;
 }
 

@@ -7,7 +7,8 @@
 #include <ctime>
 
 // Machine-readable listings: the entries must match what a LIST line of the same file gives,
-// with the UTC time turned into local time to the second.
+// with the UTC time turned into local time to the second. A LIST reply in MLSD's form reads
+// the same as the MLSD reply.
 class TestMlsd : public QObject {
     Q_OBJECT
 
@@ -28,11 +29,13 @@ private slots:
         QTest::addColumn<QByteArray>("attributes");
         QTest::addColumn<QByteArray>("owner");
         QTest::addColumn<QString>("local");  // "yyyy-MM-dd hh:mm:ss" in UTC+8, "" for none
-        const auto row = [](const char *tag, const QByteArray &line, bool ok, const QByteArray &name, qint64 size,
-                            const char *flags, const QByteArray &attributes, const QByteArray &owner,
-                            const char *local) {
+        QTest::addColumn<bool>("inList");    // a LIST reply of this line reads the same
+        bool inList = true;
+        const auto row = [&inList](const char *tag, const QByteArray &line, bool ok, const QByteArray &name,
+                                   qint64 size, const char *flags, const QByteArray &attributes,
+                                   const QByteArray &owner, const char *local) {
             QTest::newRow(tag) << line << ok << name << size << QByteArray(flags) << attributes << owner
-                               << QString::fromLatin1(local);
+                               << QString::fromLatin1(local) << inList;
         };
         row("pyftpdlib file",
             "type=file;size=5368709120;modify=20240310235959;perm=radfw;unix.mode=0644;unix.uid=1000;"
@@ -45,7 +48,14 @@ private slots:
             "", "", "2024-01-01 08:00:00");
         row("symlink spelling", "type=OS.unix=symlink;unix.mode=0777; l", true, "l", -1, "dl", "lrwxrwxrwx", "", "");
         row("name with blanks and semicolons", "type=file;size=0;  a b;c=d ", true, " a b;c=d ", 0, "", "", "", "");
-        row("no facts", " bare", true, "bare", -1, "", "", "", "");
+        row("facts in any case", "Type=Dir;Modify=20231201080000.123;Perm=flcdmpe; My Folder", true, "My Folder", -1,
+            "d", "", "", "2023-12-01 16:00:00");
+        row("perm and unique only", "type=file;size=1234;modify=20240131123045;perm=adfrw;unique=803U1A; a; b.txt",
+            true, "a; b.txt", 1234, "", "", "", "2024-01-31 20:30:45");
+        row("large size, no type", "size=99999999999;modify=20240131123045; big.iso", true, "big.iso",
+            99999999999LL, "", "", "", "2024-01-31 20:30:45");
+        row("unix facts in capitals", "type=file;size=0;UNIX.mode=0644;UNIX.owner=alice;UNIX.group=staff; empty",
+            true, "empty", 0, "", "-rw-r--r--", "alice staff", "");
         row("setuid and sticky bits", "type=file;unix.mode=4754; s", true, "s", -1, "", "-rwsr-xr--", "", "");
         row("Python's octal spelling", "type=file;unix.mode=0o640; p", true, "p", -1, "", "-rw-r-----", "", "");
         row("sticky without x", "type=dir;unix.mode=1776; t", true, "t", -1, "d", "drwxrwxrwT", "", "");
@@ -54,10 +64,14 @@ private slots:
         row("short time dropped", "type=file;modify=2024031012; t", true, "t", -1, "", "", "", "");
         row("negative size ignored", "type=file;size=-5; n", true, "n", -1, "", "", "", "");
         row("line end removed", "type=file;size=1; crlf\r", true, "crlf", 1, "", "", "", "");
-        row("current folder", "type=cdir;modify=20240101000000; /pub", false, "", -1, "", "", "", "");
-        row("parent folder", "type=PDIR; ..", false, "", -1, "", "", "", "");
-        row("parent folder as a plain folder", "type=dir;unique=7; ..", false, "", -1, "", "", "", "");
-        row("current folder as a file", "type=file;size=1; .", false, "", -1, "", "", "", "");
+        row("current folder", "type=cdir;modify=20240101000000; /pub", false, ".", -1, "", "", "", "");
+        row("parent folder", "type=PDIR; ..", false, "..", -1, "", "", "", "");
+        row("parent folder as a plain folder", "type=dir;unique=7; ..", false, "..", -1, "", "", "", "");
+        row("current folder as a file", "type=file;size=1; .", false, ".", -1, "", "", "", "");
+        // Only the MLSD reply is read this leniently.
+        inList = false;
+        row("no facts", " bare", true, "bare", -1, "", "", "", "");
+        row("facts not ended", "type=file;size=5 name", true, "name", 5, "", "", "", "");
         row("no name", "type=file;size=1;", false, "", -1, "", "", "", "");
         row("blank but no name", "type=file;size=1; ", false, "", -1, "", "", "", "");
     }
@@ -65,17 +79,29 @@ private slots:
     {
         QFETCH(QByteArray, line);
         QFETCH(bool, ok);
-        TFtpDirInfo info;
+        QFETCH(bool, inList);
+        TFtpDirInfo info, listed;
         QCOMPARE(ParseMlsdLine(line, info), ok);
+        QCOMPARE(IsFactsLine(line), inList);
+        if (inList) {
+            QCOMPARE(ParseDirLine(line, listed, QDate(2024, 3, 10)), ok);
+            QCOMPARE(listed.Name, info.Name);
+            QCOMPARE(listed.Size, info.Size);
+            QCOMPARE(listed.IsDir, info.IsDir);
+            QCOMPARE(listed.IsLink, info.IsLink);
+            QCOMPARE(listed.Attributes, info.Attributes);
+            QCOMPARE(listed.Owner, info.Owner);
+            QCOMPARE(listed.ModTime, info.ModTime);
+        }
+        QFETCH(QByteArray, name);
+        QCOMPARE(info.Name, name);
         if (!ok)
             return;
-        QFETCH(QByteArray, name);
         QFETCH(qint64, size);
         QFETCH(QByteArray, flags);
         QFETCH(QByteArray, attributes);
         QFETCH(QByteArray, owner);
         QFETCH(QString, local);
-        QCOMPARE(info.Name, name);
         QCOMPARE(info.Size, size);
         QCOMPARE(info.IsDir, flags.contains('d'));
         QCOMPARE(info.IsLink, flags.contains('l'));
@@ -87,6 +113,15 @@ private slots:
             const QDateTime t = QDateTime::fromString(local, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
             const double days = QDate(1899, 12, 30).daysTo(t.date()) + t.time().msecsSinceStartOfDay() / 86400000.0;
             QVERIFY2(qAbs(info.ModTime - days) < 0.1 / 86400, qPrintable(DaysToDateTime(info.ModTime).toString()));
+        }
+    }
+
+    // A LIST reply of lines that only look like facts reads none of them as MLSD.
+    void noFactsInListReplies()
+    {
+        for (const char *line : {"type=file;size=5 name", "500 Unknown command.", "type=file;size=5;"}) {
+            TFtpDirInfo info;
+            QVERIFY2(!ParseDirLine(QByteArray(line), info, QDate(2024, 3, 10)), line);
         }
     }
 
