@@ -10,7 +10,7 @@
 #include "ftpfeatures.h"
 #include "tftpcli.h"
 #include "tclisession.h"
-#include "tthreaditem.h"
+#include "remotepath.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -181,7 +181,7 @@ void TMirror::Keep(TEntries &entries, const QByteArray &rel, bool source)
     std::erase_if(entries, [&](const TSyncEntry &e) {
         if (Excluded(rel, e.Name))
             return true;
-        if (TThreadItem::SafeName(e.Name))
+        if (SafeName(e.Name))
             return false;
         if (source && e.Name != "." && e.Name != "..") {
             ++m_skipped;

@@ -5,6 +5,7 @@
 #include "listing.h"
 #include "mlsdparser.h"
 #include "proxylogin.h"
+#include "remotepath.h"
 #include "tlistingstream.h"
 #include "tnamecodec.h"
 #include "tftpcli.h"
@@ -64,12 +65,6 @@ void TThreadItem::UsePlainThreadEventLoops()
 {
     if (!qEnvironmentVariableIsSet("QT_NO_THREADED_GLIB"))
         qputenv("QT_NO_THREADED_GLIB", "1");
-}
-
-bool TThreadItem::SafeName(const QByteArray &name)
-{
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
-           !name.contains('\\') && !HasControls(name);
 }
 
 void TThreadItem::Note(TFtpCli &engine)

@@ -116,9 +116,6 @@ public:
     void AbortTransfer();
     bool Aborted() const { return m_abort; }
 
-    // True for a listed name that may become part of a local path: not "." or "..", no
-    // separator and no control character.
-    static bool SafeName(const QByteArray &name);
     // The password of a log-in that has none.
     static QString PlaceholderPassword() { return QStringLiteral("guest@example.com"); }
     // Threads started from now on get Qt's own event dispatcher instead of GLib's, which

@@ -3,6 +3,7 @@
 
 #include "daycount.h"
 #include "helpers.h"
+#include "remotepath.h"
 #include "settingsrecords.h"
 
 #include <QtCore/QDateTime>
@@ -141,7 +142,7 @@ QString TThreadManager::LocalPathFor(const TItemInfo &search, const QByteArray &
     for (const QByteArray &part : parts) {
         if (part.isEmpty())
             continue;
-        if (!TThreadItem::SafeName(part))
+        if (!SafeName(part))
             *ok = false;
         if (!first)
             path += QLatin1Char('/');

@@ -122,20 +122,3 @@ bool ParseRemoteUrl(const QString &text, bool siteMode, TRemoteUrl &url, QString
         url.Path.remove(0, 1);
     return true;
 }
-
-QByteArray RemoteBaseName(const QByteArray &path)
-{
-    QByteArray p = path;
-    while (p.size() > 1 && p.endsWith('/'))
-        p.chop(1);
-    return p.mid(p.lastIndexOf('/') + 1);
-}
-
-QByteArray RemoteParent(const QByteArray &path)
-{
-    QByteArray p = path;
-    while (p.size() > 1 && p.endsWith('/'))
-        p.chop(1);
-    const qsizetype slash = p.lastIndexOf('/');
-    return slash < 0 ? QByteArray() : p.left(slash + 1);
-}

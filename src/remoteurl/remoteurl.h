@@ -2,6 +2,8 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include "remotepath.h"
+
 // A remote place named by an address: ftp://[user[:password]@]host[:port]/path (or ftps://),
 // percent-decoded. The path stays bytes, so any name the server lists can be given.
 struct TRemoteUrl {
@@ -25,8 +27,3 @@ enum class TUrlPath { Absolute, HomeRelative };
 // path ("/pub/x", "pub/x") or "ftp:///pub/x"; a bare relative path stays relative.
 bool ParseRemoteUrl(const QString &text, bool siteMode, TRemoteUrl &url, QString *error,
                     TUrlPath paths = TUrlPath::Absolute);
-
-// The last component of a remote path ("/a/b/" gives "b") and the folder it lies in
-// ("/a/b/" and "/a/b" give "/a/").
-QByteArray RemoteBaseName(const QByteArray &path);
-QByteArray RemoteParent(const QByteArray &path);

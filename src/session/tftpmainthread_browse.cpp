@@ -2,11 +2,10 @@
 #include "tftpmainthread.h"
 
 #include "listing.h"
+#include "remotepath.h"
 #include "tsessionengine.h"
 
 namespace {
-QByteArray WithSlash(const QByteArray &path) { return path.endsWith('/') ? path : path + '/'; }
-
 // "/a/b/" and "/a/b" are in "/a/"; "/" is in nothing.
 QByteArray ParentDir(QByteArray path)
 {

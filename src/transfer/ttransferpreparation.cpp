@@ -1,24 +1,15 @@
 #include "ttransferpreparation.h"
 
 #include "helpers.h"
+#include "remotepath.h"
 #include "settingsrecords.h"
 #include "tftpmainthread.h"
-#include "tthreaditem.h"
 #include "tthreadmanager.h"
 
 #include <QtCore/QFile>
 
 #include <algorithm>
 #include <utility>
-
-namespace {
-
-QByteArray WithSlash(const QByteArray &path)
-{
-    return path.endsWith('/') ? path : path + '/';
-}
-
-}  // namespace
 
 TTransferPreparation::TTransferPreparation(TFtpMainThread &session, TThreadManager &manager,
                                            const TOptions &options, QObject *parent)
@@ -265,7 +256,7 @@ bool TTransferPreparation::LocalDownloadPath(TFtpInfo &info, const QByteArray &r
     QString path = localBase;
     const QList<QByteArray> parts = relative.split('/');
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (!TThreadItem::SafeName(parts[i]))
+        if (!SafeName(parts[i]))
             return false;
         if (i > 0)
             path += QLatin1Char('/');

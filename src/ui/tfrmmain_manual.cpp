@@ -3,7 +3,7 @@
 
 #include "tfrmmanualtransfer.h"
 #include "tftpmainthread.h"
-#include "tthreaditem.h"
+#include "remotepath.h"
 #include "tthreadmanager.h"
 #include "ttransferpreparation.h"
 
@@ -39,7 +39,7 @@ bool ManualDownloadTarget(const QString &local, const TFtpInfo &info, const QStr
     if (name.isEmpty()) {
         const QByteArray &remote = info.RemoteFile;
         const QByteArray remoteName = remote.mid(remote.lastIndexOf('/') + 1);
-        if (!TThreadItem::SafeName(remoteName))
+        if (!SafeName(remoteName))
             return false;
         name = info.Names().LocalName(remoteName);
     }

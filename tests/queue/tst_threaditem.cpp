@@ -1,6 +1,7 @@
 // The transfer worker against the scripted fake server: log-in by every proxy scheme, the
 // size checks and the overwrite rule, abort, and the folder search's handling of names.
 #include "daycount.h"
+#include "remotepath.h"
 #include "tfakeftpserver.h"
 #include "tftpcli.h"
 #include "workerrun.h"
@@ -603,7 +604,7 @@ private slots:
     {
         QFETCH(QByteArray, name);
         QFETCH(bool, safe);
-        QCOMPARE(TThreadItem::SafeName(name), safe);
+        QCOMPARE(SafeName(name), safe);
     }
 };
 

@@ -1,16 +1,13 @@
 #include "tvirtualfilelistview.h"
 #include "tvirtualdirscan.h"
 
+#include "remotepath.h"
+
 #include <QtCore/QDateTime>
 
 #include <cmath>
 
 namespace {
-QByteArray WithSlash(const QByteArray &path)
-{
-    return path.endsWith('/') ? path : path + '/';
-}
-
 // The folder a row opens: a named folder below `path`, or for ".." the one above it.
 QByteArray FolderOf(const QByteArray &path, const TScanItem &item)
 {
