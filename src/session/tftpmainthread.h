@@ -12,6 +12,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QByteArray>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -203,7 +204,7 @@ private:
     void MkdFinished();
     void RenameFinished();
     void ChmodFinished();
-    void AddToDelete(const QByteArray &path, bool folder);
+    void AddToDelete(const QByteArray &path, bool folder, int depth = 0);
     void ScanOrDelete();
     void ScanNextFolder();
     void ScanListed();
@@ -271,6 +272,7 @@ private:
     qsizetype m_step = 0;            // its next step
     QList<QByteArray> m_scanList;
     QList<QByteArray> m_removeList;
+    QHash<QByteArray, int> m_walkDepth;  // of each folder the delete walk will list, below its chosen one
     QList<QByteArray> m_deleteFiles;
     QByteArray m_scanDir;
     QList<QByteArray> m_parentChecks;  // folders whose LIST tells whether a chosen folder is a link

@@ -308,11 +308,17 @@ void TFtpMainThread::RemoveFolders(const QList<QByteArray> &paths, bool log)
     });
 }
 
-void TFtpMainThread::AddToDelete(const QByteArray &path, bool folder)
+// A server that lists a folder in every folder would lead the walk down for ever.
+static constexpr int kMaxDeleteDepth = 64;
+
+void TFtpMainThread::AddToDelete(const QByteArray &path, bool folder, int depth)
 {
-    if (folder) {
+    if (folder && depth > kMaxDeleteDepth) {
+        Error(QStringLiteral("目录层次超过 %1 层, 未删除: %2").arg(kMaxDeleteDepth).arg(m_names.Decode(path)), 0);
+    } else if (folder) {
         m_removeList.append(path);
         m_scanList.append(path);
+        m_walkDepth.insert(path, depth);
     } else {
         m_deleteFiles.append(path);
     }
@@ -357,12 +363,13 @@ void TFtpMainThread::ScanListed()
     // Entries are placed under the folder that was asked for, not under whatever the server
     // last reported as current.
     const QByteArray dir = WithSlash(m_scanDir);
+    const int depth = m_walkDepth.value(m_scanDir) + 1;
     const std::shared_ptr<const TListing> listing = m_listing->Finish();
     for (const TFtpDirInfo &info : listing->Entries) {
         if (!UsableName(info.Name))
             continue;
         // A link to a folder is removed as a link; following it would empty its target.
-        AddToDelete(dir + info.Name, info.IsDir && !info.IsLink);
+        AddToDelete(dir + info.Name, info.IsDir && !info.IsLink, depth);
     }
     ScanOrDelete();
 }
@@ -384,6 +391,7 @@ void TFtpMainThread::DeleteStep()
         Queue({fcRmd});
     } else {
         m_walkByList = false;
+        m_walkDepth.clear();
         Notify(OnReady);
     }
 }

@@ -349,6 +349,33 @@ private slots:
         QVERIFY(!b.Log.Lines.contains(QStringLiteral("list")));
     }
 
+    // A server that lists a folder inside every folder leads the walk down no further than
+    // 64 levels: the deepest one is reported and left, the rest is deleted and the walk ends.
+    void deleteWalkDepthLimit()
+    {
+        TBrowse b;
+        ScriptLogIn(b.Server);
+        b.Server.Script("LIST", Listing(UnixDir("a") + UnixFile("f")));
+        b.Server.Script("DELE", "250 deleted\r\n");
+        b.Server.Script("RMD", "550 not empty\r\n");
+        QVERIFY(b.LogIn());
+        const qsizetype mark = b.Server.Commands().size();
+        b.Log.Lines.clear();
+        b.Session.DeleteList({"/d/"}, true);
+        QTRY_VERIFY_WITH_TIMEOUT(b.Server.Commands().contains("RMD /d"), 20000);
+        int lists = 0, deletes = 0;
+        for (const QByteArray &c : b.Since(mark)) {
+            lists += c == "LIST";
+            deletes += c.startsWith("DELE");
+        }
+        QCOMPARE(lists, 65);  // the chosen folder and 64 below it
+        QCOMPARE(deletes, 65);
+        const QString deepest = QStringLiteral("/d") + QStringLiteral("/a").repeated(65);
+        QVERIFY2(!b.Log.Of(QStringLiteral("error:目录层次超过 64 层, 未删除: ") + deepest).isEmpty(),
+                 qPrintable(b.Log.Lines.join(QLatin1Char('\n'))));
+        QTRY_COMPARE(b.Log.Lines.last(), QStringLiteral("ready"));
+    }
+
     // A folder that cannot be entered adds nothing, even right after log-in: the home
     // folder is never listed in its place.
     void deleteUnenterableFolder()
