@@ -31,10 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         if (!path.startsWith(parent))
             std::abort();
-        // The window's reading differs only by the "/" that separates the host from the path.
+        // The window's reading of an address differs only by the "/" that separates the host
+        // from the path; a site's bare path reads the same.
         TRemoteUrl relative;
+        const bool address = text.contains(QLatin1String("://"));
         if (!ParseRemoteUrl(text, siteMode, relative, &error, TUrlPath::HomeRelative) ||
-            relative.Path != path.mid(1) || relative.Host != url.Host)
+            relative.Path != (address ? path.mid(1) : path) || relative.Host != url.Host)
             std::abort();
     }
     return 0;
