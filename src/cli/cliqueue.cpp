@@ -17,15 +17,14 @@ namespace {
 void Configure(TThreadManager &manager, TCliRun &run)
 {
     const TCliTarget &t = run.Target;
-    const TOptions &o = run.Options;
-    manager.MaxThread = o.MaxThread;
-    manager.TransferType = o.TransferType;
-    manager.AsciiExtensions = o.ASCIIType;
-    manager.Options = &run.Options;
-    manager.DefaultTries = run.Cli.Retries >= 0 || t.SiteTries < 0 ? o.TransRetry : t.SiteTries;
-    manager.DefaultDelay = run.Cli.RetryDelay >= 0 || t.SiteDelay < 0 ? o.TransDelay : t.SiteDelay;
-    manager.DefaultTimeOut = run.Cli.TimeOut > 0 || t.SiteTimeOut < 0 ? o.TransTimeout : t.SiteTimeOut;
-    manager.ReuseConnections = o.ReuseConnections != 0;
+    manager.UseOptions(run.Options);
+    // A site's own transfer settings, unless the command line gave them.
+    if (run.Cli.Retries < 0 && t.SiteTries >= 0)
+        manager.DefaultTries = t.SiteTries;
+    if (run.Cli.RetryDelay < 0 && t.SiteDelay >= 0)
+        manager.DefaultDelay = t.SiteDelay;
+    if (run.Cli.TimeOut <= 0 && t.SiteTimeOut >= 0)
+        manager.DefaultTimeOut = t.SiteTimeOut;
     manager.TrustStore = run.Trust;
     manager.OnGetProxy = [&t](TConnection &c) {
         c.ProxyType = t.ProxyType;
@@ -34,8 +33,6 @@ void Configure(TThreadManager &manager, TCliRun &run)
         c.ProxyUser = t.ProxyUser;
         c.ProxyPassword = t.ProxyPassword;
     };
-    manager.SetDownloadLimit(o.DownloadLimitOn ? o.DownloadSpeedLimit * 1024 : -1);
-    manager.SetUploadLimit(o.UploadLimitOn ? o.UploadSpeedLimit * 1024 : -1);
 }
 
 bool Running(const TItemInfo &item)

@@ -75,6 +75,9 @@ public:
     void RemoveItems(int row);
     void SetUploadLimit(int limit);
     void SetDownloadLimit(int limit);
+    // The settings above from `options`, which stays in use: workers, connection reuse, the
+    // transfer type and ASCII extensions, attempts, pause and time-out, speed limits.
+    void UseOptions(const TOptions &options);
     int UploadLimit() const { return m_uploadLimit; }
     int DownloadLimit() const { return m_downloadLimit; }
     TQueueFileResult LoadQueue(const QString &fileName);

@@ -1,6 +1,8 @@
 // The thread manager's queue commands and its queue file.
 #include "tthreadmanager.h"
 
+#include "settingsrecords.h"
+
 namespace {
 
 // States in which an item holds or waits for a worker; a search is stopped on removal too.
@@ -108,6 +110,20 @@ void TThreadManager::RemoveItems(int row)
     }
     if (row >= 0)
         PostDispatch();
+}
+
+void TThreadManager::UseOptions(const TOptions &options)
+{
+    Options = &options;
+    MaxThread = options.MaxThread;
+    ReuseConnections = options.ReuseConnections != 0;
+    TransferType = options.TransferType;
+    AsciiExtensions = options.ASCIIType;
+    DefaultTries = options.TransRetry;
+    DefaultDelay = options.TransDelay;
+    DefaultTimeOut = options.TransTimeout;
+    SetUploadLimit(options.UploadLimitOn ? options.UploadSpeedLimit * 1024 : -1);
+    SetDownloadLimit(options.DownloadLimitOn ? options.DownloadSpeedLimit * 1024 : -1);
 }
 
 void TThreadManager::SetUploadLimit(int limit)

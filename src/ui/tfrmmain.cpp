@@ -109,14 +109,13 @@ void TfrmMain::FormCreate()
     ApplyListViewSettings(true);
 
     m_manager = new TThreadManager(this);
-    m_manager->Options = &m_options;
     m_manager->Sites = &m_sites;
     lvQueue->setModel(new TQueueListModel(TQueueListModel::QueueLayout, *m_manager, TItemListKind::Queue, this));
     lvUploaded->setModel(new TQueueListModel(TQueueListModel::DoneLayout, *m_manager, TItemListKind::Uploaded, this));
     lvDownloaded->setModel(new TQueueListModel(TQueueListModel::DoneLayout, *m_manager, TItemListKind::Downloaded, this));
     ApplyQueueColumnWidths();
     HookManager();
-    ApplySpeedLimits();
+    m_manager->UseOptions(m_options);
 
     m_session = new TFtpMainThread(this);
     HookCertificates();
@@ -484,22 +483,9 @@ void TfrmMain::ApplyOptions()
     s.Passive = m_options.PassiveMode == 1;
     s.UseNoop = m_options.UseNOOPCommand == 1;
 
-    m_manager->MaxThread = m_options.MaxThread;
-    m_manager->ReuseConnections = m_options.ReuseConnections != 0;
-    m_manager->TransferType = m_options.TransferType;
-    m_manager->AsciiExtensions = m_options.ASCIIType;
-    m_manager->DefaultTimeOut = m_options.TransTimeout;
-    m_manager->DefaultTries = m_options.TransRetry;
-    m_manager->DefaultDelay = m_options.TransDelay;
+    m_manager->UseOptions(m_options);
     ApplyCacheSettings();
-    ApplySpeedLimits();
     ApplyListViewSettings(false);
-}
-
-void TfrmMain::ApplySpeedLimits()
-{
-    m_manager->SetUploadLimit(m_options.UploadLimitOn ? m_options.UploadSpeedLimit * 1024 : -1);
-    m_manager->SetDownloadLimit(m_options.DownloadLimitOn ? m_options.DownloadSpeedLimit * 1024 : -1);
 }
 
 void TfrmMain::PlaySound(int index)

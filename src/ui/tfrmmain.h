@@ -110,7 +110,6 @@ private:
     void AddMenuCaption(QMenu *menu, QAction *action, const QString &caption);
     void TagHints();
     void ApplyOptions();
-    void ApplySpeedLimits();
     void ApplyDisplaySettings();
     void PlaySound(int index);
 

@@ -6,6 +6,7 @@
 #include "tfakeftpserver.h"
 #include "tpyftpdserver.h"
 #include "tqueuelistmodel.h"
+#include "settingsrecords.h"
 #include "tthreadmanager.h"
 
 #include <QtTest/QAbstractItemModelTester>
@@ -79,6 +80,34 @@ class TstThreadManager : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY2(m_server.IsRunning(), qPrintable(m_server.ErrorText())); }
+
+    // What both programs take from the options: limits in KiB/s become bytes/s, a limit
+    // switched off none; the per-site transfer settings are looked up in the same options.
+    void optionsReachTheQueue()
+    {
+        TOptions o = DefaultOptions();
+        o.MaxThread = 7;
+        o.ReuseConnections = 0;
+        o.TransferType = 2;
+        o.ASCIIType = QStringLiteral("txt;log");
+        o.TransRetry = 9;
+        o.TransDelay = 11;
+        o.TransTimeout = 13;
+        o.UploadLimitOn = true;
+        o.UploadSpeedLimit = 64;
+        o.DownloadLimitOn = false;
+        o.DownloadSpeedLimit = 32;
+        TThreadManager manager;
+        manager.UseOptions(o);
+        QCOMPARE(manager.Options, &o);
+        QCOMPARE(manager.MaxThread, 7);
+        QVERIFY(!manager.ReuseConnections);
+        QCOMPARE(manager.TransferType, 2);
+        QCOMPARE(manager.AsciiExtensions, QStringLiteral("txt;log"));
+        QCOMPARE(QList<int>({manager.DefaultTries, manager.DefaultDelay, manager.DefaultTimeOut}), QList<int>({9, 11, 13}));
+        QCOMPARE(manager.UploadLimit(), 64 * 1024);
+        QCOMPARE(manager.DownloadLimit(), -1);
+    }
 
     // Two run, three wait; each freed slot starts the next in the order added.
     void slotsAndWaitingList()
