@@ -97,8 +97,13 @@ public:
     {
         for (const TStep &s : Steps)
             s.Watched->installEventFilter(this);
+        m_first = first;
         Xdotool(first);
     }
+
+    // The pointer's first way in again, when the watched widget never saw it arrive (a busy
+    // machine may deliver the move before the window is ready for it).
+    void RetryStart() { Xdotool(m_first); }
 
     static void Xdotool(const QStringList &args)
     {
@@ -106,6 +111,8 @@ public:
     }
 
 protected:
+    QStringList m_first;
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (Done < Steps.size() && watched == Steps[Done].Watched && event->type() == Steps[Done].Seen)
@@ -160,6 +167,8 @@ private slots:
         script.Button = button;
         script.Carry(from->viewport(), start, to->viewport(), end);
         const QString uploaded = srv.Home() + QStringLiteral("/dragged.txt");
+        if (!QTest::qWaitFor([&] { return script.Done > 0; }, 5000))
+            script.RetryStart();
         const bool arrived = QTest::qWaitFor([&] { return ReadFile(uploaded) == "carried by the mouse"; }, 30000);
         if (!arrived) {
             TMouseScript::Xdotool({QStringLiteral("mouseup"), button});
