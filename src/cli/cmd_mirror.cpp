@@ -11,6 +11,7 @@
 #include "tftpcli.h"
 #include "tclisession.h"
 #include "remotepath.h"
+#include "remotewalk.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -86,7 +87,9 @@ private:
     }
     bool Excluded(const QByteArray &rel, const QByteArray &name) const;
     void Keep(TEntries &entries, const QByteArray &rel, bool source);
-    void Walk(const QByteArray &rel, bool targetExists);
+    void Walk();
+    void WalkFolder(const TRemoteWalk::TFolder &folder);
+    void Enter(const TRemoteWalk::TFolder &folder, const TSyncEntry &source, const QByteArray &rel, bool missing);
     void Plan(const TSyncEntry &source, const QByteArray &rel);
     bool DigestsDiffer(const QByteArray &rel, qint64 size);
     bool PrepareRoot();
@@ -105,6 +108,8 @@ private:
 
     std::vector<TFtpInfo> m_transfers;
     QList<QByteArray> m_folders;                  // to make on the target side, parents first
+    QSet<QByteArray> m_missing;                   // the same, to look up
+    std::optional<TRemoteWalk> m_walk;            // of the source's tree
     QList<std::pair<QByteArray, bool>> m_extra;   // target entries the source lacks; true for folders
     bool m_targetRootExists = true;
     bool m_listingFailed = false;
@@ -132,6 +137,7 @@ std::optional<TEntries> TMirror::ListRemote(const QByteArray &rel)
         e.IsLink = info.IsLink;
         e.Size = info.Size;
         e.Date = info.ModTime;
+        e.Unique = info.Unique;
         e.Precision = exact ? TDatePrecision::Second : ListingDatePrecision(info.ModTime);
         entries.push_back(std::move(e));
     }
@@ -191,9 +197,22 @@ void TMirror::Keep(TEntries &entries, const QByteArray &rel, bool source)
     });
 }
 
-void TMirror::Walk(const QByteArray &rel, bool targetExists)
+// Level by level. A folder that cannot be listed is reported and the rest walked; a link on
+// the source side is copied as the file it points to and never entered.
+void TMirror::Walk()
 {
+    m_walk.emplace(TRemoteWalk::TNames::Local);
+    m_walk->Start("/");
+    while (m_walk->HasNext() && !m_session.Interrupted())
+        WalkFolder(m_walk->Next());
+}
+
+void TMirror::WalkFolder(const TRemoteWalk::TFolder &folder)
+{
+    // The walk's paths are the relative ones below "/".
+    const QByteArray rel = folder.Path.mid(1, folder.Path.size() - 2);
     const bool sourceRemote = !m_upload;
+    const bool targetExists = rel.isEmpty() ? m_targetRootExists : !m_missing.contains(rel);
     std::optional<TEntries> source = List(rel, sourceRemote);
     std::optional<TEntries> target = targetExists ? List(rel, !sourceRemote) : TEntries();
     if (!source || !target) {
@@ -221,8 +240,6 @@ void TMirror::Walk(const QByteArray &rel, bool targetExists)
             targetLinks.insert(t.Name);
     }
     std::vector<bool> matched(target->size(), false);
-    std::vector<QByteArray> subfolders;
-    std::vector<bool> subfolderExists;
     for (const TSyncRow &row : CompareFolders(local, remote, m_upload ? smUpload : smDownload, options)) {
         const TSyncEntry &s = (*source)[size_t(row.Source)];
         const QByteArray path = Child(rel, s.Name);
@@ -243,18 +260,38 @@ void TMirror::Walk(const QByteArray &rel, bool targetExists)
                 Plan(s, path);
             continue;
         }
-        if (row.Status & ssMissing)
-            m_folders << path;
-        subfolders.push_back(path);
-        subfolderExists.push_back(!(row.Status & ssMissing));
+        Enter(folder, s, path, row.Status & ssMissing);
     }
     for (size_t i = 0; i < target->size(); ++i) {
         const TSyncEntry &t = (*target)[i];
         if (!matched[i] && !sourceNames.contains(t.Name))
             m_extra.append({Child(rel, t.Name), t.IsDir && !t.IsLink});
     }
-    for (size_t i = 0; i < subfolders.size(); ++i)
-        Walk(subfolders[i], subfolderExists[i]);
+}
+
+// A source folder: walked later, unless the walk's rules keep it out.
+void TMirror::Enter(const TRemoteWalk::TFolder &folder, const TSyncEntry &source, const QByteArray &rel, bool missing)
+{
+    switch (m_walk->Sort(folder, {source.Name, source.IsDir, source.IsLink, source.Unique})) {
+    case TRemoteWalk::rwFolder:
+        if (missing) {
+            m_folders << rel;
+            m_missing.insert(rel);
+        }
+        break;
+    case TRemoteWalk::rwLink: case TRemoteWalk::rwLoop:
+        // A link to a folder, shown as the link or as a second sight of its folder.
+        ++m_skipped;
+        m_events.Skipped(Shown(rel, !m_upload));
+        break;
+    case TRemoteWalk::rwTooDeep:
+        m_listingFailed = true;
+        Complain(m_run, QStringLiteral("not walked: %1 lies more than %2 folders deep")
+                            .arg(Shown(rel, !m_upload))
+                            .arg(m_walk->MaxDepth()));
+        break;
+    default: break;
+    }
 }
 
 // The server's digest of the remote file against the local file's. Where the server tells
@@ -405,7 +442,7 @@ int TMirror::Run()
 {
     if (!PrepareRoot())
         return m_localFailed ? ExitFailure : ExitTransfer;
-    Walk(QByteArray(), m_targetRootExists);
+    Walk();
     if (m_session.Interrupted())
         return ExitTransfer;
 

@@ -120,7 +120,7 @@ QByteArray MlstFactsToAsk(const TFtpFeatures &features)
 {
     QByteArray wanted;
     bool missing = false;
-    for (const QByteArray fact : {"type", "size", "modify", "unix.mode"}) {
+    for (const QByteArray fact : {"type", "size", "modify", "unix.mode", "unique"}) {
         if (!features.MlstFacts.contains(fact))
             continue;
         wanted += fact + ';';

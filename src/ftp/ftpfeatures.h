@@ -31,7 +31,9 @@ struct TFtpFeatures {
 TFtpFeatures ParseFeatures(const QList<QByteArray> &lines);
 
 // The fact list for "OPTS MLST" that makes listings carry what the panes show (type, size,
-// modify, unix.mode) as far as the server offers it; empty when the default set has it all.
+// modify, unix.mode) and what tells a link from the folder it leads to (unique: servers that
+// show such a link as the folder give it the folder's), as far as the server offers them;
+// empty when the default set has it all.
 QByteArray MlstFactsToAsk(const TFtpFeatures &features);
 
 // How the server is asked for a file's digest: the strongest algorithm it offers, by HASH

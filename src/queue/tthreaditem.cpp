@@ -6,6 +6,7 @@
 #include "mlsdparser.h"
 #include "proxylogin.h"
 #include "remotepath.h"
+#include "remotewalk.h"
 #include "tlistingstream.h"
 #include "tnamecodec.h"
 #include "tftpcli.h"
@@ -21,7 +22,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <deque>
 #include <memory>
 
 #include <unistd.h>
@@ -747,43 +747,28 @@ qint32 TThreadItem::Download(TFtpCli &e)
     return woDownloaded;
 }
 
-// Breadth-first, in the order the server lists. A folder that cannot be entered or listed
-// is reported and the walk goes on; only the start folder failing, or the connection going,
-// fails the search. Links are never entered: one the server sizes is a file, others are
-// skipped. Names are listed once per path and no deeper than MaxSearchDepth.
+// In the order the server lists. A folder that cannot be entered or listed is reported and
+// the walk goes on; only the start folder failing, or the connection going, fails the search.
+// A link is never entered: one the server sizes is a file, others are skipped.
 qint32 TThreadItem::Search(TFtpCli &e)
 {
-    struct TFolder {
-        QByteArray Path;
-        int Depth;
-    };
-    std::deque<TFolder> folders{{RemoteFile, 0}};
+    TRemoteWalk walk(TRemoteWalk::TNames::Local, MaxSearchDepth);
+    walk.Start(RemoteFile);
     e.RemoteFile.clear();
     e.LocalFile.clear();
-    QByteArray start = RemoteFile;
-    if (!start.endsWith('/'))
-        start += '/';
-    QSet<QByteArray> seen{start};
-    // Some servers' MLSD shows a link to a folder as the folder; its "unique" fact is that of
-    // the folder it points to, so a folder met twice is searched once and a loop ends.
-    QSet<QByteArray> seenUnique;
-    emit FolderFound(ItemNo, start);
+    emit FolderFound(ItemNo, WithSlash(RemoteFile));
     e.Pwd();
     e.TypeAscii();
     bool binary = false;
     const TListingFormat format = e.Features().Mlsd ? TListingFormat::Mlsd : TListingFormat::List;
-    while (!folders.empty()) {
+    while (walk.HasNext()) {
         if (m_abort)
             return woFailed;
-        const TFolder folder = folders.front();
-        folders.pop_front();
-        QByteArray prefix = folder.Path;
-        if (!prefix.endsWith('/'))
-            prefix += '/';
+        const TRemoteWalk::TFolder folder = walk.Next();
         TListingStream listing(TListingStream::DefaultMaxLines, QDate(), format);
         e.LocalStream = &listing;
         e.ListWithMlsd = format == TListingFormat::Mlsd;
-        e.RemoteDir = folder.Path;
+        e.RemoteDir = folder.Path.size() > 1 ? folder.Path.chopped(1) : folder.Path;
         const bool ok = e.Cwd() && e.Dir() && e.ReplyCode() / 100 == 2;
         Note(e);
         e.LocalStream = nullptr;
@@ -793,18 +778,29 @@ qint32 TThreadItem::Search(TFtpCli &e)
             // 421: the server is closing the connection.
             if (folder.Depth == 0 || e.TimedOut() || !e.IsConnected() || e.ReplyCode() == 421)
                 return woFailed;
-            emit FolderFailed(ItemNo, prefix, m_run.LastError);
+            emit FolderFailed(ItemNo, folder.Path, m_run.LastError);
             continue;
         }
         const std::shared_ptr<const TListing> parsed = listing.Finish();
         for (const TFtpDirInfo &info : parsed->Entries) {
-            if (info.Name == "." || info.Name == "..")
-                continue;
-            const QByteArray path = prefix + info.Name;
-            // A name that is not a plain file name would place a file outside its folder.
-            if (!SafeName(info.Name)) {
-                emit NameSkipped(ItemNo, path, QStringLiteral("不能用作本地文件名"));
-            } else if (info.IsLink) {
+            const TRemoteWalk::TKind kind = walk.Sort(folder, {info.Name, info.IsDir, info.IsLink, info.Unique});
+            const QByteArray path = TRemoteWalk::PathOf(folder, info.Name, kind);
+            switch (kind) {
+            case TRemoteWalk::rwFile: emit FileFound(ItemNo, path, info.Size); break;
+            case TRemoteWalk::rwFolder: emit FolderFound(ItemNo, path); break;
+            case TRemoteWalk::rwSeen: break;
+            case TRemoteWalk::rwLoop:
+                emit NameSkipped(ItemNo, folder.Path + info.Name, QStringLiteral("指向已搜索的目录"));
+                break;
+            case TRemoteWalk::rwTooDeep:
+                emit FolderFailed(ItemNo, path, QStringLiteral("目录层次超过 %1 层").arg(MaxSearchDepth));
+                break;
+            case TRemoteWalk::rwUnusable:
+                // A name that is not a plain file name would place a file outside its folder.
+                if (info.Name != "." && info.Name != "..")
+                    emit NameSkipped(ItemNo, path, QStringLiteral("不能用作本地文件名"));
+                break;
+            case TRemoteWalk::rwLink: {
                 if (!binary)
                     binary = e.TypeBinary();
                 e.RemoteFile = path;
@@ -814,18 +810,8 @@ qint32 TThreadItem::Search(TFtpCli &e)
                     emit FileFound(ItemNo, path, e.RemoteSize());
                 else
                     emit NameSkipped(ItemNo, path, QStringLiteral("链接不指向文件"));
-            } else if (!info.IsDir) {
-                emit FileFound(ItemNo, path, info.Size);
-            } else if (!info.Unique.isEmpty() && seenUnique.contains(info.Unique)) {
-                emit NameSkipped(ItemNo, path, QStringLiteral("指向已搜索的目录"));
-            } else if (folder.Depth + 1 > MaxSearchDepth) {
-                emit FolderFailed(ItemNo, path + '/', QStringLiteral("目录层次超过 %1 层").arg(MaxSearchDepth));
-            } else if (!seen.contains(path + '/')) {
-                seen.insert(path + '/');
-                if (!info.Unique.isEmpty())
-                    seenUnique.insert(info.Unique);
-                folders.push_back({path, folder.Depth + 1});
-                emit FolderFound(ItemNo, path + '/');
+                break;
+            }
             }
         }
     }

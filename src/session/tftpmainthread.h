@@ -2,6 +2,7 @@
 #include "ftptypes.h"
 #include "listing.h"
 #include "proxylogin.h"
+#include "remotewalk.h"
 #include "tlistingstream.h"
 #include "tnamecodec.h"
 #include "tcommandsequence.h"
@@ -20,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TFtpCli;
 class TSessionEngine;
@@ -204,9 +206,7 @@ private:
     void MkdFinished();
     void RenameFinished();
     void ChmodFinished();
-    void AddToDelete(const QByteArray &path, bool folder, int depth = 0);
     void ScanOrDelete();
-    void ScanNextFolder();
     void ScanListed();
     void CheckNextParent();
     void ParentListed();
@@ -270,9 +270,10 @@ private:
     bool m_manualSecret = false;     // the manual command carries a password
     TLogInPlan m_plan;               // of the log-in under way
     qsizetype m_step = 0;            // its next step
-    QList<QByteArray> m_scanList;
+    std::optional<TRemoteWalk> m_deleteWalk;  // the folders a delete will list
+    TRemoteWalk::TFolder m_scanFolder;        // the one being listed
+    QList<QByteArray> m_chosenFolders;        // until their parents' LIST tells links from folders
     QList<QByteArray> m_removeList;
-    QHash<QByteArray, int> m_walkDepth;  // of each folder the delete walk will list, below its chosen one
     QList<QByteArray> m_deleteFiles;
     QByteArray m_scanDir;
     QList<QByteArray> m_parentChecks;  // folders whose LIST tells whether a chosen folder is a link

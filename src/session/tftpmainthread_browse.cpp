@@ -264,10 +264,16 @@ void TFtpMainThread::DeleteList(const QList<QByteArray> &paths, bool log)
         m_logReplies = log;
         const bool fromMlsd = m_engine->Features().Mlsd;
         m_walkByList = true;
+        if (!m_deleteWalk)
+            m_deleteWalk.emplace(TRemoteWalk::TNames::Remote);
         for (const QByteArray &path : paths) {
-            AddToDelete(path, path.endsWith('/'));
+            if (!path.endsWith('/')) {
+                m_deleteFiles.append(path);
+                continue;
+            }
+            m_chosenFolders.append(path);
             const QByteArray parent = ParentDir(path);
-            if (fromMlsd && path.endsWith('/') && !parent.isEmpty() && !m_parentChecks.contains(parent))
+            if (fromMlsd && !parent.isEmpty() && !m_parentChecks.contains(parent))
                 m_parentChecks.append(parent);
         }
         CheckNextParent();
@@ -277,6 +283,11 @@ void TFtpMainThread::DeleteList(const QList<QByteArray> &paths, bool log)
 void TFtpMainThread::CheckNextParent()
 {
     if (m_parentChecks.isEmpty()) {
+        for (const QByteArray &folder : std::as_const(m_chosenFolders)) {
+            m_removeList.append(folder);
+            m_deleteWalk->Start(folder);
+        }
+        m_chosenFolders.clear();
         ScanOrDelete();
         return;
     }
@@ -290,10 +301,8 @@ void TFtpMainThread::ParentListed()
     const QByteArray dir = WithSlash(m_scanDir);
     for (const TFtpDirInfo &info : m_listing->Finish()->Entries) {
         const QByteArray folder = dir + info.Name + '/';
-        if (info.IsLink && UsableName(info.Name) && m_scanList.removeOne(folder)) {
-            m_removeList.removeOne(folder);
+        if (info.IsLink && UsableName(info.Name) && m_chosenFolders.removeOne(folder))
             m_deleteFiles.append(dir + info.Name);
-        }
     }
     CheckNextParent();
 }
@@ -308,35 +317,16 @@ void TFtpMainThread::RemoveFolders(const QList<QByteArray> &paths, bool log)
     });
 }
 
-// A server that lists a folder in every folder would lead the walk down for ever.
-static constexpr int kMaxDeleteDepth = 64;
-
-void TFtpMainThread::AddToDelete(const QByteArray &path, bool folder, int depth)
-{
-    if (folder && depth > kMaxDeleteDepth) {
-        Error(QStringLiteral("目录层次超过 %1 层, 未删除: %2").arg(kMaxDeleteDepth).arg(m_names.Decode(path)), 0);
-    } else if (folder) {
-        m_removeList.append(path);
-        m_scanList.append(path);
-        m_walkDepth.insert(path, depth);
-    } else {
-        m_deleteFiles.append(path);
-    }
-}
-
 // The next folder to scan for a delete; once every folder was scanned, the deletes.
 void TFtpMainThread::ScanOrDelete()
 {
-    if (m_scanList.isEmpty())
+    if (m_deleteWalk && m_deleteWalk->HasNext()) {
+        m_scanFolder = m_deleteWalk->Next();
+        ListForWalk(m_scanFolder.Path.size() > 1 ? m_scanFolder.Path.chopped(1) : m_scanFolder.Path,
+                    &TFtpMainThread::ScanListed);
+    } else {
         PostStep(&TFtpMainThread::DeleteStep);
-    else
-        ScanNextFolder();
-}
-
-void TFtpMainThread::ScanNextFolder()
-{
-    if (!m_scanList.isEmpty())
-        ListForWalk(m_scanList.takeFirst(), &TFtpMainThread::ScanListed);
+    }
 }
 
 // Lists `dir` for the delete walk; `listed` takes the listing.
@@ -357,19 +347,24 @@ void TFtpMainThread::WalkListing()
     PostRun();
 }
 
+// Entries are placed under the folder that was asked for, not under whatever the server
+// last reported as current. A link to a folder is removed as a link: following it would
+// empty its target.
 void TFtpMainThread::ScanListed()
 {
     m_continuation = nullptr;
-    // Entries are placed under the folder that was asked for, not under whatever the server
-    // last reported as current.
-    const QByteArray dir = WithSlash(m_scanDir);
-    const int depth = m_walkDepth.value(m_scanDir) + 1;
     const std::shared_ptr<const TListing> listing = m_listing->Finish();
     for (const TFtpDirInfo &info : listing->Entries) {
-        if (!UsableName(info.Name))
-            continue;
-        // A link to a folder is removed as a link; following it would empty its target.
-        AddToDelete(dir + info.Name, info.IsDir && !info.IsLink, depth);
+        const TRemoteWalk::TKind kind = m_deleteWalk->Sort(m_scanFolder, {info.Name, info.IsDir, info.IsLink, info.Unique});
+        const QByteArray path = TRemoteWalk::PathOf(m_scanFolder, info.Name, kind);
+        switch (kind) {
+        case TRemoteWalk::rwFile: case TRemoteWalk::rwLink: m_deleteFiles.append(path); break;
+        case TRemoteWalk::rwFolder: m_removeList.append(path); break;
+        case TRemoteWalk::rwTooDeep:
+            Error(QStringLiteral("目录层次超过 %1 层, 未删除: %2").arg(m_deleteWalk->MaxDepth()).arg(m_names.Decode(path)), 0);
+            break;
+        default: break;
+        }
     }
     ScanOrDelete();
 }
@@ -391,7 +386,7 @@ void TFtpMainThread::DeleteStep()
         Queue({fcRmd});
     } else {
         m_walkByList = false;
-        m_walkDepth.clear();
+        m_deleteWalk.reset();
         Notify(OnReady);
     }
 }

@@ -26,6 +26,8 @@ void TFtpMainThread::Connecting()
     m_cancelled = false;
     m_walkByList = false;
     m_parentChecks.clear();
+    m_chosenFolders.clear();
+    m_deleteWalk.reset();
     m_triedPassive = false;
     m_triedActive = false;
 

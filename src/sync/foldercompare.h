@@ -20,6 +20,7 @@ struct TSyncEntry {
     double Date = -1.0;  // days since 1899-12-30; below 0 unknown
     TDatePrecision Precision = TDatePrecision::Second;
     QByteArray Digest;  // files: lower-case hex of the digest both sides were asked for; empty unknown
+    QByteArray Unique;  // the server's unique fact, where it gives one
 };
 
 enum TSyncMode : int { smUpload = 1, smDownload = 2, smBoth = 3 };

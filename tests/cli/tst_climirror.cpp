@@ -249,6 +249,31 @@ private slots:
         QCOMPARE(Tree(Home("/new/tree")), Tree(Local("/src/sub")));
     }
 
+    // A link back up the tree is never followed round: on the local side a link to a folder
+    // is no source; on the server, whose MLSD shows the link as the folder it points to, the
+    // folder's unique fact ends the loop once it comes round.
+    void linkLoop_data()
+    {
+        QTest::addColumn<bool>("reverse");
+        QTest::newRow("download") << false;
+        QTest::newRow("upload") << true;
+    }
+    void linkLoop()
+    {
+        QFETCH(bool, reverse);
+        const QString source = reverse ? Local("/src") : Home("/loop");
+        QVERIFY(WriteFile(source + S("/a.txt"), "alpha"));
+        QVERIFY(QFile::link(source, source + S("/back")));
+        const QStringList args = reverse ? QStringList{S("mirror"), S("--reverse"), Url("/loop"), Local("/src")}
+                                         : QStringList{S("mirror"), Url("/loop/"), Local("/dst")};
+        const TRun run = Cli(args);
+        QVERIFY2(run.ExitCode == 0, run.Err.constData());
+        QVERIFY2(run.Out.contains(reverse ? " 0 skipped," : " 1 skipped,"), run.Out.constData());
+        const QString target = reverse ? Home("/loop") : Local("/dst");
+        QCOMPARE(ReadFile(target + S("/a.txt")), QByteArray("alpha"));
+        QVERIFY(!QFileInfo::exists(target + S("/back/back")));
+    }
+
     // A folder the server lists only in part: what seems to be missing there may only have
     // gone unlisted, so nothing is deleted anywhere.
     void noDeleteAfterFailedListing()

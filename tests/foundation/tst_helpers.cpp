@@ -1,11 +1,13 @@
 #include "escapedtext.h"
 #include "helpers.h"
 #include "programfolders.h"
+#include "remotewalk.h"
 #include "ttempprofile.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QMap>
 #include <QtTest/QTest>
 
 #include <limits>
@@ -17,6 +19,7 @@ void Touch(const QString &path)
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("x");
 }
+using TKinds = QMap<QByteArray, int>;
 }  // namespace
 
 class TestHelpers : public QObject {
@@ -195,6 +198,62 @@ private slots:
         Touch(f.TempFolder + QStringLiteral("edited.txt"));
         QVERIFY(RemoveTempFolder());
         QVERIFY(!QFileInfo::exists(f.TempFolder));
+    }
+
+    // A tree with a loop through the unique fact, a folder listed twice, a link, names that
+    // cannot be used, and a folder below the depth limit.
+    void remoteWalk_data()
+    {
+        using W = TRemoteWalk;
+        QTest::addColumn<int>("names");
+        QTest::addColumn<QByteArrayList>("listed");
+        QTest::addColumn<TKinds>("kinds");
+        const TKinds common{
+            {"/r/a/", W::rwFolder},        {"/r/f", W::rwFile},     {"/r/l", W::rwLink},
+            {"/r/.", W::rwUnusable},       {"/r/..", W::rwUnusable}, {"/r/c\nd", W::rwUnusable},
+            {"/r/z/", W::rwFolder},        {"/r/a/b/", W::rwFolder}, {"/r/a/up/", W::rwLoop},
+            {"/r/a/b/deep/", W::rwTooDeep}};
+        TKinds local = common, remote = common;
+        local.insert("/r/x\\y", W::rwUnusable);
+        remote.insert("/r/x\\y", W::rwFile);
+        const QByteArrayList order{"/r/", "/r/a/", "/r/z/", "/r/a/b/"};
+        QTest::newRow("local names") << int(W::TNames::Local) << order << local;
+        QTest::newRow("remote names") << int(W::TNames::Remote) << order << remote;
+    }
+    void remoteWalk()
+    {
+        QFETCH(int, names);
+        QFETCH(QByteArrayList, listed);
+        QFETCH(TKinds, kinds);
+        using N = TRemoteWalk::TName;
+        const QMap<QByteArray, QList<N>> tree{
+            {"/r/", {{"a", true, false, "A"}, {"f", false, false, {}}, {"l", false, true, {}}, {".", true, false, {}},
+                     {"..", true, false, {}}, {"x\\y", false, false, {}}, {"c\nd", false, false, {}},
+                     {"z", true, false, {}}, {"a", true, false, "A"}}},
+            {"/r/a/", {{"b", true, false, "B"}, {"up", true, false, "R"}}},
+            {"/r/a/b/", {{"deep", true, false, {}}}},
+        };
+        TRemoteWalk walk(TRemoteWalk::TNames(names), 2);
+        walk.Start("/r", "R");
+        walk.Start("/r/");
+        QByteArrayList order;
+        TKinds seen;
+        int repeats = 0;
+        while (walk.HasNext()) {
+            const TRemoteWalk::TFolder folder = walk.Next();
+            order << folder.Path;
+            for (const N &name : tree.value(folder.Path)) {
+                const TRemoteWalk::TKind kind = walk.Sort(folder, name);
+                const QByteArray path = TRemoteWalk::PathOf(folder, name.Name, kind);
+                if (kind == TRemoteWalk::rwSeen)
+                    ++repeats;
+                else
+                    seen.insert(path, kind);
+            }
+        }
+        QCOMPARE(order, listed);
+        QCOMPARE(seen, kinds);
+        QCOMPARE(repeats, 1);
     }
 };
 

@@ -341,7 +341,7 @@ private slots:
         for (const QByteArray &c : b.Since(mark))
             if (c.startsWith("DELE") || c.startsWith("RMD") || c.startsWith("CWD"))
                 sent << c;
-        QCOMPARE(sent, (Bytes{"CWD /home/u/dir/", "CWD /home/u/dir/sub", "DELE /home/u/file.txt",
+        QCOMPARE(sent, (Bytes{"CWD /home/u/dir", "CWD /home/u/dir/sub", "DELE /home/u/file.txt",
                               "DELE /home/u/dir/inner.txt", "DELE /home/u/dir/link", "DELE /home/u/dir/sub/deep.txt",
                               "RMD /home/u/dir/sub", "RMD /home/u/dir"}));
         QTRY_COMPARE(b.Log.Lines.last(), QStringLiteral("ready"));
@@ -389,7 +389,7 @@ private slots:
         b.Session.DeleteList({"/home/u/locked/"}, true);
         QTRY_VERIFY(b.Server.Commands().contains("RMD /home/u/locked"));
         QTest::qWait(30);
-        QCOMPARE(b.Since(mark), (Bytes{"CWD /home/u/locked/", "RMD /home/u/locked"}));
+        QCOMPARE(b.Since(mark), (Bytes{"CWD /home/u/locked", "RMD /home/u/locked"}));
     }
 
     void commandWithLineBreakIsRefused()

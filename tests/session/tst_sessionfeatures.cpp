@@ -49,6 +49,9 @@ private slots:
         QTest::newRow("unix.mode not by default")
             << Features(" UTF8\r\n MLST type*;perm*;size*;modify*;unix.mode;unix.uid;\r\n") << ok
             << Bytes{"FEAT", "OPTS UTF8 ON", "OPTS MLST type;size;modify;unix.mode;"} + mlsd << QString();
+        QTest::newRow("unique not by default")
+            << Features(" MLST type*;size*;modify*;unique;\r\n") << ok
+            << Bytes{"FEAT", "OPTS MLST type;size;modify;unique;"} + mlsd << QString();
         QTest::newRow("MLST alone") << Features(" SIZE\r\n MLST type*;size*;\r\n") << ok << Bytes{"FEAT"} + mlsd << QString();
         QTest::newRow("UTF8 alone") << Features(" UTF8\r\n EPSV\r\n") << ok << Bytes{"FEAT", "OPTS UTF8 ON"} + list << QString();
         QTest::newRow("OPTS refused") << Features(" UTF8\r\n MLST size*;\r\n") << QByteArray("501 no\r\n")
@@ -114,7 +117,7 @@ private slots:
         for (const QByteArray &command : server.Commands().mid(mark))
             if (!command.startsWith("PWD") && !command.startsWith("PASV"))
                 walk << command;
-        QCOMPARE(walk, (Bytes{"CWD /home/u/", "LIST", "CWD /home/u/sub dir/", "LIST", "DELE /home/u/link",
+        QCOMPARE(walk, (Bytes{"CWD /home/u/", "LIST", "CWD /home/u/sub dir", "LIST", "DELE /home/u/link",
                               "DELE /home/u/sub dir/in.txt", "RMD /home/u/sub dir"}));
         QVERIFY(!log.Lines.contains(QStringLiteral("list")));  // the walk's listings are not shown
 
