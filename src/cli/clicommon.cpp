@@ -2,12 +2,21 @@
 
 #include "escapedtext.h"
 #include "exitcodes.h"
+#include "sitestatistics.h"
 #include "tnamecodec.h"
 #include "programfolders.h"
+#include "tsitemanager.h"
 #include "tclisession.h"
 #include "tinterruptwatch.h"
 
 #include <QtCore/QTextStream>
+
+TCliRun::~TCliRun()
+{
+    if (Sites && !Sites->SaveStatistics())
+        Log.Error(QStringLiteral("cannot add this run's statistics to the site file %1").arg(Sites->FileName()),
+                  TCliLog::TFrom::Queue);
+}
 
 void Complain(const TCliRun &run, const QString &text)
 {
@@ -67,9 +76,11 @@ int RemoteArg(TCliRun &run, const QString &text, bool first, QByteArray &path)
         return ExitUsage;
     }
     if (first) {
-        const int code = ResolveTarget(run.Cli, run.Options, url, run.Target);
+        const int code = ResolveTarget(run.Cli, run.Options, url, run.Target, &run.Sites);
         if (code != ExitSuccess)
             return code;
+        if (run.Sites)
+            run.Statistics = std::make_shared<TSiteStatistics>(*run.Sites);
     } else if (!url.Host.isEmpty() && url.Host.compare(run.Target.Host, Qt::CaseInsensitive) != 0) {
         Complain(run, QStringLiteral("'%1' is on another server than the first URL").arg(text));
         return ExitUsage;
@@ -83,6 +94,7 @@ int RemoteArg(TCliRun &run, const QString &text, bool first, QByteArray &path)
 int WithSession(TCliRun &run, const QByteArray &initialDir, const std::function<int(TCliSession &)> &work)
 {
     TCliSession session(run.Target, run.Options, run.Log, initialDir);
+    session.CountFor(run.Statistics.get(), run.Target.SiteTag.Name);
     session.Session().TrustStore = run.Trust;
     if (run.Cli.MaxListLines > 0)
         session.Session().MaxListLines = run.Cli.MaxListLines;

@@ -5,6 +5,9 @@
 #include "remoteurl.h"
 #include "truststore.h"
 
+class TSiteManager;
+class TSiteStatistics;
+
 #include <memory>
 
 #include <QtCore/QList>
@@ -24,6 +27,15 @@ struct TCliRun {
     // The profile's accepted certificates and the one of --tls-trust; shared by the session
     // and the queue workers of the run.
     std::shared_ptr<TTrustStore> Trust;
+    // The store of --site's site, whose statistics the run counts; they are added to the
+    // site file when the run ends.
+    std::shared_ptr<TSiteManager> Sites;
+    std::shared_ptr<TSiteStatistics> Statistics;
+
+    TCliRun() = default;
+    TCliRun(const TCliRun &) = delete;
+    TCliRun &operator=(const TCliRun &) = delete;
+    ~TCliRun();
 };
 
 // Parses options and checks the argument count; returns -1 to go on, else the exit code

@@ -1,6 +1,7 @@
 #include "cliqueue.h"
 
 #include "exitcodes.h"
+#include "sitestatistics.h"
 #include "tinterruptwatch.h"
 #include "tprogressprinter.h"
 #include "tthreadmanager.h"
@@ -58,6 +59,8 @@ TQueueResult RunQueue(TCliRun &run, TCliEvents &events, const std::vector<TFtpIn
 {
     TThreadManager manager;
     Configure(manager, run);
+    if (run.Statistics)
+        run.Statistics->Watch(manager);
     TQueueResult result;
     TCliEvents::TSummary &sum = result.Summary;
 

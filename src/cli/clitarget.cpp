@@ -66,7 +66,8 @@ TOptions LoadCliOptions(const TCliOptions &cli)
     return options;
 }
 
-int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TRemoteUrl &url, TCliTarget &t)
+int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TRemoteUrl &url, TCliTarget &t,
+                  std::shared_ptr<TSiteManager> *store)
 {
     t = TCliTarget();
     t.Passive = options.PassiveMode != 0;
@@ -76,15 +77,16 @@ int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TRemote
     if (!cli.SiteName.isEmpty()) {
         // Reads the passwords the keyring holds; no question, so nothing moves there.
         TKeyring keyring(ProgramFolders().ProfileFolder);
-        TSiteManager sites;
-        sites.SetKeyring(&keyring);
+        auto sites = std::make_shared<TSiteManager>();
+        sites->SetKeyring(&keyring);
         try {
-            sites.LoadSites(options);
+            sites->LoadSites(options);
         } catch (...) {
-            Warn(QStringLiteral("cannot read the site file %1").arg(sites.FileName()));
+            Warn(QStringLiteral("cannot read the site file %1").arg(sites->FileName()));
             return ExitFailure;
         }
-        const TFtpSiteInfo *site = sites.FindByName(cli.SiteName, false);
+        sites->SetKeyring(nullptr);
+        const TFtpSiteInfo *site = sites->FindByName(cli.SiteName, false);
         if (!site || site->Tag.IsFolder) {
             Warn(QStringLiteral("no stored site named '%1'").arg(cli.SiteName));
             return ExitUsage;
@@ -117,6 +119,8 @@ int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TRemote
         UseSiteProxy(t, *site, options);
         if (cli.Passive >= 0)
             t.Passive = cli.Passive == 1;
+        if (store)
+            *store = std::move(sites);
     }
     if (cli.CharsetGiven)
         t.Charset = cli.Charset;

@@ -7,6 +7,10 @@
 
 #include <QtCore/QString>
 
+#include <memory>
+
+class TSiteManager;
+
 // The server, the log-in and the proxy of one run, from the URL, the stored site, the
 // options and the password sources.
 struct TCliTarget : TConnection {
@@ -22,7 +26,9 @@ TOptions LoadCliOptions(const TCliOptions &cli);
 
 // Fills `target` for `url`. Returns an exit code: ExitSuccess, ExitUsage (unknown site,
 // unreadable password file) or ExitFailure. Writes the warnings and reasons to stderr.
-int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TRemoteUrl &url, TCliTarget &target);
+// `sites`, when given, gets the site store that --site's site came from.
+int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TRemoteUrl &url, TCliTarget &target,
+                  std::shared_ptr<TSiteManager> *sites = nullptr);
 
 // A remote argument made absolute: relative paths are taken from the site's folder.
 QByteArray AbsoluteRemote(const TCliTarget &target, const QByteArray &path);

@@ -2,6 +2,7 @@
 
 #include "clilog.h"
 #include "exitcodes.h"
+#include "sitestatistics.h"
 #include "tftpcli.h"
 
 TCliSession::TCliSession(const TCliTarget &t, const TOptions &options, TCliLog &log, const QByteArray &initialDir)
@@ -27,9 +28,19 @@ TCliSession::TCliSession(const TCliTarget &t, const TOptions &options, TCliLog &
         if (m_inOperation && m_reason.isEmpty())
             m_reason = text;
     };
-    m_session.OnConnected = [this](TFtpMainThread *) { m_connected = true; };
+    m_session.OnConnecting = [this](TFtpMainThread *) {
+        if (m_statistics)
+            m_statistics->Connecting(m_site);
+    };
+    m_session.OnConnected = [this](TFtpMainThread *) {
+        m_connected = true;
+        if (m_statistics)
+            m_statistics->Connected(m_site);
+    };
     m_session.OnDisconnected = [this](TFtpMainThread *) {
         m_ended = true;
+        if (m_statistics)
+            m_statistics->Disconnected(m_site, m_session.ConnectedSeconds());
         // After the log-in the session ends on a failure: its reply says which.
         if (m_reason.isEmpty())
             m_reason = m_connected && !m_session.LastReply().isEmpty() ? LastFailure() : QStringLiteral("disconnected");
@@ -111,6 +122,12 @@ int TCliSession::LogIn()
     if (!m_connected || m_ended)
         return ExitConnection;
     return ExitSuccess;
+}
+
+void TCliSession::CountFor(TSiteStatistics *statistics, const QString &site)
+{
+    m_statistics = statistics;
+    m_site = site;
 }
 
 bool TCliSession::Run(const std::function<void(TFtpMainThread &)> &start)

@@ -9,6 +9,7 @@
 #include <functional>
 
 class TCliLog;
+class TSiteStatistics;
 
 // Runs the browsing session the way the window does, one operation at a time, waiting in
 // an event loop until the session has finished with it.
@@ -36,6 +37,8 @@ public:
     bool Interrupted() const { return m_interrupted; }
 
     TFtpMainThread &Session() { return m_session; }
+    // Counts the log-ins of the stored site `site` into `statistics` (may be null).
+    void CountFor(TSiteStatistics *statistics, const QString &site);
 
 private:
     void Finish();
@@ -43,6 +46,8 @@ private:
 
     TFtpMainThread m_session;
     TCliLog &m_log;
+    TSiteStatistics *m_statistics = nullptr;
+    QString m_site;
     QEventLoop *m_loop = nullptr;
     bool m_inOperation = false;
     bool m_connected = false;

@@ -1,5 +1,7 @@
 #include "sitetypes.h"
 
+#include <algorithm>
+
 TFtpSiteInfo NewSiteInfo(const TOptions &options)
 {
     TFtpSiteInfo site;
@@ -67,4 +69,46 @@ void ResetConnectStats(TFtpSiteInfo &site)
     site.ConnectTries = 0;
     site.ConnectSeconds = 0;
     site.LastConnect = -1.0;
+}
+
+TSiteCounts TSiteCounts::Of(const TFtpSiteInfo &site)
+{
+    return {site.UpFiles,   site.DownFiles,   site.Connects,       site.ConnectTries, site.UpBytes,
+            site.DownBytes, site.UpSeconds,   site.DownSeconds,    site.ConnectSeconds, site.LastConnect};
+}
+
+void TSiteCounts::CopyTo(TFtpSiteInfo &site) const
+{
+    site.UpFiles = UpFiles;
+    site.DownFiles = DownFiles;
+    site.Connects = Connects;
+    site.ConnectTries = ConnectTries;
+    site.UpBytes = UpBytes;
+    site.DownBytes = DownBytes;
+    site.UpSeconds = UpSeconds;
+    site.DownSeconds = DownSeconds;
+    site.ConnectSeconds = ConnectSeconds;
+    site.LastConnect = LastConnect;
+}
+
+TSiteCounts TSiteCounts::Merged(const TSiteCounts &stored, const TSiteCounts &now, const TSiteCounts &base)
+{
+    TSiteCounts m = now;
+    const bool transfersReset = now.UpFiles < base.UpFiles || now.DownFiles < base.DownFiles ||
+                                now.UpBytes < base.UpBytes || now.DownBytes < base.DownBytes;
+    if (!transfersReset) {
+        m.UpFiles = stored.UpFiles + now.UpFiles - base.UpFiles;
+        m.DownFiles = stored.DownFiles + now.DownFiles - base.DownFiles;
+        m.UpBytes = stored.UpBytes + now.UpBytes - base.UpBytes;
+        m.DownBytes = stored.DownBytes + now.DownBytes - base.DownBytes;
+        m.UpSeconds = stored.UpSeconds + now.UpSeconds - base.UpSeconds;
+        m.DownSeconds = stored.DownSeconds + now.DownSeconds - base.DownSeconds;
+    }
+    if (now.Connects >= base.Connects && now.ConnectTries >= base.ConnectTries) {
+        m.Connects = stored.Connects + now.Connects - base.Connects;
+        m.ConnectTries = stored.ConnectTries + now.ConnectTries - base.ConnectTries;
+        m.ConnectSeconds = stored.ConnectSeconds + now.ConnectSeconds - base.ConnectSeconds;
+        m.LastConnect = std::max(stored.LastConnect, now.LastConnect);
+    }
+    return m;
 }

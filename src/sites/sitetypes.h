@@ -106,3 +106,18 @@ void UseSiteTlsAndCharset(TConnection &connection, const TSiteDetail &detail);
 
 void ResetTransferStats(TFtpSiteInfo &site);
 void ResetConnectStats(TFtpSiteInfo &site);
+
+// A site's stored counters. Both programs count, so a save adds what this one counted since
+// it read the file to what the file holds by then.
+struct TSiteCounts {
+    qint32 UpFiles = 0, DownFiles = 0, Connects = 0, ConnectTries = 0;
+    qint64 UpBytes = 0, DownBytes = 0;
+    double UpSeconds = 0, DownSeconds = 0, ConnectSeconds = 0, LastConnect = -1.0;
+
+    static TSiteCounts Of(const TFtpSiteInfo &site);
+    void CopyTo(TFtpSiteInfo &site) const;
+    // `stored` with what `now` counted since `base` added. A group (transfers, connections)
+    // that went down was reset here, and the reset holds: that group is `now`'s.
+    static TSiteCounts Merged(const TSiteCounts &stored, const TSiteCounts &now, const TSiteCounts &base);
+    bool operator==(const TSiteCounts &) const = default;
+};

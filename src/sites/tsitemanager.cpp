@@ -8,6 +8,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QUuid>
 
+#include <algorithm>
+
 namespace {
 
 QString Owner(const TSiteKeyringMark &mark)
@@ -52,7 +54,9 @@ TSiteFileResult TSiteManager::LoadSites(const TOptions &options)
     TMyFileStream stream(m_fileName, fmOpenRead);
     TSiteFileContents contents = ReadSiteFile(stream.Device(), options);
     m_version = contents.Version;
+    m_options = options;
     m_marks.clear();
+    m_countBase.clear();
     for (auto &files : m_filePasswords)
         files.clear();
     for (size_t i = 0; i < contents.Sites.size(); ++i) {
@@ -68,6 +72,7 @@ TSiteFileResult TSiteManager::LoadSites(const TOptions &options)
             }
             if (mark.Fields)
                 ReadSecrets(*site, mark);
+            m_countBase.insert(site->Tag.SiteId, TSiteCounts::Of(*site));
         }
         m_sites.push_back(std::move(site));
     }
@@ -150,8 +155,68 @@ bool TSiteManager::SaveSites()
         }
     }
     m_marks = kept;
+    if (std::optional<TSiteFileContents> file = ReadFileNow())
+        MergeCounts(*file, true);
     TMyFileStream stream(m_fileName, fmCreate, TMyFileStream::Access::Private);
     return WriteSiteFile(stream.Device(), m_sites, marks) && stream.Commit();
+}
+
+bool TSiteManager::SaveStatistics()
+{
+    const bool counted = std::any_of(m_sites.begin(), m_sites.end(), [&](const auto &site) {
+        return !site->Tag.IsFolder && TSiteCounts::Of(*site) != m_countBase.value(site->Tag.SiteId);
+    });
+    if (!counted)
+        return true;
+    std::optional<TSiteFileContents> file = ReadFileNow();
+    if (!file)
+        return false;
+    MergeCounts(*file, false);
+    try {
+        TMyFileStream stream(m_fileName, fmCreate, TMyFileStream::Access::Private);
+        return WriteSiteFile(stream.Device(), file->Sites, file->Marks) && stream.Commit();
+    } catch (const EFCreateError &) {
+        return false;
+    }
+}
+
+std::optional<TSiteFileContents> TSiteManager::ReadFileNow() const
+{
+    if (m_fileName.isEmpty() || !QFileInfo::exists(m_fileName))
+        return std::nullopt;
+    try {
+        TMyFileStream stream(m_fileName, fmOpenRead);
+        TSiteFileContents file = ReadSiteFile(stream.Device(), m_options);
+        if (file.Result == TSiteFileResult::Loaded)
+            return file;
+    } catch (const EFOpenError &) {
+    }
+    return std::nullopt;
+}
+
+// Sites are matched by name: the file keeps no number for them.
+void TSiteManager::MergeCounts(TSiteFileContents &file, bool updateOwn)
+{
+    for (const auto &site : m_sites) {
+        if (site->Tag.IsFolder)
+            continue;
+        const TSiteCounts now = TSiteCounts::Of(*site);
+        const auto base = m_countBase.constFind(site->Tag.SiteId);
+        const auto stored = std::find_if(file.Sites.begin(), file.Sites.end(), [&](const auto &s) {
+            return !s->Tag.IsFolder && s->Tag.Name == site->Tag.Name;
+        });
+        // A site never read from the file, or gone from it: a full save writes ours whole.
+        if (base == m_countBase.constEnd() || stored == file.Sites.end()) {
+            if (updateOwn)
+                m_countBase.insert(site->Tag.SiteId, now);
+            continue;
+        }
+        const TSiteCounts merged = TSiteCounts::Merged(TSiteCounts::Of(**stored), now, *base);
+        merged.CopyTo(**stored);
+        if (updateOwn)
+            merged.CopyTo(*site);
+        m_countBase.insert(site->Tag.SiteId, updateOwn ? merged : now);
+    }
 }
 
 TFtpSiteInfo TSiteManager::GetSite(int index) const

@@ -8,6 +8,8 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include <optional>
+
 // The store of every site and site folder, a flat list in tree order (a folder is followed
 // by its contents, one level deeper). It owns its entries; finders return pointers that stay
 // valid until the list is cleared or rebuilt. Main thread only.
@@ -38,8 +40,13 @@ public:
     TSiteFileResult LoadSites(const TOptions &options);
     // Writes every entry to a temporary file and renames it over the old one only when all
     // went well: false keeps the previous file. Throws EFCreateError when no file can be made.
-    // The keyring first gets the sites' passwords and loses those of deleted sites.
+    // The keyring first gets the sites' passwords and loses those of deleted sites. The
+    // statistics are merged with the file's (see TSiteCounts).
     bool SaveSites();
+    // Adds the statistics counted since loading to the file's sites of the same names and
+    // leaves everything else in the file as it is: for tarnel-cli, whose run must not undo
+    // what the window saved meanwhile. False when the file could not be read or written.
+    bool SaveStatistics();
 
     // The desktop's keyring for the passwords; without one they stay in the file, as do
     // passwords the keyring refuses.
@@ -82,12 +89,18 @@ private:
     // Whether the site's password (field kfPassword or kfProxyPassword) is in the keyring after the save.
     bool SaveSecret(const TFtpSiteInfo &site, TSiteKeyringMark &mark, quint8 field);
     void ReadSecrets(TFtpSiteInfo &site, const TSiteKeyringMark &mark);
+    // The file as it is now; no result when it cannot be read whole.
+    std::optional<TSiteFileContents> ReadFileNow() const;
+    // Counters merged into `file`'s sites (and ours, when `updateOwn`); bases move on.
+    void MergeCounts(TSiteFileContents &file, bool updateOwn);
 
     QString m_fileName;
     TKeyring *m_keyring = nullptr;
     QHash<qint32, TSiteKeyringMark> m_marks;  // by SiteId, as last read or written
     QHash<qint32, QString> m_filePasswords[2];  // by SiteId: the passwords the file held at loading
     quint16 m_version = 0;
+    TOptions m_options;  // of the last load: a later read of the file sees it the same way
+    QHash<qint32, TSiteCounts> m_countBase;  // by SiteId: the counters as last read or written
     TSiteList m_sites;
     QList<qint32> m_idsInUse{0};  // 0 is never handed out
     QSet<qint32> m_idSet{0};

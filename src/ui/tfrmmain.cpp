@@ -1,6 +1,7 @@
 #include "tfrmmain.h"
 
 #include "escapedtext.h"
+#include "sitestatistics.h"
 #include "tfrmabout.h"
 #include "tfrmeditor.h"
 #include "helpers.h"
@@ -110,6 +111,8 @@ void TfrmMain::FormCreate()
 
     m_manager = new TThreadManager(this);
     m_manager->Sites = &m_sites;
+    m_statistics = new TSiteStatistics(m_sites, this);
+    m_statistics->Watch(*m_manager);
     lvQueue->setModel(new TQueueListModel(TQueueListModel::QueueLayout, *m_manager, TItemListKind::Queue, this));
     lvUploaded->setModel(new TQueueListModel(TQueueListModel::DoneLayout, *m_manager, TItemListKind::Uploaded, this));
     lvDownloaded->setModel(new TQueueListModel(TQueueListModel::DoneLayout, *m_manager, TItemListKind::Downloaded, this));

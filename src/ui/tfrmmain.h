@@ -40,6 +40,7 @@ class TSiteManager;
 class TSoundPlayer;
 class TSplitterBar;
 class TThreadManager;
+class TSiteStatistics;
 class TTransferPreparation;
 class TfrmManualTransfer;
 class TLocalFolderModel;
@@ -220,10 +221,8 @@ private:
     // tfrmmain_events.cpp: the session's and the thread manager's events.
     void HookSession();
     void HookManager();
-    void WorkerEvent(const TTMInfo &info, int which);
     int ActiveTransfers(double *bytesPerSecond = nullptr) const;
     void ShowActivity();
-    quint32 Tick() const;
 
     // tfrmmain_transfer.cpp: downloads and uploads, transfer type and overwrite, the queue commands.
     void CreateTransferMenus(QMenu *tools);
@@ -283,6 +282,7 @@ private:
     void ColumnToggled(bool local, int bit);
 
     TSiteManager &m_sites;
+    TSiteStatistics *m_statistics = nullptr;
     TSoundPlayer &m_sounds;
     std::unique_ptr<TSettingsStore> m_store;
     TOptions m_options;

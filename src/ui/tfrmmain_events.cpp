@@ -6,12 +6,11 @@
 #include "tftpmainthread.h"
 #include "tmessagelog.h"
 #include "tmyfilestream.h"
+#include "sitestatistics.h"
 #include "tsitemanager.h"
 #include "tthreadmanager.h"
 #include "ttransferpreparation.h"
 
-#include <QtCore/QDateTime>
-#include <QtCore/QElapsedTimer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
@@ -59,7 +58,7 @@ void TfrmMain::HookSession()
     };
     s->OnConnecting = [this](TFtpMainThread *) {
         m_stopButton->setEnabled(true);
-        m_sites.StatConnecting(m_sessionSite.Name);
+        m_statistics->Connecting(m_sessionSite.Name);
         UpdateActions();
     };
     s->OnConnected = [this](TFtpMainThread *session) {
@@ -69,7 +68,7 @@ void TfrmMain::HookSession()
         const QString &host = session->Settings.Host;
         pRemoteHeader->setText(m_sessionSite.Name.isEmpty() ? host
                                                             : QStringLiteral("%1 (%2)").arg(m_sessionSite.Name, host));
-        m_sites.StatConnected(m_sessionSite.Name, DateTimeToDays(QDateTime::currentDateTime()));
+        m_statistics->Connected(m_sessionSite.Name);
         KeepPromptedPassword();
         UpdateActions();
     };
@@ -84,7 +83,7 @@ void TfrmMain::HookSession()
         pRight->setEnabled(false);
         m_sessionIdle = 0;
         ShowActivity();
-        m_sites.StatDisconnected(m_sessionSite.Name, session->ConnectedSeconds());
+        m_statistics->Disconnected(m_sessionSite.Name, session->ConnectedSeconds());
         m_manager->CloseIdleConnections();
         m_transfers->SessionEnded();
         EditSessionDisconnected();
@@ -176,33 +175,8 @@ void TfrmMain::HookManager()
                 MarkRemoteStale();
         }
     });
-    connect(m, &TThreadManager::OnWorkerStart, this, [this](const TTMInfo &info) { WorkerEvent(info, 0); });
-    connect(m, &TThreadManager::OnWorkerLoggedIn, this, [this](const TTMInfo &info) { WorkerEvent(info, 1); });
-    connect(m, &TThreadManager::OnWorkerEnd, this, [this](const TTMInfo &info) { WorkerEvent(info, 2); });
-    connect(m, &TThreadManager::OnTransferDone, this, [this](const TTMInfo &info) {
-        PlaySound(seTransferDone);
-        m_sites.StatTransferCompleted(info.SiteTag.Name, HasItemFlag(info.InfoFlags, ikUpload), info.InfoBytes);
-    });
+    connect(m, &TThreadManager::OnTransferDone, this, [this] { PlaySound(seTransferDone); });
     m->OnGetProxy = [this](TConnection &c) { UseOptionsProxy(c, m_options); };
-}
-
-quint32 TfrmMain::Tick() const
-{
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    return quint32(clock.elapsed()) | 1u;  // 0 means "not started" to the statistics
-}
-
-void TfrmMain::WorkerEvent(const TTMInfo &info, int which)
-{
-    const bool upload = HasItemFlag(info.InfoFlags, ikUpload);
-    const qint32 id = info.SiteTag.SiteId;
-    switch (which) {
-    case 0: m_sites.StatWorkerStarted(id); break;
-    case 1: m_sites.StatWorkerLoggedIn(id, upload, Tick()); break;
-    default: m_sites.StatWorkerEnded(id, upload, info.InfoBytes, Tick()); break;
-    }
 }
 
 // Transfers that have not ended: those the window asks about before it closes.

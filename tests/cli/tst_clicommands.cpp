@@ -334,6 +334,17 @@ private slots:
         run = Cli({S("get"), S("--site"), S("测试站点"), S("s.bin"), Local("/")}, env);  // relative to the site's folder
         QCOMPARE(run.ExitCode, 0);
         QCOMPARE(ReadFile(Local("/s.bin")), QByteArray("stored"));
+
+        // The runs count in the site's statistics, as the window's log-ins and transfers do.
+        TSiteManager sites;
+        QCOMPARE(sites.LoadSites(TOptions()), TSiteFileResult::Loaded);
+        const TFtpSiteInfo site = sites.GetSite(0);
+        QCOMPARE(site.Detail.RemoteDir, S("/site"));
+        QCOMPARE(site.DownFiles, 1);
+        QCOMPARE(site.DownBytes, 6);
+        QVERIFY2(site.Connects >= 2 && site.Connects == site.ConnectTries,
+                 qPrintable(QStringLiteral("%1 of %2").arg(site.Connects).arg(site.ConnectTries)));
+        QVERIFY(site.LastConnect > 0);
     }
 
     // Neither the log nor the echo shows a password; a URL password is warned about.

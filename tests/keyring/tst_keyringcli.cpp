@@ -14,6 +14,11 @@ class TstKeyringCli : public QObject, TCliServerFixture {
 
     QString Profile() const { return ComputeProgramFolders().ProfileFolder; }
     QString SiteFile() const { return Profile() + S("FtpSites.SMF"); }
+    TSiteList ReadSites() const
+    {
+        QFile file(SiteFile());
+        return file.open(QIODevice::ReadOnly) ? ReadSiteFile(file, TOptions()).Sites : TSiteList();
+    }
 
     void StoreSite(TKeyring *keyring)
     {
@@ -67,15 +72,21 @@ private slots:
         QVERIFY(!run.Err.contains(TPyFtpdServer::Password()));
     }
 
-    // A site file written before the keyring: tarnel-cli uses it and leaves it as it was.
+    // A site file written before the keyring: tarnel-cli uses it and leaves it as it was, but
+    // for the run's statistics.
     void filePasswordStaysInTheFile()
     {
         StoreSite(nullptr);
-        const QByteArray before = ReadFile(SiteFile());
-        QVERIFY(before.contains(EncryptPassword(TPyFtpdServer::Password())));
+        const TSiteList before = ReadSites();
         const TRun run = Cli({S("ls"), S("--site"), S("密钥站点"), S("/")}, SiteEnvironment());
         QVERIFY2(run.ExitCode == 0, run.Err.constData());
-        QCOMPARE(ReadFile(SiteFile()), before);
+        QVERIFY(ReadFile(SiteFile()).contains(EncryptPassword(TPyFtpdServer::Password())));
+        const TSiteList after = ReadSites();
+        QCOMPARE(after.size(), size_t(1));
+        QCOMPARE(after[0]->Connects, before[0]->Connects + 1);
+        TFtpSiteInfo uncounted = *after[0];
+        TSiteCounts::Of(*before[0]).CopyTo(uncounted);
+        QVERIFY(uncounted == *before[0]);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "tsitemanager.h"
 
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
 namespace {
@@ -213,6 +214,67 @@ private slots:
         QCOMPARE(site.UpBytes, 0);
         QCOMPARE(site.UpSeconds, 0.0);
         QCOMPARE(site.Connects, 3);  // connection statistics stay
+    }
+
+    // Two programs count into one site file: each save adds what its program counted since it
+    // read the file; the statistics-only save keeps what the other one changed meanwhile, and
+    // a reset made in the window holds.
+    void statisticsOfTwoPrograms()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("sites"));
+        {
+            TSiteManager first(file);
+            first.AddSite(Site(QStringLiteral("Work"), QStringLiteral("h")));
+            first.RenumberSites();
+            first.StatConnecting(QStringLiteral("Work"));
+            first.StatConnected(QStringLiteral("Work"), 100);
+            QVERIFY(first.SaveSites());
+        }
+        TSiteManager window(file), cli(file);
+        QCOMPARE(window.LoadSites(TOptions()), TSiteFileResult::Loaded);
+        QCOMPARE(cli.LoadSites(TOptions()), TSiteFileResult::Loaded);
+
+        TFtpSiteInfo edited = window.GetSite(0);
+        edited.Detail.Host = QStringLiteral("new.host");
+        window.SetSite(0, edited);
+        window.StatConnecting(QStringLiteral("Work"));
+        window.StatConnected(QStringLiteral("Work"), 200);
+        QVERIFY(window.SaveSites());
+
+        const qint32 id = cli.GetSite(0).Tag.SiteId;
+        cli.StatConnecting(QStringLiteral("Work"));
+        cli.StatConnected(QStringLiteral("Work"), 150);
+        cli.StatWorkerLoggedIn(id, false, 1000);
+        cli.StatTransferCompleted(QStringLiteral("Work"), false, 500);
+        cli.StatWorkerEnded(id, false, 500, 3000);
+        QVERIFY(cli.SaveStatistics());
+
+        TSiteManager read(file);
+        QCOMPARE(read.LoadSites(TOptions()), TSiteFileResult::Loaded);
+        TFtpSiteInfo site = read.GetSite(0);
+        QCOMPARE(site.Detail.Host, QStringLiteral("new.host"));
+        QCOMPARE(site.ConnectTries, 3);
+        QCOMPARE(site.Connects, 4);  // the worker's log-in counts as a connection
+        QCOMPARE(site.LastConnect, 200.0);
+        QCOMPARE(site.DownFiles, 1);
+        QCOMPARE(site.DownBytes, 500);
+        QCOMPARE(site.DownSeconds, 2.0);
+
+        // The window's next save keeps the other program's figures, and a reset holds.
+        window.StatConnecting(QStringLiteral("Work"));
+        QVERIFY(window.SaveSites());
+        QCOMPARE(read.LoadSites(TOptions()), TSiteFileResult::Loaded);
+        QCOMPARE(read.GetSite(0).ConnectTries, 4);
+        QCOMPARE(read.GetSite(0).DownBytes, 500);
+        site = window.GetSite(0);
+        QCOMPARE(site.DownBytes, 500);
+        ResetTransferStats(site);
+        window.SetSite(0, site);
+        QVERIFY(window.SaveSites());
+        QCOMPARE(read.LoadSites(TOptions()), TSiteFileResult::Loaded);
+        QCOMPARE(read.GetSite(0).DownBytes, 0);
+        QCOMPARE(read.GetSite(0).ConnectTries, 4);
     }
 
     void daysSince1899()

@@ -283,7 +283,7 @@ private slots:
             if ((command.startsWith("DELE") || command.startsWith("RMD") || command.startsWith("CWD"))
                 && !sent.contains("RMD /home/u/d"))
                 sent << command;
-        QCOMPARE(sent, (QList<QByteArray>{"CWD /home/u/d/", "DELE /home/u/a.txt", "RMD /home/u/d"}));
+        QCOMPARE(sent, (QList<QByteArray>{"CWD /home/u/d", "DELE /home/u/a.txt", "RMD /home/u/d"}));
         QTRY_COMPARE(Count(w.get(), QStringLiteral("无法删除 /home/u/a.txt: 550 file busy")), 1);
     }
 
