@@ -41,13 +41,8 @@ bool LoadBookmarks(const QString &fileName, TBookmarkList &list)
 bool ReadBookmarks(QIODevice &device, TBookmarkList &list)
 {
     TRecordReader r(device);
-    QByteArray magic(4, '\0');
-    for (char &c : magic)
-        c = char(r.ReadByte());
-    if (r.Failed() || magic != kMagic)
+    if (!ReadStoreHeader(r, kMagic))  // the version is not checked
         return false;
-    r.ReadWord();   // version, not checked
-    r.ReadInt32();  // reserved
     const qint32 count = r.ReadInt32();
     for (qint32 i = 0; i < count && !r.Failed(); ++i) {
         auto item = std::make_unique<TFtpBookmarkItem>();
@@ -79,10 +74,7 @@ bool SaveBookmarks(const QString &fileName, const TBookmarkList &list)
 bool WriteBookmarks(QIODevice &device, const TBookmarkList &list)
 {
     TRecordWriter w(device);
-    for (char c : kMagic)
-        w.WriteByte(quint8(c));
-    w.WriteWord(BOOKMARK_FILE_VERSION);
-    w.WriteInt32(0);
+    WriteStoreHeader(w, kMagic, BOOKMARK_FILE_VERSION);
     w.WriteInt32(qint32(list.size()));
     for (const auto &item : list) {
         w.WriteByte(item->IsLocal ? 1 : 0);

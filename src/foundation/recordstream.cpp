@@ -125,3 +125,20 @@ QByteArray TRecordReader::ReadString()
         m_failed = true;
     return text;
 }
+
+void WriteStoreHeader(TRecordWriter &w, const QByteArray &magic, quint16 version)
+{
+    for (char c : magic)
+        w.WriteByte(quint8(c));
+    w.WriteWord(version);
+    w.WriteInt32(0);
+}
+
+std::optional<quint16> ReadStoreHeader(TRecordReader &r, const QByteArray &magic)
+{
+    if (r.ReadRaw(int(magic.size())) != magic || r.Failed())
+        return std::nullopt;
+    const quint16 version = r.ReadWord();
+    r.ReadInt32();  // reserved
+    return version;
+}

@@ -3,6 +3,8 @@
 #include <QtCore/QIODevice>
 #include <QtCore/QString>
 
+#include <optional>
+
 // The little-endian record primitives of every binary file of the program.
 // Both classes keep a sticky failure flag: a short read or write sets it, later
 // operations still run (a read past the end gives 0 or an empty string), and the
@@ -58,3 +60,10 @@ private:
     QIODevice &m_device;
     bool m_failed = false;
 };
+
+// The head of every binary store: its magic bytes, the format's version and a reserved
+// 32-bit word (0).
+void WriteStoreHeader(TRecordWriter &w, const QByteArray &magic, quint16 version);
+// The stored version; nothing when the magic is not there. A file that ends inside the
+// version or the reserved word reads as version 0 and leaves the reader failed.
+std::optional<quint16> ReadStoreHeader(TRecordReader &r, const QByteArray &magic);

@@ -200,12 +200,12 @@ TQueueFileContents ReadQueueFile(QIODevice &device)
 {
     TQueueFileContents contents;
     TRecordReader r(device);
-    if (r.ReadRaw(3) != kMagic || r.Failed()) {
+    const std::optional<quint16> stored = ReadStoreHeader(r, kMagic);
+    if (!stored) {
         contents.Result = TQueueFileResult::BadMagic;
         return contents;
     }
-    contents.Version = r.ReadWord();
-    r.ReadInt32();  // reserved
+    contents.Version = *stored;
     if (r.ReadRaw(5) != kTag || r.Failed()) {
         contents.Result = TQueueFileResult::BadTag;
         return contents;
@@ -237,10 +237,7 @@ bool SaveQueueFile(const QString &fileName, const std::vector<const TItemInfo *>
 bool WriteQueueFile(QIODevice &device, const std::vector<const TItemInfo *> &items)
 {
     TRecordWriter w(device);
-    for (char c : kMagic)
-        w.WriteByte(quint8(c));
-    w.WriteWord(QUEUE_FILE_VERSION);
-    w.WriteInt32(0);
+    WriteStoreHeader(w, kMagic, QUEUE_FILE_VERSION);
     for (char c : kTag)
         w.WriteByte(quint8(c));
     w.WriteInt32(qint32(items.size()));

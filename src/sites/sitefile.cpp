@@ -166,15 +166,12 @@ TSiteFileContents ReadSiteFile(QIODevice &device, const TOptions &options)
 {
     TSiteFileContents contents;
     TRecordReader r(device);
-    QByteArray magic(4, '\0');
-    for (char &c : magic)
-        c = char(r.ReadByte());
-    if (r.Failed() || magic != kMagic) {
+    const std::optional<quint16> stored = ReadStoreHeader(r, kMagic);
+    if (!stored) {
         contents.Result = TSiteFileResult::BadMagic;
         return contents;
     }
-    contents.Version = r.ReadWord();
-    r.ReadInt32();  // reserved
+    contents.Version = *stored;
     const qint32 count = r.ReadInt32();
     // Newer files are read as the newest layout we know; no older layout than 256 exists.
     const int version = std::clamp<int>(contents.Version, 256, SITE_FILE_VERSION);
@@ -197,10 +194,7 @@ bool WriteSiteFile(QIODevice &device, const TSiteList &sites, const TSiteKeyring
 {
     const auto mark = [&marks](size_t i) { return i < marks.size() ? marks[i] : TSiteKeyringMark(); };
     TRecordWriter w(device);
-    for (char c : kMagic)
-        w.WriteByte(quint8(c));
-    w.WriteWord(SITE_FILE_VERSION);
-    w.WriteInt32(0);
+    WriteStoreHeader(w, kMagic, SITE_FILE_VERSION);
     w.WriteInt32(qint32(sites.size()));
     for (size_t i = 0; i < sites.size(); ++i)
         WriteEntry(w, *sites[i], mark(i).Fields);
