@@ -2,6 +2,7 @@
 
 #include "clilog.h"
 #include "exitcodes.h"
+#include "sessionoptions.h"
 #include "sitestatistics.h"
 #include "tftpcli.h"
 
@@ -11,10 +12,7 @@ TCliSession::TCliSession(const TCliTarget &t, const TOptions &options, TCliLog &
     TSessionSettings &s = m_session.Settings;
     static_cast<TConnection &>(s) = t;
     s.InitialDir = initialDir;
-    s.ListExtraCmd = options.ListExtraCmd.toUtf8();
-    s.NumRetry = t.Limits.Retries;
-    s.RetryDelay = t.Limits.DelaySeconds;
-    m_session.SetWaitTimeoutMs(t.Limits.TimeoutSeconds * 1000);
+    UseSessionOptions(m_session, options, t.Limits);
 
     m_session.OnCommand = [this](TFtpMainThread *, const QString &text) { m_log.Command(text); };
     m_session.OnResponse = [this](TFtpMainThread *, const QString &text, bool) {

@@ -1,6 +1,7 @@
 #include "tfrmmain.h"
 
 #include "escapedtext.h"
+#include "sessionoptions.h"
 #include "sitestatistics.h"
 #include "tfrmabout.h"
 #include "tfrmeditor.h"
@@ -132,7 +133,7 @@ void TfrmMain::FormCreate()
     HookSync();
     HookManualTransfer();
     HookDragAndDrop();
-    ApplyConnectLimits();
+    ApplySessionOptions();
     tvRemote->setModel(m_session->TreeModel());
     m_session->AttachTree(true);
     connect(m_session->TreeModel(), &TRemoteTreeModel::SelectRequested, tvRemote,
@@ -472,9 +473,8 @@ void TfrmMain::TagHints()
 void TfrmMain::ApplyOptions()
 {
     ApplyTransferOptions();
+    ApplySessionOptions();
     TSessionSettings &s = m_session->Settings;
-    s.ListExtraCmd = m_options.ListExtraCmd.toUtf8();
-    ApplyConnectLimits();
     if (m_options.EnableKeepAlive == 1) {
         const int span = qAbs(m_options.KeepAliveInteval2 - m_options.KeepAliveInteval1);
         if (m_keepAliveExtra < 0)
@@ -484,7 +484,6 @@ void TfrmMain::ApplyOptions()
         s.KeepAliveInterval = 0;
     }
     s.Passive = m_options.PassiveMode == 1;
-    s.UseNoop = m_options.UseNOOPCommand == 1;
 
     m_manager->UseOptions(m_options);
     ApplyCacheSettings();
@@ -531,20 +530,18 @@ void TfrmMain::ConnectNow(const TSessionSettings &connection, const TSiteTag &si
     static_cast<TConnection &>(s) = connection;  // the options' part of the settings stays
     s.InitialDir = connection.InitialDir;
     m_sessionSite = site;
-    ApplyConnectLimits();
+    ApplySessionOptions();
     m_storablePassword = storable ? connection.Password : QString();
     m_session->Connect();
     UpdateActions();
 }
 
-// The log-in limits of the connection in hand: its site's own, else the options'.
-void TfrmMain::ApplyConnectLimits()
+// The options' part of the session's settings, with the log-in limits of the connection in hand:
+// its site's own, else the options'.
+void TfrmMain::ApplySessionOptions()
 {
     const TFtpSiteInfo *site = m_sessionSite.SiteId ? m_sites.FindById(m_sessionSite.SiteId) : nullptr;
-    const TConnectLimits limits = ConnectLimits(site, m_options);
-    m_session->Settings.NumRetry = limits.Retries;
-    m_session->Settings.RetryDelay = limits.DelaySeconds;
-    m_session->SetWaitTimeoutMs(limits.TimeoutSeconds * 1000);
+    UseSessionOptions(*m_session, m_options, ConnectLimits(site, m_options));
 }
 
 void TfrmMain::RestoreFromOtherInstance()

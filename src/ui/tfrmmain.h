@@ -228,7 +228,7 @@ private:
     void CreateTransferMenus(QMenu *tools);
     void HookTransfers();
     void ApplyTransferOptions();
-    void ApplyConnectLimits();
+    void ApplySessionOptions();
     void SetTransferType(int type);
     TTransferOrigin TransferOrigin() const;
     QList<QByteArray> SelectedDownloadTexts() const;

@@ -14,6 +14,7 @@
 #include "ttempprofile.h"
 #include "windowtest.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -23,6 +24,8 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
+
+#include <functional>
 
 namespace {
 
@@ -69,9 +72,8 @@ public:
     // releases it there.
     void Carry(QWidget *from, const QPoint &start, QWidget *to, const QPoint &end)
     {
-        const auto move = [](const QPoint &p) {
-            return QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
-        };
+        m_start = start;
+        m_end = end;
         // Over to the target in steps, once the drag has begun.
         QStringList carry;
         for (int i = 1; i <= 6; ++i)
@@ -101,9 +103,34 @@ public:
         Xdotool(first);
     }
 
-    // The pointer's first way in again, when the watched widget never saw it arrive (a busy
-    // machine may deliver the move before the window is ready for it).
-    void RetryStart() { Xdotool(m_first); }
+    // Waits for `done`, helping along a step that a busy machine let pass unseen: the
+    // pointer's first way in again (the move came before the window was ready for it), or
+    // one more move where the drag should have begun or arrived.
+    bool Until(const std::function<bool()> &done, int ms = 30000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        int seen = -1;
+        qint64 since = 0;
+        while (!done()) {
+            if (clock.elapsed() > ms)
+                return false;
+            QTest::qWait(50);
+            if (Done != seen) {
+                seen = Done;
+                since = clock.elapsed();
+            } else if (clock.elapsed() - since > 2000) {
+                since = clock.elapsed();
+                if (Done == 0)
+                    Xdotool(m_first);
+                else if (Done == 2)
+                    Xdotool(move(m_start + QPoint(30, 0)));
+                else if (Done == 3 && Steps.size() > 3)
+                    Xdotool(move(m_end));
+            }
+        }
+        return true;
+    }
 
     static void Xdotool(const QStringList &args)
     {
@@ -111,7 +138,13 @@ public:
     }
 
 protected:
+    static QStringList move(const QPoint &p)
+    {
+        return {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
+    }
+
     QStringList m_first;
+    QPoint m_start, m_end;
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -167,9 +200,7 @@ private slots:
         script.Button = button;
         script.Carry(from->viewport(), start, to->viewport(), end);
         const QString uploaded = srv.Home() + QStringLiteral("/dragged.txt");
-        if (!QTest::qWaitFor([&] { return script.Done > 0; }, 5000))
-            script.RetryStart();
-        const bool arrived = QTest::qWaitFor([&] { return ReadFile(uploaded) == "carried by the mouse"; }, 30000);
+        const bool arrived = script.Until([&] { return ReadFile(uploaded) == "carried by the mouse"; });
         if (!arrived) {
             TMouseScript::Xdotool({QStringLiteral("mouseup"), button});
             if (QWidget *popup = QApplication::activePopupWidget())
@@ -257,7 +288,7 @@ private slots:
         const QPoint end = tree->viewport()->mapToGlobal(tree->visualItemRect(folderNode).center());
         TMouseScript script;
         script.Carry(tree->viewport(), start, tree->viewport(), end);
-        const bool moved = QTest::qWaitFor([&] { return folderNode->childCount() == 1; }, 30000);
+        const bool moved = script.Until([&] { return folderNode->childCount() == 1; });
         if (!moved)
             TMouseScript::Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         QVERIFY2(moved, qPrintable(QStringLiteral("mouse steps taken: %1 of %2").arg(script.Done).arg(script.Steps.size())));
