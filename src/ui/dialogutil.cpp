@@ -167,18 +167,3 @@ int SelectedProxyType(const QComboBox *box)
     return box->currentIndex() >= 0 ? box->currentData().toInt() : 0;
 }
 
-TProxyDetailBoxes BuildProxyDetail(QWidget *parent)
-{
-    auto *panel = Named(new QWidget(parent), "pProxyDetil");
-    auto *grid = new QGridLayout(panel);
-    grid->setContentsMargins(0, 0, 0, 0);
-    const TProxyDetailBoxes boxes{panel, Named(new QLineEdit(panel), "eProxyHost"),
-                                  Named(new TNumericEdit(1, 21, 65535, panel), "eProxyPort"),
-                                  Named(new QLineEdit(panel), "eProxyUser"), Named(new QLineEdit(panel), "eProxyPass")};
-    boxes.Password->setEchoMode(QLineEdit::Password);
-    AddRow(grid, 0, QStringLiteral("主机:"), boxes.Host);
-    AddRow(grid, 1, QStringLiteral("端口:"), boxes.Port);
-    AddRow(grid, 2, QStringLiteral("用户名:"), boxes.User);
-    AddRow(grid, 3, QStringLiteral("密码:"), boxes.Password);
-    return boxes;
-}

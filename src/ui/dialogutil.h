@@ -84,13 +84,3 @@ void FillProxyCombo(QComboBox *box);
 // Selects the item of the scheme; a scheme the list does not offer selects scheme 0.
 void SelectProxyType(QComboBox *box, int scheme);
 int SelectedProxyType(const QComboBox *box);
-
-// The proxy's host, port, user and password boxes with their labels, on a panel of their own.
-struct TProxyDetailBoxes {
-    QWidget *Panel;
-    QLineEdit *Host;
-    TNumericEdit *Port;
-    QLineEdit *User;
-    QLineEdit *Password;
-};
-TProxyDetailBoxes BuildProxyDetail(QWidget *parent);

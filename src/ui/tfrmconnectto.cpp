@@ -2,6 +2,7 @@
 
 #include "dialogutil.h"
 #include "tfrmselectfolder.h"
+#include "tproxyeditor.h"
 #include "tmyfilestream.h"
 #include "tsitemanager.h"
 
@@ -67,18 +68,7 @@ TfrmConnectTo::TfrmConnectTo(TSiteManager &sites, TSettingsStore &store, const T
     auto *tsProxy = Named(new QWidget, "tsProxy");
     auto *proxyPage = new QVBoxLayout(tsProxy);
     ckUseDefault = Named(new QCheckBox(QStringLiteral("使用默认设置"), tsProxy), "ckUseDefault");
-    pProxy = Named(new QWidget(tsProxy), "pProxy");
-    auto *proxy = new QGridLayout(pProxy);
-    proxy->setContentsMargins(0, 0, 0, 0);
-    cbProxyType = Named(new QComboBox(pProxy), "cbProxyType");
-    AddRow(proxy, 0, QStringLiteral("代理类型:"), cbProxyType);
-    const TProxyDetailBoxes boxes = BuildProxyDetail(pProxy);
-    pProxyDetil = boxes.Panel;
-    eProxyHost = boxes.Host;
-    eProxyPort = boxes.Port;
-    eProxyUser = boxes.User;
-    eProxyPass = boxes.Password;
-    proxy->addWidget(pProxyDetil, 1, 0, 1, 2);
+    pProxy = Named(new TProxyEditor(tsProxy), "pProxy");
     proxyPage->addWidget(ckUseDefault);
     proxyPage->addWidget(pProxy);
     proxyPage->addStretch(1);
@@ -101,8 +91,6 @@ TfrmConnectTo::TfrmConnectTo(TSiteManager &sites, TSettingsStore &store, const T
     cbHost->setCurrentIndex(-1);
     cbHost->setEditText(QString());
     m_site = InitialSite();
-    FillProxyCombo(cbProxyType);
-    cbProxyType->setCurrentIndex(0);
     FillDialog(nullptr);
     PageControl1->setCurrentIndex(0);
     cbHost->setFocus();
@@ -111,7 +99,6 @@ TfrmConnectTo::TfrmConnectTo(TSiteManager &sites, TSettingsStore &store, const T
     connect(cbHost, &QComboBox::activated, this, &TfrmConnectTo::HistoryPicked);
     connect(ckAnonymous, &QCheckBox::clicked, this, &TfrmConnectTo::SetAnonymous);
     connect(ckUseDefault, &QCheckBox::toggled, this, &TfrmConnectTo::UpdateProxyPanels);
-    connect(cbProxyType, &QComboBox::currentIndexChanged, this, &TfrmConnectTo::UpdateProxyPanels);
     connect(bBrowseLocal, &QPushButton::clicked, this, [this] {
         QString folder = eLocalDir->text();
         if (SelectFolder(this, QStringLiteral("选择文件夹"), folder))
@@ -150,11 +137,7 @@ void TfrmConnectTo::FillDialog(const TFtpSiteInfo *site)
         ckPassive->setChecked(m_options.PassiveMode == 1);
         // An unknown host must not inherit the proxy of the site typed before it.
         ckUseDefault->setChecked(true);
-        SelectProxyType(cbProxyType, 0);
-        eProxyHost->clear();
-        eProxyPort->SetValue(21);
-        eProxyUser->clear();
-        eProxyPass->clear();
+        pProxy->Show(TSiteProxy());
         SetAnonymous(true);
     } else {
         const TSiteDetail &d = site->Detail;
@@ -166,11 +149,7 @@ void TfrmConnectTo::FillDialog(const TFtpSiteInfo *site)
         ckPassive->setChecked(d.Passive);
         SetAnonymous(d.Anonymous);
         ckUseDefault->setChecked(site->Proxy.UseOwnProxy != 1);
-        SelectProxyType(cbProxyType, site->Proxy.ProxyType);
-        eProxyHost->setText(site->Proxy.ProxyHost);
-        eProxyPort->SetValue(site->Proxy.ProxyPort);
-        eProxyUser->setText(site->Proxy.ProxyUser);
-        eProxyPass->setText(site->Proxy.ProxyPassword);
+        pProxy->Show(site->Proxy);
     }
     UpdateProxyPanels();
 }
@@ -199,7 +178,7 @@ void TfrmConnectTo::SetAnonymous(bool on)
 void TfrmConnectTo::UpdateProxyPanels()
 {
     pProxy->setEnabled(!ckUseDefault->isChecked());
-    pProxyDetil->setEnabled(!ckUseDefault->isChecked() && SelectedProxyType(cbProxyType) != 0);
+    pProxy->SetUsable(!ckUseDefault->isChecked());
 }
 
 void TfrmConnectTo::HostChanged(const QString &text)
@@ -235,10 +214,10 @@ void TfrmConnectTo::bOkClick()
     const QString host = cbHost->currentText().trimmed();
     if (host.isEmpty())
         return;
-    if (!ckUseDefault->isChecked() && cbProxyType->currentIndex() > 0 && eProxyHost->text().isEmpty()) {
+    if (!ckUseDefault->isChecked() && pProxy->Scheme() != 0 && !pProxy->ServerGiven()) {
         QMessageBox::critical(this, windowTitle(), QStringLiteral("请输入代理服务器信息!"));
         PageControl1->setCurrentWidget(PageControl1->findChild<QWidget *>(QStringLiteral("tsProxy")));
-        eProxyHost->setFocus();
+        pProxy->HostBox()->setFocus();
         return;
     }
 
@@ -272,11 +251,7 @@ void TfrmConnectTo::bOkClick()
     }
     TSiteProxy &p = m_site.Proxy;
     p.UseOwnProxy = ckUseDefault->isChecked() ? 0 : 1;
-    p.ProxyType = SelectedProxyType(cbProxyType);
-    p.ProxyHost = eProxyHost->text();
-    p.ProxyPort = eProxyPort->Value();
-    p.ProxyUser = eProxyUser->text();
-    p.ProxyPassword = eProxyPass->text();
+    pProxy->Store(p);
     StoreSite();
     d.Password = typedPassword;
     accept();

@@ -11,6 +11,7 @@ class QPushButton;
 class QTabWidget;
 class QWidget;
 class TNumericEdit;
+class TProxyEditor;
 class TSettingsStore;
 class TSiteManager;
 
@@ -45,11 +46,10 @@ private:
     TRegList m_history;
 
     QTabWidget *PageControl1 = nullptr;
-    QComboBox *cbHost = nullptr, *cbProxyType = nullptr;
-    TNumericEdit *ePort = nullptr, *eProxyPort = nullptr;
+    QComboBox *cbHost = nullptr;
+    TNumericEdit *ePort = nullptr;
     QLineEdit *eUsername = nullptr, *ePassword = nullptr, *eRemoteDir = nullptr, *eLocalDir = nullptr;
-    QLineEdit *eProxyHost = nullptr, *eProxyUser = nullptr, *eProxyPass = nullptr;
     QCheckBox *ckAnonymous = nullptr, *ckSavePassword = nullptr, *ckPassive = nullptr, *ckUseDefault = nullptr;
-    QWidget *pProxy = nullptr, *pProxyDetil = nullptr;
+    TProxyEditor *pProxy = nullptr;
     QPushButton *bOk = nullptr;
 };

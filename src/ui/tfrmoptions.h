@@ -21,6 +21,7 @@ class QStackedWidget;
 class QTabBar;
 class QTreeWidget;
 class QVBoxLayout;
+class TProxyEditor;
 class TMessageLog;
 class TNumericEdit;
 
@@ -138,10 +139,7 @@ private:
               *ckLogError = nullptr, *ckLogEnabled = nullptr;
     QComboBox *cbLogType = nullptr;
     QLineEdit *eLogDir = nullptr;
-    QComboBox *cbProxyType = nullptr;
-    QWidget *pProxyDetail = nullptr;
-    QLineEdit *eProxyHost = nullptr, *eProxyUser = nullptr, *eProxyPass = nullptr;
-    TNumericEdit *eProxyPort = nullptr;
+    TProxyEditor *m_proxy = nullptr;
 
     // Tools.
     QRadioButton *rbEditorInternal = nullptr, *rbEditorExternal = nullptr;

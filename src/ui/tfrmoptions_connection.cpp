@@ -6,6 +6,7 @@
 #include "helpers.h"
 #include "optionspage.h"
 #include "tfrmselectfolder.h"
+#include "tproxyeditor.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -222,29 +223,16 @@ QWidget *TfrmOptions::BuildProxyPage()
     auto *page = new QVBoxLayout(tsProxy);
     auto *proxy = AddGroup(page, QStringLiteral("FTP 代理设置"));
     auto *rows = new QVBoxLayout(proxy);
-    cbProxyType = Named(new QComboBox(proxy), "cbProxyType");
-    FillProxyCombo(cbProxyType);
-    auto *typeRow = new QHBoxLayout;
-    typeRow->addWidget(LabelFor(QStringLiteral("代理类型:"), cbProxyType));
-    typeRow->addWidget(cbProxyType, 1);
-    rows->addLayout(typeRow);
-    const TProxyDetailBoxes detail = BuildProxyDetail(proxy);
-    pProxyDetail = detail.Panel;
-    eProxyHost = detail.Host;
-    eProxyPort = detail.Port;
-    eProxyUser = detail.User;
-    eProxyPass = detail.Password;
-    rows->addWidget(pProxyDetail);
-
-    SelectProxyType(cbProxyType, m_options.FtpProxyType);
-    m_options.FtpProxyType = SelectedProxyType(cbProxyType);
-    eProxyHost->setText(m_options.FtpProxyHost);
-    eProxyPort->SetValue(m_options.FtpProxyPort > 0 ? m_options.FtpProxyPort : 21);
-    eProxyUser->setText(m_options.FtpProxyUsername);
-    eProxyPass->setText(m_options.FtpProxyPassword);
-    const auto follow = [this] { pProxyDetail->setEnabled(SelectedProxyType(cbProxyType) != 0); };
-    connect(cbProxyType, &QComboBox::currentIndexChanged, this, follow);
-    follow();
+    m_proxy = new TProxyEditor(proxy);
+    rows->addWidget(m_proxy);
+    TSiteProxy shown;
+    shown.ProxyType = m_options.FtpProxyType;
+    shown.ProxyHost = m_options.FtpProxyHost;
+    shown.ProxyPort = m_options.FtpProxyPort;
+    shown.ProxyUser = m_options.FtpProxyUsername;
+    shown.ProxyPassword = m_options.FtpProxyPassword;
+    m_proxy->Show(shown);
+    m_options.FtpProxyType = m_proxy->Scheme();  // a scheme the list does not offer is none
 
     page->addStretch(1);
     return tsProxy;
@@ -290,9 +278,11 @@ void TfrmOptions::StoreConnectionPages()
     o.LogType = cbLogType->currentIndex();
     o.LogFolder = eLogDir->text().isEmpty() ? QString() : IncludeTrailingChar(eLogDir->text(), u'/');
 
-    o.FtpProxyType = SelectedProxyType(cbProxyType);
-    o.FtpProxyHost = eProxyHost->text();
-    o.FtpProxyPort = eProxyPort->Value();
-    o.FtpProxyUsername = eProxyUser->text();
-    o.FtpProxyPassword = eProxyPass->text();
+    TSiteProxy proxy;
+    m_proxy->Store(proxy);
+    o.FtpProxyType = proxy.ProxyType;
+    o.FtpProxyHost = proxy.ProxyHost;
+    o.FtpProxyPort = proxy.ProxyPort;
+    o.FtpProxyUsername = proxy.ProxyUser;
+    o.FtpProxyPassword = proxy.ProxyPassword;
 }

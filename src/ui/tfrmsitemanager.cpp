@@ -4,6 +4,7 @@
 
 #include "dialogutil.h"
 #include "tmyfilestream.h"
+#include "tproxyeditor.h"
 #include "tsitemanager.h"
 
 #include <QtCore/QHash>
@@ -278,9 +279,7 @@ bool TfrmSiteManager::CheckHost()
 
 bool TfrmSiteManager::CheckProxy()
 {
-    if (!IsSite(m_shownNode) || ckProxyDefault->isChecked() || SelectedProxyType(cbProxyType) == 0)
-        return true;
-    if (!eProxyHost->text().isEmpty() && !eProxyPort->text().isEmpty())
+    if (!IsSite(m_shownNode) || ckProxyDefault->isChecked() || pProxy->Scheme() == 0 || pProxy->ServerGiven())
         return true;
     QMessageBox::critical(this, windowTitle(), QStringLiteral("请填写代理服务器信息!"));
     return false;

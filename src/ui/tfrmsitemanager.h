@@ -14,6 +14,7 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TNumericEdit;
+class TProxyEditor;
 class TSiteManager;
 
 // The site manager "站点管理器": the stored sites in their folders, each site's log-in,
@@ -107,10 +108,7 @@ private:
     QWidget *pAdvConn = nullptr, *pAdvTrans = nullptr;
     TNumberRow m_conn{}, m_trans{};
     QCheckBox *ckProxyDefault = nullptr;
-    QWidget *pProxy = nullptr, *pProxyDetil = nullptr;
-    QComboBox *cbProxyType = nullptr;
-    QLineEdit *eProxyHost = nullptr, *eProxyUser = nullptr, *eProxyPass = nullptr;
-    TNumericEdit *eProxyPort = nullptr;
+    TProxyEditor *pProxy = nullptr;
     QTreeWidget *lvTransfer = nullptr;
     TValueLabel *lStatConnection = nullptr, *lStatTime = nullptr, *lStatLast = nullptr;
     QPushButton *bConnect = nullptr;

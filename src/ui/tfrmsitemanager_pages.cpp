@@ -7,6 +7,7 @@
 #include "helpers.h"
 #include "tfrmselectfolder.h"
 #include "tnamecodec.h"
+#include "tproxyeditor.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
@@ -184,23 +185,10 @@ QWidget *TfrmSiteManager::BuildProxyPage()
     page->addStretch(1);
     auto *layout = new QVBoxLayout(group);
     ckProxyDefault = Named(new QCheckBox(QStringLiteral("使用默认设置"), group), "ckProxyDefault");
-    pProxy = Named(new QWidget(group), "pProxy");
-    auto *grid = new QGridLayout(pProxy);
-    grid->setContentsMargins(0, 0, 0, 0);
-    cbProxyType = Named(new QComboBox(pProxy), "cbProxyType");
-    FillProxyCombo(cbProxyType);
-    AddRow(grid, 0, QStringLiteral("代理类型:"), cbProxyType);
-    const TProxyDetailBoxes boxes = BuildProxyDetail(pProxy);
-    pProxyDetil = boxes.Panel;
-    eProxyHost = boxes.Host;
-    eProxyPort = boxes.Port;
-    eProxyUser = boxes.User;
-    eProxyPass = boxes.Password;
-    grid->addWidget(pProxyDetil, 1, 0, 1, 2);
+    pProxy = Named(new TProxyEditor(group), "pProxy");
     layout->addWidget(ckProxyDefault);
     layout->addWidget(pProxy);
     connect(ckProxyDefault, &QCheckBox::toggled, this, &TfrmSiteManager::UpdateProxyPanels);
-    connect(cbProxyType, &QComboBox::currentIndexChanged, this, &TfrmSiteManager::UpdateProxyPanels);
     return tsProxy;
 }
 
@@ -303,11 +291,7 @@ void TfrmSiteManager::FillPage(const TNodeRecord &record)
     SetUseDefaults(true, site.UseOwnTrans == 0, false);
 
     ckProxyDefault->setChecked(site.Proxy.UseOwnProxy != 1);
-    SelectProxyType(cbProxyType, site.Proxy.ProxyType);
-    eProxyHost->setText(site.Proxy.ProxyHost);
-    eProxyPort->SetValue(site.Proxy.ProxyPort);
-    eProxyUser->setText(site.Proxy.ProxyUser);
-    eProxyPass->setText(site.Proxy.ProxyPassword);
+    pProxy->Show(site.Proxy);
     UpdateProxyPanels();
 }
 
@@ -367,11 +351,7 @@ void TfrmSiteManager::StorePage(TFtpSiteInfo &site)
 
     TSiteProxy &p = site.Proxy;
     p.UseOwnProxy = ckProxyDefault->isChecked() ? 0 : 1;
-    p.ProxyType = SelectedProxyType(cbProxyType);
-    p.ProxyHost = eProxyHost->text();
-    p.ProxyPort = eProxyPort->Value();
-    p.ProxyUser = eProxyUser->text();
-    p.ProxyPassword = eProxyPass->text();
+    pProxy->Store(p);
 }
 
 void TfrmSiteManager::SetAnonymous(bool on, bool keep)
@@ -438,5 +418,5 @@ void TfrmSiteManager::SetUseDefaults(bool transfer, bool on, bool keep)
 void TfrmSiteManager::UpdateProxyPanels()
 {
     pProxy->setEnabled(!ckProxyDefault->isChecked());
-    pProxyDetil->setEnabled(!ckProxyDefault->isChecked() && SelectedProxyType(cbProxyType) != 0);
+    pProxy->SetUsable(!ckProxyDefault->isChecked());
 }
