@@ -274,6 +274,29 @@ private slots:
         QVERIFY(!QFileInfo::exists(target + S("/back/back")));
     }
 
+    // The same loop on servers that show links as links (vsftpd's LIST, ProFTPD's MLSD): the
+    // link is no source and never entered.
+    void linkLoopOnRealServers_data()
+    {
+        QTest::addColumn<int>("server");
+        QTest::newRow("vsftpd") << int(TServerKind::Vsftpd);
+        QTest::newRow("ProFTPD") << int(TServerKind::ProFtpd);
+    }
+    void linkLoopOnRealServers()
+    {
+        QFETCH(int, server);
+        TRealServer real{TServerKind(server)};
+        if (!real.IsRunning())
+            QSKIP(qPrintable(real.ErrorText()));
+        const QString source = real.Home() + S("/loop");
+        QVERIFY(WriteFile(source + S("/a.txt"), "alpha"));
+        QVERIFY(QFile::link(source, source + S("/back")));
+        const TRun run = Cli({S("mirror"), real.Url(S("/loop/")), Local("/dst")}, Environment());
+        QVERIFY2(run.ExitCode == 0, run.Err.constData());
+        QCOMPARE(ReadFile(Local("/dst/a.txt")), QByteArray("alpha"));
+        QVERIFY(!QFileInfo::exists(Local("/dst/back")));
+    }
+
     // A folder the server lists only in part: what seems to be missing there may only have
     // gone unlisted, so nothing is deleted anywhere.
     void noDeleteAfterFailedListing()
