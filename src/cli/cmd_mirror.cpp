@@ -62,7 +62,7 @@ private:
     {
         if (rel.isEmpty())
             return m_remoteRoot;
-        return m_remoteRoot.endsWith('/') ? m_remoteRoot + rel : m_remoteRoot + '/' + rel;
+        return WithSlash(m_remoteRoot) + rel;
     }
     // Relative paths are in the server's form; each name has a local form of its own.
     QString LocalPath(const QByteArray &rel) const

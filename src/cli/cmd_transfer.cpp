@@ -6,6 +6,7 @@
 #include "escapedtext.h"
 #include "exitcodes.h"
 #include "helpers.h"
+#include "remotepath.h"
 #include "tclisession.h"
 #include "transferitems.h"
 
@@ -118,7 +119,7 @@ int RunPut(const QStringList &args)
     }
     const TUploadPlan plan = PlanUpload(locals);
     const bool intoFolder = locals.size() > 1 || !plan.Folders.isEmpty() || target.endsWith('/');
-    const QByteArray remoteBase = target.endsWith('/') ? target : target + '/';
+    const QByteArray remoteBase = WithSlash(target);
     const TNameCodec names(run.Target.Charset);
     auto relative = [&](const QString &path) { return RelativeRemotePath(plan, path, names); };
 

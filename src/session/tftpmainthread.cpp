@@ -1,5 +1,6 @@
 #include "tftpmainthread.h"
 
+#include "remotepath.h"
 #include "tsessionengine.h"
 
 #include <QtCore/QMetaObject>
@@ -54,6 +55,13 @@ TFtpMainThread::~TFtpMainThread()
 
 TFtpCli *TFtpMainThread::Engine() { return m_engine; }
 
+QByteArray TFtpMainThread::RemoteFileInHand() const { return m_engine->RemoteFile; }
+
+bool TFtpMainThread::TellsDigests() const
+{
+    return ChooseDigest(m_engine->Features()).Algorithm != TDigestAlgorithm::None;
+}
+
 int TFtpMainThread::ConnectedSeconds() const
 {
     if (m_connectedStart < 0)
@@ -79,7 +87,7 @@ void TFtpMainThread::NewListingStream(bool attach)
 
 QByteArray TFtpMainThread::DirWithSlash() const
 {
-    return m_currentDir.endsWith('/') ? m_currentDir : m_currentDir + '/';
+    return WithSlash(m_currentDir);
 }
 
 // ---- The queue ----

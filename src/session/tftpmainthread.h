@@ -129,6 +129,10 @@ public:
     bool Busy() const { return m_busy; }
     int QueuedCount() const { return m_queue.Count(); }
     TFtpCli *Engine();
+    // The remote file of the command in hand (or the last one).
+    QByteArray RemoteFileInHand() const;
+    // The server tells file digests (HASH or an X-command), as its features said at log-in.
+    bool TellsDigests() const;
     // Remote names and paths to text and back; everything that shows them or takes them
     // typed goes through it.
     const TNameCodec &Names() const { return m_names; }

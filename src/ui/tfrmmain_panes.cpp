@@ -2,6 +2,7 @@
 #include "tfrmmain.h"
 
 #include "helpers.h"
+#include "remotepath.h"
 #include "tfilelistview.h"
 #include "tfrmsetattrib.h"
 #include "tftpmainthread.h"
@@ -165,7 +166,7 @@ void TfrmMain::RescanLocal()
 // shown without asking the server, anything else is listed by the session.
 void TfrmMain::OpenRemoteFolder(const QByteArray &path)
 {
-    const QByteArray folder = path.endsWith('/') ? path : path + '/';
+    const QByteArray folder = WithSlash(path);
     // The session selects the folder it has just listed in its tree, which reports it here
     // again; listing it once more would only repeat that listing. The session's folder is no
     // guide: it keeps a folder the server refused, which the user may well ask for again.

@@ -3,7 +3,7 @@
 #include "tfrmmain.h"
 
 #include "inputbox.h"
-#include "tftpcli.h"
+#include "remotepath.h"
 #include "tftpmainthread.h"
 #include "tfilelistview.h"
 #include "ttransferpreparation.h"
@@ -42,7 +42,7 @@ void TfrmMain::HookRemoteCommands()
         m_transfers->CommandDone(command, code, error);
         if ((command == fcDele || command == fcRmd) && error != 0)
             Log(lkError, QStringLiteral("无法删除 %1: %2")
-                             .arg(session->Names().Decode(session->Engine()->RemoteFile), session->Names().Decode(session->LastReply())));
+                             .arg(session->Names().Decode(session->RemoteFileInHand()), session->Names().Decode(session->LastReply())));
     };
 }
 
@@ -82,7 +82,7 @@ QByteArray TfrmMain::RemotePathOf(const QByteArray &name) const
     if (name.startsWith('/'))
         return name;
     const QByteArray &folder = lvRemote->RemotePath();
-    return (folder.endsWith('/') ? folder : folder + '/') + name;
+    return WithSlash(folder) + name;
 }
 
 void TfrmMain::acRemoteDeleteExecute()

@@ -2,9 +2,8 @@
 // window and hands its proposal to the transfer preparation.
 #include "tfrmmain.h"
 
-#include "ftpfeatures.h"
+#include "remotepath.h"
 #include "tfilelistview.h"
-#include "tftpcli.h"
 #include "tthreaditem.h"
 #include "tfrmsync.h"
 #include "tftpmainthread.h"
@@ -19,7 +18,7 @@ namespace {
 // The files of `folder` that uploads left with the upload's own time, by their names there.
 std::vector<TUploadedPair> UploadedPairs(const TThreadManager &manager, const TConnection &site, const QByteArray &folder)
 {
-    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    const QByteArray prefix = WithSlash(folder);
     std::vector<TUploadedPair> pairs;
     for (const TUploadedDates &d : manager.UploadedDates()) {
         const QByteArray name = d.RemoteFile.mid(prefix.size());
@@ -55,7 +54,7 @@ void TfrmMain::acSynchronizeExecute()
     dialog.SetLocal(LocalFolder(), PaneRows(lvLocal), m_session->Names());
     dialog.SetRemote(lvRemote->RemotePath(), PaneRows(lvRemote));
     dialog.SetUploadedPairs(UploadedPairs(*m_manager, m_session->Settings, lvRemote->RemotePath()));
-    if (m_session->Engine() && ChooseDigest(m_session->Engine()->Features()).Algorithm != TDigestAlgorithm::None) {
+    if (m_session->TellsDigests()) {
         TConnection connection = m_session->Settings;
         if (connection.Password.isEmpty())
             connection.Password = TThreadItem::PlaceholderPassword();

@@ -3,6 +3,7 @@
 #include "tfrmmain.h"
 
 #include "helpers.h"
+#include "remotepath.h"
 #include "tfilelistview.h"
 #include "tftpmainthread.h"
 #include "tthreadmanager.h"
@@ -165,7 +166,7 @@ QList<QByteArray> TfrmMain::SelectedDownloadTexts() const
 {
     const QList<TScanItem> items = SelectedRemoteItems();
     const QByteArray remote = TransferOrigin().RemoteFolder;
-    const QByteArray folder = remote.endsWith('/') ? remote : remote + '/';
+    const QByteArray folder = WithSlash(remote);
     QList<QByteArray> texts;
     texts.reserve(items.size());
     for (const TScanItem &item : items)

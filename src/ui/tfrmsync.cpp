@@ -2,6 +2,7 @@
 
 #include "dialogutil.h"
 #include "helpers.h"
+#include "remotepath.h"
 #include "tdigestcompare.h"
 #include "transferitems.h"
 #include "tsynclistview.h"
@@ -175,7 +176,7 @@ void TfrmSync::SetLocal(const QString &folder, const QList<TScanItem> &rows, con
 
 void TfrmSync::SetRemote(const QByteArray &folder, const QList<TScanItem> &rows)
 {
-    m_remoteFolder = folder.endsWith('/') ? folder : folder + '/';
+    m_remoteFolder = WithSlash(folder);
     m_remoteRows = rows;
     m_remote.clear();
     m_remote.reserve(size_t(rows.size()));
