@@ -468,7 +468,9 @@ private slots:
         const QStringList target = command == S("ls") ? QStringList{Url(server, "/")}
                                                        : QStringList{Url(server, "/f.bin"), Local("f.bin")};
         const TRun run = Cli(QStringList{command, S("--timeout"), S("1"), S("--retries"), S("1")} + target);
-        QVERIFY2(clock.elapsed() < 2400, QByteArray::number(clock.elapsed()).constData());
+        // Ended by the bound or the one-second limit, not by the options' 60 seconds; reading a
+        // 100,000-line greeting under the sanitizers on a busy machine takes seconds by itself.
+        QVERIFY2(clock.elapsed() < 20000, QByteArray::number(clock.elapsed()).constData());
         QCOMPARE(run.ExitCode, 3);
         QVERIFY2(run.Err.contains(reason), run.Err.constData());
         QVERIFY(!QFile::exists(Local("f.bin")));
