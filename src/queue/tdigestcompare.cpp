@@ -1,6 +1,7 @@
 #include "tdigestcompare.h"
 
 #include "tftpcli.h"
+#include "threadcrypto.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QMutexLocker>
@@ -31,6 +32,7 @@ void TDigestCompare::Abort()
 
 void TDigestCompare::run()
 {
+    const TThreadCryptoRelease cryptoRelease;
     TDigestResults results;
     TFtpCli e;
     e.Passive = Connection.Passive;

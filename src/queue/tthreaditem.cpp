@@ -10,6 +10,7 @@
 #include "tlistingstream.h"
 #include "tnamecodec.h"
 #include "tftpcli.h"
+#include "threadcrypto.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -88,6 +89,7 @@ void TThreadItem::EmitProgress(bool force)
 
 void TThreadItem::run()
 {
+    const TThreadCryptoRelease cryptoRelease;
     do {
         m_next = false;
         RunItem();

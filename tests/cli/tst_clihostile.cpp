@@ -471,7 +471,7 @@ private slots:
         // Ended by the bound or the one-second limit, not by the options' 60 seconds; reading a
         // 100,000-line greeting under the sanitizers on a busy machine takes seconds by itself.
         QVERIFY2(clock.elapsed() < 20000, QByteArray::number(clock.elapsed()).constData());
-        QCOMPARE(run.ExitCode, 3);
+        QVERIFY2(run.ExitCode == 3, run.Err.constData());
         QVERIFY2(run.Err.contains(reason), run.Err.constData());
         QVERIFY(!QFile::exists(Local("f.bin")));
     }

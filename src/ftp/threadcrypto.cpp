@@ -1,0 +1,5 @@
+#include "threadcrypto.h"
+
+#include <openssl/crypto.h>
+
+TThreadCryptoRelease::~TThreadCryptoRelease() { OPENSSL_thread_stop(); }
