@@ -7,7 +7,9 @@ root=$(cd "$(dirname "$0")" && pwd)
 source "$root/scripts/packages.sh"
 "$root/scripts/ensure-packages.sh" "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 "$root/scripts/ensure-vsftpd.sh" >/dev/null
-cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON >/dev/null
+# Line tables only: the sanitizers' reports keep file and line, the build loses a quarter of its time.
+cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    -DTARNEL_SANITIZE=ON >/dev/null
 cmake --build "$root/build/test"
 # Before ctest, so its summary stays the last line.
 if [ $# -eq 0 ]; then

@@ -14,7 +14,7 @@ fi
 seconds=${1:-60}
 shift || true
 build="$root/build/fuzz"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
     -DCMAKE_CXX_COMPILER=clang++ -DTARNEL_FUZZ=ON >/dev/null
 cmake --build "$build" --target fuzzers
 targets=("$@")

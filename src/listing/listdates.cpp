@@ -82,11 +82,6 @@ constexpr bool KeysAreDistinctAndShort()
 }
 static_assert(KeysAreDistinctAndShort());
 
-bool IsDateSeparator(char c)
-{
-    return c == '-' || c == '.' || c == '/';
-}
-
 // A non-empty run of digits, saturated at the int range.
 bool ReadComponent(TListSlice s, int &value)
 {

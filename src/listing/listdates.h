@@ -5,6 +5,12 @@
 
 #include <span>
 
+// The separators of a numeric date: "-", "." and "/".
+inline bool IsDateSeparator(char c)
+{
+    return c == '-' || c == '.' || c == '/';
+}
+
 // What a numeric date "a/b/y" tells of its server's order of day and month.
 enum class TDayOrder : qint8 { None, Ambiguous, MonthFirst, DayFirst };
 

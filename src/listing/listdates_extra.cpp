@@ -75,11 +75,6 @@ constexpr TDayHalfWord kDayHalfWords[] = {
     {"\xBF\xC0\xC0\xFC"sv, TDayHalf::Morning}, {"\xBF\xC0\xC8\xC4"sv, TDayHalf::Afternoon},  // EUC-KR
 };
 
-bool IsDateSeparator(char c)
-{
-    return c == '-' || c == '.' || c == '/';
-}
-
 int DigitsValue(TListSlice s)
 {
     return s.empty() || s.size() > 4 || !IsAllDigits(s) ? -1 : ListInt(s);

@@ -6,11 +6,6 @@ using namespace std::string_view_literals;
 
 namespace {
 
-QByteArray ToBytes(TListSlice s)
-{
-    return QByteArray(s.data(), qsizetype(s.size()));
-}
-
 // Owner texts are joined from tokens with one space.
 void AppendOwner(QByteArray &owner, TListSlice token)
 {

@@ -8,11 +8,6 @@ using namespace std::string_view_literals;
 
 namespace {
 
-QByteArray ToBytes(TListSlice s)
-{
-    return QByteArray(s.data(), qsizetype(s.size()));
-}
-
 // "[...]" or "(...)" around a text longer than two characters is removed.
 TListSlice Unwrap(TListSlice s, char open, char close)
 {

@@ -8,11 +8,6 @@ using namespace std::string_view_literals;
 
 namespace {
 
-QByteArray ToBytes(TListSlice s)
-{
-    return QByteArray(s.data(), qsizetype(s.size()));
-}
-
 TListSlice RestOfLine(const char *line, qsizetype len, qsizetype &pos)
 {
     const auto rest = NextListToken(line, len, pos, true);

@@ -1,5 +1,5 @@
 #pragma once
-#include <QtCore/QtGlobal>
+#include <QtCore/QByteArray>
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +12,12 @@ using TListSlice = std::string_view;
 inline TListSlice ListSlice(const char *line, qsizetype len)
 {
     return TListSlice(line, static_cast<std::size_t>(len));
+}
+
+// A field copied out of the line.
+inline QByteArray ToBytes(TListSlice s)
+{
+    return QByteArray(s.data(), qsizetype(s.size()));
 }
 
 // Skips blanks (space and tab) from `pos`. With `restOfLine` the slice runs to the end of the

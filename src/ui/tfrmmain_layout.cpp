@@ -2,6 +2,7 @@
 // splitters' limits, the view toggles, hints in the status bar and the tray icon.
 #include "tfrmmain.h"
 #include "tfrmabout.h"
+#include "dialogutil.h"
 
 #include "tlocalfoldermodel.h"
 
@@ -33,13 +34,6 @@
 #include <QtWidgets/QTreeView>
 
 namespace {
-template <typename T>
-T *Named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 QBoxLayout *Box(QWidget *owner, QBoxLayout::Direction direction)
 {
     auto *box = new QBoxLayout(direction, owner);
