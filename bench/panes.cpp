@@ -126,7 +126,7 @@ int main(int argc, char **argv)
         const qint64 before = RssBytes();
         // Parsed as the session does it, then shown.
         const TFill f = Measure(remote, [&] {
-            remote.LoadListing("/pub", std::make_shared<const TListing>(ParseListing(listing)));
+            remote.ShowListing("/pub", std::make_shared<const TListing>(ParseListing(listing)));
         });
         Print("remote", f, RssBytes() - before, listing.size());
         // Sorting again by size makes the rows of the stored listing once more.

@@ -62,9 +62,6 @@ public:
     // for AnswerCertificate. Unset: the certificate is refused.
     std::function<void(TFtpMainThread *, const TCertificateQuestion &question)> OnCertificate;
     std::function<void(TFtpMainThread *)> OnReady;
-    // The listing of `dir`, parsed once for everyone who shows it; right before OnListReceived.
-    std::function<void(TFtpMainThread *, const QByteArray &dir, const std::shared_ptr<const TListing> &listing)>
-        OnListing;
     std::function<void(TFtpMainThread *)> OnListReceived;
     std::function<void(TFtpMainThread *, bool &abort, qint64 bytes)> OnListProgress;
     std::function<void(TFtpMainThread *, const QByteArray &path)> OnDirCreated;
@@ -142,6 +139,10 @@ public:
     int WaitTimeoutMs() const { return m_waitTimeoutMs; }
     // The millisecond clock behind ConnectedSeconds; a monotonic clock unless replaced.
     void SetClock(std::function<qint64()> ms) { m_clock = std::move(ms); }
+
+signals:
+    // The listing of `dir`, parsed once for everyone who shows it; right before OnListReceived.
+    void Listed(const QByteArray &dir, const std::shared_ptr<const TListing> &listing);
 
 private:
     using Routine = void (TFtpMainThread::*)();

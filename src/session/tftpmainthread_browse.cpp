@@ -129,8 +129,7 @@ void TFtpMainThread::DirFinished()
                 if (!IsListingFrameLine(line))
                     Info(QStringLiteral("无法解析的列表行: ") + m_names.Decode(line));
             }
-            if (OnListing)
-                OnListing(this, m_currentDir, m_parsedListing);
+            emit Listed(m_currentDir, m_parsedListing);
             Notify(OnListReceived);
         }
         TreeUpdate();

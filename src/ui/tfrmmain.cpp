@@ -1,6 +1,7 @@
 #include "tfrmmain.h"
 
 #include "escapedtext.h"
+#include "remotebrowser.h"
 #include "sessionoptions.h"
 #include "sitestatistics.h"
 #include "tfrmabout.h"
@@ -122,6 +123,8 @@ void TfrmMain::FormCreate()
     m_manager->UseOptions(m_options);
 
     m_session = new TFtpMainThread(this);
+    m_browser = new TRemoteBrowser(*m_session, this);
+    connect(m_browser, &TRemoteBrowser::ShowListing, this, &TfrmMain::ShowRemoteListing);
     HookCertificates();
     HookSession();
     HookTransfers();

@@ -37,6 +37,7 @@ class TfrmEditor;
 class TFtpMainThread;
 class TMessageLog;
 class TSiteManager;
+class TRemoteBrowser;
 class TSoundPlayer;
 class TSplitterBar;
 class TThreadManager;
@@ -84,6 +85,7 @@ public:
 
     TFtpMainThread *Session() const { return m_session; }
     TThreadManager *Manager() const { return m_manager; }
+    TRemoteBrowser *Browser() const { return m_browser; }
     TMessageLog *MessageLog() const { return m_log; }
     TLogFile &LogFile() { return m_logFile; }
     const TOptions &Options() const { return m_options; }
@@ -263,7 +265,7 @@ private:
     QString LocalFolder() const;
     void RescanLocal();
     void OpenRemoteFolder(const QByteArray &path);
-    void RemoteListingReceived(const QByteArray &dir, const std::shared_ptr<const TListing> &listing);
+    void ShowRemoteListing(const QByteArray &path, const std::shared_ptr<const TListing> &listing);
     void ClearRemoteList();
     void MarkRemoteStale();
     void ClearRemoteStale();
@@ -313,6 +315,7 @@ private:
     bool m_destroying = false;
 
     TFtpMainThread *m_session = nullptr;
+    TRemoteBrowser *m_browser = nullptr;
     TThreadManager *m_manager = nullptr;
     std::shared_ptr<TTrustStore> m_trustStore;
     TTransferPreparation *m_transfers = nullptr;
@@ -358,6 +361,5 @@ private:
     QAction *m_localRefresh = nullptr;
     TEditSession *m_edit = nullptr;
     TfrmEditor *m_editor = nullptr;
-    bool m_forcedReload = false;  // the next listing replaces the cached one of its path
-    QString m_remoteHeaderText;   // the header's own text while the stale mark shows
+    QString m_remoteHeaderText;  // the header's own text while the stale mark shows
 };

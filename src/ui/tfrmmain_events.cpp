@@ -10,6 +10,7 @@
 #include "tsitemanager.h"
 #include "tthreadmanager.h"
 #include "ttransferpreparation.h"
+#include "tvirtualfilelistview.h"
 
 #include <QtGui/QCloseEvent>
 #include <QtGui/QAction>
@@ -45,9 +46,12 @@ void TfrmMain::HookSession()
         QApplication::restoreOverrideCursor();
         UpdateActions();
     };
-    s->OnListing = [this](TFtpMainThread *, const QByteArray &dir, const std::shared_ptr<const TListing> &listing) {
-        RemoteListingReceived(dir, listing);
-    };
+    // After the browser's: a listing of the folder already shown leaves the rows as they are
+    // (they refresh through a forced reload), but the status line still names the folder.
+    connect(s, &TFtpMainThread::Listed, this, [this] {
+        pRemoteStatus->setText(lvRemote->GetPath());
+        pRight->setEnabled(true);
+    });
     s->OnListReceived = [this](TFtpMainThread *) {
         m_stopButton->setEnabled(false);
         Log(lkInfo, QStringLiteral("目录列表已接收。"));

@@ -2,6 +2,7 @@
 #include "tfrmmain.h"
 
 #include "helpers.h"
+#include "remotebrowser.h"
 #include "remotepath.h"
 #include "tfilelistview.h"
 #include "tfrmsetattrib.h"
@@ -162,39 +163,25 @@ void TfrmMain::RescanLocal()
     lvLocal->Rescan();
 }
 
-// A folder chosen in the remote pane, its tree or its path history: a fresh cached listing is
-// shown without asking the server, anything else is listed by the session.
+// A folder chosen in the remote pane, its tree or its path history. The session selects the
+// folder it has just listed in its tree, which reports it here again: the browser lists no
+// folder it shows.
 void TfrmMain::OpenRemoteFolder(const QByteArray &path)
 {
-    const QByteArray folder = WithSlash(path);
-    // The session selects the folder it has just listed in its tree, which reports it here
-    // again; listing it once more would only repeat that listing. The session's folder is no
-    // guide: it keeps a folder the server refused, which the user may well ask for again.
-    if (!m_session->LoggedIn() || folder == lvRemote->RemotePath())
-        return;
-    if (lvRemote->IsCached(folder)) {
-        lvRemote->ShowPath(folder);
-        m_session->SetCurrentDir(folder);
-        Log(lkInfo, QStringLiteral("使用 %1 的已缓存的目录列表").arg(m_session->Names().Decode(folder)), false, false);
-        return;
-    }
-    m_session->ChangeDir(path, true);
+    if (m_browser->Open(path) == TRemoteBrowser::TOpened::FromCache)
+        Log(lkInfo, QStringLiteral("使用 %1 的已缓存的目录列表").arg(m_session->Names().Decode(WithSlash(path))), false,
+            false);
 }
 
-void TfrmMain::RemoteListingReceived(const QByteArray &dir, const std::shared_ptr<const TListing> &listing)
+void TfrmMain::ShowRemoteListing(const QByteArray &path, const std::shared_ptr<const TListing> &listing)
 {
-    pRemoteStatus->clear();
     lvRemote->SetNameCodec(m_session->Names());
-    lvRemote->ShowListing(dir, listing, m_forcedReload);
-    // A listing of the folder already shown leaves the rows as they are (they refresh through a
-    // forced reload), but the status line still names the folder.
-    pRemoteStatus->setText(lvRemote->GetPath());
-    m_forcedReload = false;
-    pRight->setEnabled(true);
+    lvRemote->ShowListing(path, listing);
 }
 
 void TfrmMain::ClearRemoteList()
 {
+    m_browser->Clear();
     lvRemote->Clear();
     pRemoteStatus->clear();
     ClearRemoteStale();
@@ -226,11 +213,7 @@ void TfrmMain::ClearRemoteStale()
 
 void TfrmMain::RefreshRemote()
 {
-    if (m_session->LoggedIn()) {
-        m_forcedReload = true;
-        const QByteArray path = lvRemote->RemotePath();
-        m_session->ChangeDir(path.isEmpty() ? m_session->CurrentDir() : path, true);
-    }
+    m_browser->Reload();
     ClearRemoteStale();
     m_refreshPending = false;
 }
@@ -357,9 +340,8 @@ void TfrmMain::ColumnToggled(bool local, int bit)
 
 void TfrmMain::ApplyCacheSettings()
 {
-    lvRemote->SetCacheEnabled(m_options.DirCacheEnabled);
-    lvRemote->SetCacheLifetime(m_options.DirCacheHours * 3600 + m_options.DirCacheMinutes * 60 +
-                               m_options.DirCacheSeconds);
+    m_browser->SetCache(m_options.DirCacheEnabled, m_options.DirCacheHours * 3600 + m_options.DirCacheMinutes * 60 +
+                                                       m_options.DirCacheSeconds);
 }
 
 void TfrmMain::FollowTreeKeys(QTreeView *tree, std::function<void(const QModelIndex &)> open)

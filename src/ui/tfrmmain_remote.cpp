@@ -3,6 +3,7 @@
 #include "tfrmmain.h"
 
 #include "inputbox.h"
+#include "remotebrowser.h"
 #include "remotepath.h"
 #include "tftpmainthread.h"
 #include "tfilelistview.h"
@@ -113,7 +114,7 @@ void TfrmMain::acRemoteRenameExecute()
     if (!InputQuery(this, QStringLiteral("重命名文件或目录"), QStringLiteral("将“%1”重命名").arg(item.Name), name)
         || name.isEmpty() || name == item.Name)
         return;
-    m_forcedReload = true;
+    m_browser->ReloadNext();
     // The preset shows the name losslessly, so the part of it left alone keeps its bytes.
     m_session->Rename(RemotePathOf(item.RemoteName()), RemotePathOf(m_session->Names().Encode(name)));
 }

@@ -1,6 +1,5 @@
-// The remote pane: rows from a parsed listing, rejected lines, the listing cache and its
-// lifetime on a hand-set clock, listings the session hands over, Clear, folder navigation in
-// the server's bytes.
+// The remote pane: rows from a parsed listing, rejected lines, listings the session hands
+// over, Clear, folder navigation in the server's bytes.
 #include "listing.h"
 #include "sortkeys.h"
 #include "tcustomscanthread.h"
@@ -41,7 +40,6 @@ QStringList Names(const TCustomFileListView &view)
 struct TPane {
     TVirtualFileListView View;
     QSignalSpy Listed{&View, &TCustomFileListView::OnDirListed};
-    qint64 Now = 1'700'000'000'000;
 
     TPane()
     {
@@ -50,7 +48,6 @@ struct TPane {
         for (int kind = 0; kind < 4; ++kind)
             View.AddColumn(kind, ColumnWidth(kind, true));
         View.BuildColumns();
-        View.SetClock([this] { return Now; });
     }
 
     bool WaitListed()
@@ -69,7 +66,7 @@ private slots:
     {
         TPane p;
         QSignalSpy errors(&p.View, &TVirtualFileListView::OnListError);
-        p.View.LoadListing("/pub", Parsed(kListing));
+        p.View.ShowListing("/pub", Parsed(kListing));
         QVERIFY(p.WaitListed());
         QCOMPARE(p.View.GetPath(), QStringLiteral("/pub/"));
         QCOMPARE(Names(p.View).join(QLatin1Char('|')), QStringLiteral("..|latest|src|disk.IMG|readme"));
@@ -104,7 +101,7 @@ private slots:
     void parentShownAtRoot()
     {
         TPane p;
-        p.View.LoadListing("/", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 a\n"));
+        p.View.ShowListing("/", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 a\n"));
         QVERIFY(p.WaitListed());
         QCOMPARE(Names(p.View), (QStringList{QStringLiteral(".."), QStringLiteral("a")}));
     }
@@ -112,7 +109,7 @@ private slots:
     void sortedByFlagsAndRescannedWithoutConnection()
     {
         TPane p;
-        p.View.LoadListing("/", Parsed("-rwxr-xr-x 1 u g 1 Jan 01 2020 b\n"
+        p.View.ShowListing("/", Parsed("-rwxr-xr-x 1 u g 1 Jan 01 2020 b\n"
                            "drwx------ 1 u g 1 Jan 01 2020 z\n"
                            "-rw-r--r-- 1 u g 9 Jan 01 2020 c\n"
                            "-rw-r--r-- 1 u g 1 Jan 01 2020 a\n"));
@@ -125,71 +122,14 @@ private slots:
         QCOMPARE(Names(p.View).join(QLatin1Char('|')), QStringLiteral("..|b|c|a|z"));
     }
 
-    void cacheLifetime()
-    {
-        TPane p;
-        p.View.SetCacheLifetime(60);
-        p.View.LoadListing("/a", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 old\n"));
-        QVERIFY(p.WaitListed());
-        p.View.LoadListing("/b/", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 bee\n"));
-        QVERIFY(p.WaitListed());
-        QVERIFY(p.View.IsCached("/a"));
-
-        p.Now += 59'000;  // inside the lifetime: the stored listing wins over a new one
-        p.View.ShowListing("/a", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 new\n"), false);
-        QVERIFY(p.WaitListed());
-        QCOMPARE(Names(p.View).last(), QStringLiteral("old"));
-        QVERIFY(p.View.ShowPath("/a/"));  // the same path again: nothing
-        QCOMPARE(p.View.RemotePath(), QByteArray("/a/"));
-
-        p.Now += 2'000;  // past the minute: a new listing replaces the entry
-        QVERIFY(!p.View.IsCached("/b"));
-        QVERIFY(!p.View.ShowPath("/b"));
-        QCOMPARE(p.View.RemotePath(), QByteArray("/a/"));
-        p.View.ShowListing("/b", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 new\n"), false);
-        QVERIFY(p.WaitListed());
-        QCOMPARE(Names(p.View).last(), QStringLiteral("new"));
-        QVERIFY(p.View.IsCached("/b/"));
-
-        // A reload replaces a fresh entry too.
-        p.View.ShowListing("/b/", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 newer\n"), true);
-        QVERIFY(p.WaitListed());
-        QCOMPARE(Names(p.View).last(), QStringLiteral("newer"));
-    }
-
-    void cacheOff_data()
-    {
-        QTest::addColumn<bool>("byLifetime");
-        QTest::newRow("switched off") << false;
-        QTest::newRow("lifetime 0") << true;
-    }
-
-    void cacheOff()
-    {
-        QFETCH(bool, byLifetime);
-        TPane p;
-        if (byLifetime)
-            p.View.SetCacheLifetime(0);
-        else
-            p.View.SetCacheEnabled(false);
-        p.View.LoadListing("/a", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 one\n"));
-        QVERIFY(p.WaitListed());
-        QVERIFY(!p.View.IsCached("/a"));
-        p.View.ShowListing("/b", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 two\n"), false);
-        QVERIFY(p.WaitListed());
-        QVERIFY(!p.View.ShowPath("/a"));
-        QCOMPARE(Names(p.View).last(), QStringLiteral("two"));
-    }
-
     void clearForgetsEverything()
     {
         TPane p;
-        p.View.LoadListing("/a", Parsed(kListing));
+        p.View.ShowListing("/a", Parsed(kListing));
         QVERIFY(p.WaitListed());
         p.View.Clear();
         QCOMPARE(p.View.RowCount(), 0);
         QCOMPARE(p.View.GetPath(), QString());
-        QVERIFY(!p.View.IsCached("/a"));
         QTest::qWait(50);
         QCOMPARE(p.View.RowCount(), 0);
         QCOMPARE(p.View.GetItem(0).Name, QString());
@@ -218,7 +158,7 @@ private slots:
         QFETCH(QByteArray, expected);
         TPane p;
         QSignalSpy paths(&p.View, &TVirtualFileListView::OnRemotePathChange);
-        p.View.LoadListing(path, Parsed(path.contains('\xd6') ? "drwxr-xr-x 2 u g 1 Jan 01 2020 \xce\xc4\r\n"_ba : kListing));
+        p.View.ShowListing(path, Parsed(path.contains('\xd6') ? "drwxr-xr-x 2 u g 1 Jan 01 2020 \xce\xc4\r\n"_ba : kListing));
         QVERIFY(p.WaitListed());
         emit p.View.doubleClicked(p.View.model()->index(row, 0));
         QCOMPARE(paths.isEmpty() ? QByteArray() : paths.at(0).at(1).toByteArray(), expected);
@@ -230,7 +170,7 @@ private slots:
     {
         TPane p;
         const QByteArray gbk = "\xd6\xd0\xce\xc4.txt";  // not UTF-8
-        p.View.LoadListing("/", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 " + gbk + "\nd--------- 1 u g 1 Jan 01 2020 \xe4\xb8\xad\n"));
+        p.View.ShowListing("/", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 " + gbk + "\nd--------- 1 u g 1 Jan 01 2020 \xe4\xb8\xad\n"));
         QVERIFY(p.WaitListed());
         QCOMPARE(p.View.GetItem(1).Name, QStringLiteral("中"));
         QCOMPARE(p.View.GetItem(1).RemoteName(), QByteArray("\xe4\xb8\xad"));
@@ -244,14 +184,14 @@ private slots:
         QByteArray big;
         for (int i = 0; i < 5000; ++i)
             big += "-rw-r--r-- 1 u g " + QByteArray::number(i) + " Jan 01 2020 f" + QByteArray::number(i) + '\n';
-        p.View.LoadListing("/big", Parsed(big));
-        p.View.LoadListing("/small", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 s\n"));
+        p.View.ShowListing("/big", Parsed(big));
+        p.View.ShowListing("/small", Parsed("-rw-r--r-- 1 u g 1 Jan 01 2020 s\n"));
         QVERIFY(p.WaitListed());
         QTest::qWait(100);
         QCOMPARE(p.Listed.count(), 1);
         QCOMPARE(Names(p.View), (QStringList{QStringLiteral(".."), QStringLiteral("s")}));
         QSignalSpy inserted(p.View.model(), &QAbstractItemModel::rowsInserted);
-        p.View.LoadListing("/big", Parsed(big));
+        p.View.ShowListing("/big", Parsed(big));
         QVERIFY(p.WaitListed());
         QCOMPARE(p.View.RowCount(), 5001);
         // Handed over in batches, none larger than the limit.

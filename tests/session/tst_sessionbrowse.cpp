@@ -252,11 +252,11 @@ private slots:
         b.Server.Script("RMD", "250 removed\r\n");
         QList<QByteArray> pushed;
         std::shared_ptr<const TListing> shown;
-        b.Session.OnListing = [&](TFtpMainThread *, const QByteArray &dir, const std::shared_ptr<const TListing> &l) {
+        QObject::connect(&b.Session, &TFtpMainThread::Listed, [&](const QByteArray &dir, const std::shared_ptr<const TListing> &l) {
             shown = l;
             for (const TFtpDirInfo &info : l->Entries)
                 pushed << dir + info.Name;
-        };
+        });
         b.Session.AttachTree(true);
         QVERIFY(b.LogIn());
         QCOMPARE(pushed, (Bytes{"/home/u/" + gbk}));

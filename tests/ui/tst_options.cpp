@@ -2,6 +2,7 @@
 // page) and through the main window: "确定" reaching the running window and the settings file,
 // "取消" changing nothing.
 #include "dialogutil.h"
+#include "remotebrowser.h"
 #include "settingsio.h"
 #include "tfrminputext.h"
 #include "tfrmmain.h"
@@ -14,7 +15,6 @@
 #include "tsoundplayer.h"
 #include "tthreadmanager.h"
 #include "ttempprofile.h"
-#include "tvirtualfilelistview.h"
 #include "uistyle.h"
 #include "uitest.h"
 
@@ -221,9 +221,8 @@ private slots:
         QCOMPARE(m->DefaultDelay, 8);
         QCOMPARE(m->UploadLimit(), 33 * 1024);
         QCOMPARE(m->DownloadLimit(), -1);
-        auto *remote = Find<TVirtualFileListView>(w.get(), "lvRemote");
-        QVERIFY(remote->CacheEnabled());
-        QCOMPARE(remote->CacheLifetime(), 2 * 60 + 3);
+        QVERIFY(w->Browser()->CacheEnabled());
+        QCOMPARE(w->Browser()->CacheLifetime(), 2 * 60 + 3);
         QVERIFY(Find<QAction>(w.get(), "mnTransferBinary")->isChecked());
         QVERIFY(Find<QAction>(w.get(), "mnSkip")->isChecked());
 

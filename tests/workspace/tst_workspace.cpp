@@ -1,12 +1,63 @@
-// What the window and tarnel-cli share: the options reaching the browsing session, and the
-// sites' statistics counted from the session's log-ins and the queue's workers.
+// What the window and tarnel-cli share: the options reaching the browsing session, the
+// sites' statistics counted from the session's log-ins and the queue's workers, and the remote
+// browser's listing cache over a session logged in to the scripted server.
+#include "listing.h"
+#include "remotebrowser.h"
 #include "sessionoptions.h"
+#include "sessiontest.h"
 #include "sitestatistics.h"
 #include "tftpmainthread.h"
 #include "tsitemanager.h"
 #include "tthreadmanager.h"
 
 #include <QtTest/QTest>
+
+namespace {
+TFakeReply Listing(const QByteArray &name)
+{
+    return TFakeReply::Send("150 listing\r\n", "-rw-r--r-- 1 u g 5 Jan 01 2020 " + name + "\r\n", "226 done\r\n");
+}
+
+// A browser over a session logged in to the scripted server; every listing the pane is
+// given is noted as "folder:first name".
+struct TBrowsing {
+    TFakeFtpServer Server;
+    TFtpMainThread Session{nullptr, 5};
+    TRemoteBrowser Browser{Session};
+    QList<QByteArray> Shown;
+    qint64 Now = 1'700'000'000'000;
+
+    // The log-in lists /home/u/ ("home"); the next listings are of the given folders and name
+    // the given files, in order.
+    explicit TBrowsing(const QList<QPair<QByteArray, QByteArray>> &listings)
+    {
+        ScriptLogIn(Server, {{"LIST", Listing("home")}});
+        Server.Script("PWD", "257 \"/home/u\"\r\n");  // the log-in's second PWD, after its CWD
+        for (const auto &[folder, name] : listings) {
+            Server.Script("PWD", "257 \"" + folder + "\"\r\n");
+            Server.Script("LIST", Listing(name));
+        }
+        Browser.SetClock([this] { return Now; });
+        QObject::connect(&Browser, &TRemoteBrowser::ShowListing,
+                         [this](const QByteArray &folder, const std::shared_ptr<const TListing> &listing) {
+                             Shown << folder + ':' + (listing->Entries.empty() ? QByteArray() : listing->Entries[0].Name);
+                         });
+    }
+    bool LogIn()
+    {
+        AimAt(Session, Server);
+        Session.Connect();
+        return QTest::qWaitFor([&] { return Session.LoggedIn() && Lists() == 1 && Idle(); }, 5000);
+    }
+    bool Idle() const { return !Session.Busy() && Session.QueuedCount() == 0; }
+    int Lists() const { return int(Server.Commands().count("LIST")); }
+    // Waits until the server was asked for `lists` listings in all and the session is idle.
+    bool Listed(int lists)
+    {
+        return QTest::qWaitFor([&] { return Lists() == lists && Idle(); }, 5000);
+    }
+};
+}  // namespace
 
 class TstWorkspace : public QObject {
     Q_OBJECT
@@ -67,6 +118,75 @@ private slots:
         QCOMPARE(counted.UpBytes, 4096);
         QCOMPARE(counted.DownFiles, 0);
         QCOMPARE(counted.UpActive, 0);
+    }
+
+    // A fresh kept listing is shown without asking the server; a stale one, a reload and a
+    // listing asked for by an operation are fetched; a listing the session brings by itself
+    // of a fresh kept folder leaves the kept one shown.
+    void browserCache()
+    {
+        using O = TRemoteBrowser::TOpened;
+        TBrowsing b({{"/a", "a1"}, {"/a", "a2"}, {"/a", "a3"}, {"/b", "b1"}, {"/a", "ax"}, {"/a", "a5"}});
+        QCOMPARE(b.Browser.Open("/a"), O::Nothing);  // not logged in
+        b.Browser.SetCache(true, 60);
+        QVERIFY(b.LogIn());
+        QCOMPARE(b.Shown, QList<QByteArray>{"/home/u/:home"});
+
+        QCOMPARE(b.Browser.Open("/a"), O::Asked);
+        QVERIFY(b.Listed(2));
+        QCOMPARE(b.Shown.last(), QByteArray("/a/:a1"));
+        b.Now += 59'000;
+        QCOMPARE(b.Browser.Open("/home/u"), O::FromCache);
+        QCOMPARE(b.Shown.last(), QByteArray("/home/u/:home"));
+        QCOMPARE(b.Session.CurrentDir(), QByteArray("/home/u/"));
+        QCOMPARE(b.Browser.Open("/home/u/"), O::Nothing);  // shown already
+        QCOMPARE(b.Browser.Open("/a/"), O::FromCache);
+
+        b.Now += 2'000;  // both kept for 61 seconds now
+        QVERIFY(!b.Browser.IsCached("/home/u/"));
+        QVERIFY(!b.Browser.IsCached("/a/"));
+        b.Browser.Reload();
+        QVERIFY(b.Listed(3));
+        QCOMPARE(b.Shown.last(), QByteArray("/a/:a2"));
+        b.Session.ChangeDir("/a/", true);  // as a click in the folder tree does
+        QVERIFY(b.Listed(4));
+        QCOMPARE(b.Shown.size(), 5);  // the kept /a/ is shown already
+        QCOMPARE(b.Browser.Open("/b"), O::Asked);
+        QVERIFY(b.Listed(5));
+        b.Session.ChangeDir("/a/", true);
+        QVERIFY(b.Listed(6));
+        QCOMPARE(b.Shown.last(), QByteArray("/a/:a2"));  // the kept listing wins over "ax"
+        b.Browser.ReloadNext();  // as after a rename
+        b.Session.ChangeDir("/a/", true);
+        QVERIFY(b.Listed(7));
+        QCOMPARE(b.Shown.last(), QByteArray("/a/:a5"));
+        QCOMPARE(b.Shown.size(), 8);
+
+        b.Browser.Clear();
+        QCOMPARE(b.Browser.Folder(), QByteArray());
+        QVERIFY(!b.Browser.IsCached("/a/"));
+    }
+
+    void browserCacheOff_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("lifetime");
+        QTest::newRow("switched off") << false << 60;
+        QTest::newRow("lifetime 0") << true << 0;
+    }
+    void browserCacheOff()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(int, lifetime);
+        TBrowsing b({{"/a", "a1"}, {"/home/u", "home2"}});
+        b.Browser.SetCache(enabled, lifetime);
+        QVERIFY(!b.Browser.CacheEnabled());
+        QVERIFY(b.LogIn());
+        QCOMPARE(b.Browser.Open("/a"), TRemoteBrowser::TOpened::Asked);
+        QVERIFY(b.Listed(2));
+        QCOMPARE(b.Browser.Open("/home/u"), TRemoteBrowser::TOpened::Asked);
+        QVERIFY(b.Listed(3));
+        QCOMPARE(b.Shown, (QList<QByteArray>{"/home/u/:home", "/a/:a1", "/home/u/:home2"}));
     }
 };
 
