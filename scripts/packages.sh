@@ -3,7 +3,7 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libcanberra-dev li
     libssl-dev fonts-wqy-microhei
     qt6-translations-l10n)
 TEST_PACKAGES=(python3 python3-pyftpdlib python3-openssl proftpd-core desktop-file-utils groff-base xvfb xdotool
-    dbus-daemon dbus-bin gnome-keyring libsecret-tools)
+    dbus-daemon dbus-bin gnome-keyring libsecret-tools lld)
 # vsftpd comes from scripts/ensure-vsftpd.sh: Debian will not install it beside ProFTPD.
 BENCH_PACKAGES=(libbenchmark-dev curl lftp)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

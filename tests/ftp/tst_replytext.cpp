@@ -294,8 +294,9 @@ private slots:
         QCOMPARE(whole.Hex(), hex);
 
         QByteArray large(40 << 20, Qt::Uninitialized);
+        char *bytes = large.data();
         for (qsizetype i = 0; i < large.size(); ++i)
-            large[i] = char(i * 7 + (i >> 13));
+            bytes[i] = char(i * 7 + (i >> 13));
         TFileDigest streamed{TDigestAlgorithm(algorithm)};
         for (qsizetype at = 0; at < large.size(); at += 300000)
             streamed.Add(large.mid(at, 300000));
