@@ -14,28 +14,30 @@ TCliSession::TCliSession(const TCliTarget &t, const TOptions &options, TCliLog &
     s.InitialDir = initialDir;
     UseSessionOptions(m_session, options, t.Limits);
 
-    m_session.OnCommand = [this](TFtpMainThread *, const QString &text) { m_log.Command(text); };
-    m_session.OnResponse = [this](TFtpMainThread *, const QString &text, bool) {
+    connect(&m_session, &TFtpMainThread::OnCommand, this,
+            [this](TFtpMainThread *, const QString &text) { m_log.Command(text); });
+    connect(&m_session, &TFtpMainThread::OnResponse, this, [this](TFtpMainThread *, const QString &text, bool) {
         m_log.Response(text);
         if (m_inOperation)
             m_replies << text;
-    };
-    m_session.OnInfo = [this](TFtpMainThread *, const QString &text) { m_log.Info(text); };
-    m_session.OnError = [this](TFtpMainThread *, const QString &text, int) {
+    });
+    connect(&m_session, &TFtpMainThread::OnInfo, this,
+            [this](TFtpMainThread *, const QString &text) { m_log.Info(text); });
+    connect(&m_session, &TFtpMainThread::OnError, this, [this](TFtpMainThread *, const QString &text, int) {
         m_log.Error(text);
         if (m_inOperation && m_reason.isEmpty())
             m_reason = text;
-    };
-    m_session.OnConnecting = [this](TFtpMainThread *) {
+    });
+    connect(&m_session, &TFtpMainThread::OnConnecting, this, [this](TFtpMainThread *) {
         if (m_statistics)
             m_statistics->Connecting(m_site);
-    };
-    m_session.OnConnected = [this](TFtpMainThread *) {
+    });
+    connect(&m_session, &TFtpMainThread::OnConnected, this, [this](TFtpMainThread *) {
         m_connected = true;
         if (m_statistics)
             m_statistics->Connected(m_site);
-    };
-    m_session.OnDisconnected = [this](TFtpMainThread *) {
+    });
+    connect(&m_session, &TFtpMainThread::OnDisconnected, this, [this](TFtpMainThread *) {
         m_ended = true;
         if (m_statistics)
             m_statistics->Disconnected(m_site, m_session.ConnectedSeconds());
@@ -43,19 +45,20 @@ TCliSession::TCliSession(const TCliTarget &t, const TOptions &options, TCliLog &
         if (m_reason.isEmpty())
             m_reason = m_connected && !m_session.LastReply().isEmpty() ? LastFailure() : QStringLiteral("disconnected");
         Finish();
-    };
-    m_session.OnReady = [this](TFtpMainThread *) {
+    });
+    connect(&m_session, &TFtpMainThread::OnReady, this, [this](TFtpMainThread *) {
         if (m_connected)
             Finish();
-    };
-    m_session.OnListReceived = [this](TFtpMainThread *) {
+    });
+    connect(&m_session, &TFtpMainThread::OnListReceived, this, [this](TFtpMainThread *) {
         m_listReceived = true;
         m_log.Info(QStringLiteral("目录列表已接收。"));
-    };
-    m_session.OnDirCreated = [this](TFtpMainThread *, const QByteArray &path) {
+    });
+    connect(&m_session, &TFtpMainThread::OnDirCreated, this, [this](TFtpMainThread *, const QByteArray &path) {
         m_log.Info(QStringLiteral("文件夹“%1”已被创建。").arg(m_session.Names().Decode(path)));
-    };
-    m_session.OnCommandDone = [this](TFtpMainThread *, TFtpCommand command, int code, int error) {
+    });
+    connect(&m_session, &TFtpMainThread::OnCommandDone, this,
+            [this](TFtpMainThread *, TFtpCommand command, int code, int error) {
         if (m_loggingIn) {
             if (command == fcCwd && error != 0)
                 m_initialCwdFailed = true;
@@ -76,7 +79,7 @@ TCliSession::TCliSession(const TCliTarget &t, const TOptions &options, TCliLog &
         if (command == fcChMod)
             QMetaObject::invokeMethod(this, [this] { if (!m_session.Busy() && m_session.QueuedCount() == 0) Finish(); },
                                       Qt::QueuedConnection);
-    };
+    });
     // Listings after the log-in are handled by the caller; nothing waits for the window's
     // password prompt, an empty password ends the attempt.
 }

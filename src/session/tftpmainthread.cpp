@@ -286,8 +286,7 @@ void TFtpMainThread::HandleCompletion(TFtpRequestKind kind, int error, bool refu
     m_timedOut = false;
     if (m_logReplies)
         FlushReplies();
-    if (OnCommandDone)
-        OnCommandDone(this, m_currentCommand, m_lastCode, error);
+    emit OnCommandDone(this, m_currentCommand, m_lastCode, error);
     switch (kind) {
     case rkOpen: OpenFinished(); break;
     case rkUser: UserFinished(); break;
@@ -299,14 +298,14 @@ void TFtpMainThread::HandleCompletion(TFtpRequestKind kind, int error, bool refu
     case rkRename: RenameFinished(); break;
     case rkChMod: ChmodFinished(); break;
     case rkPwd: PwdFinished(); break;
-    case rkGet: case rkRestGet: Notify(OnEditDownloaded); break;
-    case rkPut: Notify(OnEditUploaded); break;
+    case rkGet: case rkRestGet: emit OnEditDownloaded(this); break;
+    case rkPut: emit OnEditUploaded(this); break;
     case rkTypeSet:
         // The editor waits for the end of its transfer even when the TYPE before it failed.
         if (m_lastError != 0 && QueueFirstIs(fcGet))
-            Notify(OnEditDownloaded);
+            emit OnEditDownloaded(this);
         else if (m_lastError != 0 && QueueFirstIs(fcPut))
-            Notify(OnEditUploaded);
+            emit OnEditUploaded(this);
         break;
     default: break;
     }
@@ -327,7 +326,7 @@ void TFtpMainThread::AfterCompletion()
     else if (m_continuation)
         (this->*m_continuation)();
     else
-        Notify(OnReady);
+        emit OnReady(this);
 }
 
 bool TFtpMainThread::FatalReplyCheck()
@@ -359,8 +358,7 @@ void TFtpMainThread::BeforeCommand(QByteArray &command)
     QByteArray shown = command;
     if (command.startsWith("PASS") || (m_currentCommand == fcManualCmd && m_manualSecret))
         shown = command.left(command.indexOf(' ')) + " ********";
-    if (OnCommand)
-        OnCommand(this, m_names.Decode(shown));
+    emit OnCommand(this, m_names.Decode(shown));
 }
 
 void TFtpMainThread::ReplyLine()
@@ -393,8 +391,8 @@ void TFtpMainThread::FlushReplies()
     const QList<QByteArray> pieces = m_replyLines.split('\r');
     m_replyLines.clear();
     for (const QByteArray &piece : pieces)
-        if (!piece.isEmpty() && OnResponse)
-            OnResponse(this, m_names.Decode(piece), isError);
+        if (!piece.isEmpty())
+            emit OnResponse(this, m_names.Decode(piece), isError);
 }
 
 // ---- Timer ----
@@ -416,12 +414,10 @@ void TFtpMainThread::IdleTick()
     ++m_idleSeconds;
     const int interval = Settings.KeepAliveInterval;
     if (interval <= 0 || m_idleSeconds != interval) {
-        if (OnIdleTime)
-            OnIdleTime(this, m_idleSeconds);
+        emit OnIdleTime(this, m_idleSeconds);
         return;
     }
-    if (OnIdleTime)
-        OnIdleTime(this, 0);
+    emit OnIdleTime(this, 0);
     Defer([this] {
         if (Settings.UseNoop) {
             Queue({fcNoop});

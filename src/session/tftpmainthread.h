@@ -48,29 +48,12 @@ public:
     // A listing of more lines fails with a message saying so.
     qsizetype MaxListLines = TListingStream::DefaultMaxLines;
 
-    // Notifications; an unset one is skipped.
-    std::function<void(TFtpMainThread *, const QString &text)> OnCommand;
-    std::function<void(TFtpMainThread *, const QString &text, bool isError)> OnResponse;
-    std::function<void(TFtpMainThread *, const QString &text)> OnInfo;
-    std::function<void(TFtpMainThread *, const QString &text, int code)> OnError;
-    std::function<void(TFtpMainThread *)> OnConnecting;
-    std::function<void(TFtpMainThread *)> OnConnected;
-    std::function<void(TFtpMainThread *)> OnDisconnected;
+    // Questions to the front end, answered before the session goes on.
     std::function<void(TFtpMainThread *, const QString &user, QString &password)> OnPasswordNeeded;
-    std::function<void(TFtpMainThread *, int seconds)> OnIdleTime;
     // The server's certificate is trusted by no one yet: the log-in waits, without time-out,
     // for AnswerCertificate. Unset: the certificate is refused.
     std::function<void(TFtpMainThread *, const TCertificateQuestion &question)> OnCertificate;
-    std::function<void(TFtpMainThread *)> OnReady;
-    std::function<void(TFtpMainThread *)> OnListReceived;
     std::function<void(TFtpMainThread *, bool &abort, qint64 bytes)> OnListProgress;
-    std::function<void(TFtpMainThread *, const QByteArray &path)> OnDirCreated;
-    std::function<void(TFtpMainThread *, const QByteArray &path)> OnTreeSelect;
-    std::function<void(TFtpMainThread *)> OnEditDownloaded;
-    std::function<void(TFtpMainThread *)> OnEditUploaded;
-    // Every completion, after its replies were flushed: the command, the reply code and the
-    // error value (0 for success). Front ends without a window judge their operations by it.
-    std::function<void(TFtpMainThread *, TFtpCommand command, int code, int error)> OnCommandDone;
 
     // Connecting.
     void Connect();
@@ -141,8 +124,25 @@ public:
     void SetClock(std::function<qint64()> ms) { m_clock = std::move(ms); }
 
 signals:
+    void OnCommand(TFtpMainThread *session, const QString &text);
+    void OnResponse(TFtpMainThread *session, const QString &text, bool isError);
+    void OnInfo(TFtpMainThread *session, const QString &text);
+    void OnError(TFtpMainThread *session, const QString &text, int code);
+    void OnConnecting(TFtpMainThread *session);
+    void OnConnected(TFtpMainThread *session);
+    void OnDisconnected(TFtpMainThread *session);
+    void OnIdleTime(TFtpMainThread *session, int seconds);
+    void OnReady(TFtpMainThread *session);
     // The listing of `dir`, parsed once for everyone who shows it; right before OnListReceived.
-    void Listed(const QByteArray &dir, const std::shared_ptr<const TListing> &listing);
+    void OnListing(TFtpMainThread *session, const QByteArray &dir, const std::shared_ptr<const TListing> &listing);
+    void OnListReceived(TFtpMainThread *session);
+    void OnDirCreated(TFtpMainThread *session, const QByteArray &path);
+    void OnTreeSelect(TFtpMainThread *session, const QByteArray &path);
+    void OnEditDownloaded(TFtpMainThread *session);
+    void OnEditUploaded(TFtpMainThread *session);
+    // Every completion, after its replies were flushed: the command, the reply code and the
+    // error value (0 for success). Front ends without a window judge their operations by it.
+    void OnCommandDone(TFtpMainThread *session, TFtpCommand command, int code, int error);
 
 private:
     using Routine = void (TFtpMainThread::*)();
@@ -172,9 +172,8 @@ private:
     void Tick();
     void IdleTick();
     void WatchdogFired();
-    void Notify(const std::function<void(TFtpMainThread *)> &fn) { if (fn) fn(this); }
-    void Info(const QString &text) { if (OnInfo) OnInfo(this, text); }
-    void Error(const QString &text, int code) { if (OnError) OnError(this, text, code); }
+    void Info(const QString &text) { emit OnInfo(this, text); }
+    void Error(const QString &text, int code) { emit OnError(this, text, code); }
     // Listings of a server that announced MLST are MLSD facts, else LIST lines; a delete walk
     // reads LIST lines.
     TListingFormat ListFormat() const;

@@ -129,8 +129,8 @@ void TFtpMainThread::DirFinished()
                 if (!IsListingFrameLine(line))
                     Info(QStringLiteral("无法解析的列表行: ") + m_names.Decode(line));
             }
-            emit Listed(m_currentDir, m_parsedListing);
-            Notify(OnListReceived);
+            emit OnListing(this, m_currentDir, m_parsedListing);
+            emit OnListReceived(this);
         }
         TreeUpdate();
         return;
@@ -185,8 +185,7 @@ void TFtpMainThread::MkdFinished()
         return;
     }
     m_lastCreatedDir = m_engine->ReplyPath();
-    if (OnDirCreated)
-        OnDirCreated(this, m_targetPath);
+    emit OnDirCreated(this, m_targetPath);
 }
 
 void TFtpMainThread::Rename(const QByteArray &oldName, const QByteArray &newName)
@@ -224,7 +223,7 @@ void TFtpMainThread::ChmodStep()
     if (m_chmodList.isEmpty()) {
         m_continuation = nullptr;
         if (m_chmodOk)
-            Notify(OnReady);
+            emit OnReady(this);
         return;
     }
     m_engine->ChmodMode = m_chmodText;
@@ -386,7 +385,7 @@ void TFtpMainThread::DeleteStep()
     } else {
         m_walkByList = false;
         m_deleteWalk.reset();
-        Notify(OnReady);
+        emit OnReady(this);
     }
 }
 
@@ -483,6 +482,6 @@ void TFtpMainThread::TreeSelection(const QModelIndex &index)
         return;
     if (!info->Listed)
         ChangeDir(info->Path, true);
-    else if (OnTreeSelect)
-        OnTreeSelect(this, WithSlash(info->Path));
+    else
+        emit OnTreeSelect(this, WithSlash(info->Path));
 }

@@ -58,7 +58,7 @@ void TFtpMainThread::Connecting()
     if (m_plan.Known)
         Queue({fcOpen}, false);
 
-    Notify(OnConnecting);
+    emit OnConnecting(this);
     Info(QStringLiteral("正在连接到 %1").arg(HostForm()));
     if (m_queue.Count() == 0) {
         // An unknown scheme: end the attempt visibly instead of leaving it half begun.
@@ -244,7 +244,7 @@ void TFtpMainThread::LogInComplete()
     m_connectedStop = -1;
     m_connState = csConnected;
     m_loggedIn = true;
-    Notify(OnConnected);
+    emit OnConnected(this);
     Info(QStringLiteral("登录完成。"));
     m_engine->ResumePos = 100;
     Queue({fcFeat, fcRest, fcPwd, fcTypeSet, fcCwd, fcDir}, false);
@@ -285,7 +285,7 @@ void TFtpMainThread::ControlClosed()
     m_retrySlot.Enabled = false;
     Error(QStringLiteral("服务器断开了连接..."), 1);
     Info(QStringLiteral("已断开。"));
-    Notify(OnDisconnected);
+    emit OnDisconnected(this);
 }
 
 void TFtpMainThread::Disconnect()
@@ -318,7 +318,7 @@ void TFtpMainThread::Disconnecting()
         m_engine->TCustomFtpCli::Cancel();
     }
     Info(QStringLiteral("已断开。"));
-    Notify(OnDisconnected);
+    emit OnDisconnected(this);
     m_loggedIn = false;
     m_connState = csIdle;
     m_tree.Clear();

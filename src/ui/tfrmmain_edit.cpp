@@ -35,15 +35,15 @@ void TfrmMain::HookEditing()
         if (m_closeRequested)
             QTimer::singleShot(0, this, &QWidget::close);
     };
-    m_session->OnEditDownloaded = [this](TFtpMainThread *session) {
+    connect(m_session, &TFtpMainThread::OnEditDownloaded, this, [this](TFtpMainThread *session) {
         m_edit->DownloadFinished(!session->LastRequestFailed());
-    };
-    m_session->OnEditUploaded = [this](TFtpMainThread *session) {
+    });
+    connect(m_session, &TFtpMainThread::OnEditUploaded, this, [this](TFtpMainThread *session) {
         const bool ok = !session->LastRequestFailed();
         m_edit->UploadFinished(ok);
         if (ok)
             MarkRemoteStale();
-    };
+    });
     auto act = [this](const char *name) { return m_actions.value(QLatin1String(name)); };
     connect(act("acLocalEdit"), &QAction::triggered, this, &TfrmMain::acLocalEditExecute);
     connect(act("acRemoteEdit"), &QAction::triggered, this, &TfrmMain::acRemoteEditExecute);

@@ -28,44 +28,44 @@
 void TfrmMain::HookSession()
 {
     TFtpMainThread *s = m_session;
-    s->OnCommand = [this](TFtpMainThread *, const QString &text) {
+    connect(s, &TFtpMainThread::OnCommand, this, [this](TFtpMainThread *, const QString &text) {
         if (m_logSession)
             Log(lkCommand, text);
-    };
-    s->OnResponse = [this](TFtpMainThread *, const QString &text, bool isError) {
+    });
+    connect(s, &TFtpMainThread::OnResponse, this, [this](TFtpMainThread *, const QString &text, bool isError) {
         if (!m_logSession)
             return;
         if (isError)
             PlaySound(seError);
         Log(lkResponse, text, isError);
-    };
-    s->OnInfo = [this](TFtpMainThread *, const QString &text) { Log(lkInfo, text); };
-    s->OnError = [this](TFtpMainThread *, const QString &text, int) {
+    });
+    connect(s, &TFtpMainThread::OnInfo, this, [this](TFtpMainThread *, const QString &text) { Log(lkInfo, text); });
+    connect(s, &TFtpMainThread::OnError, this, [this](TFtpMainThread *, const QString &text, int) {
         PlaySound(seError);
         Log(lkError, text);
         QApplication::restoreOverrideCursor();
         UpdateActions();
-    };
+    });
     // After the browser's: a listing of the folder already shown leaves the rows as they are
     // (they refresh through a forced reload), but the status line still names the folder.
-    connect(s, &TFtpMainThread::Listed, this, [this] {
+    connect(s, &TFtpMainThread::OnListing, this, [this] {
         pRemoteStatus->setText(lvRemote->GetPath());
         pRight->setEnabled(true);
     });
-    s->OnListReceived = [this](TFtpMainThread *) {
+    connect(s, &TFtpMainThread::OnListReceived, this, [this](TFtpMainThread *) {
         m_stopButton->setEnabled(false);
         Log(lkInfo, QStringLiteral("目录列表已接收。"));
         UpdateActions();
-    };
+    });
     s->OnListProgress = [this](TFtpMainThread *, bool &, qint64 bytes) {
         pRemoteStatus->setText(QStringLiteral("正在获取目录列表: %1 字节...").arg(bytes));
     };
-    s->OnConnecting = [this](TFtpMainThread *) {
+    connect(s, &TFtpMainThread::OnConnecting, this, [this](TFtpMainThread *) {
         m_stopButton->setEnabled(true);
         m_statistics->Connecting(m_sessionSite.Name);
         UpdateActions();
-    };
-    s->OnConnected = [this](TFtpMainThread *session) {
+    });
+    connect(s, &TFtpMainThread::OnConnected, this, [this](TFtpMainThread *session) {
         setWindowTitle(QStringLiteral("Tarnel @ ") + session->Settings.Host);
         PlaySound(seConnected);
         // A connection that is no stored site has no name to show before its host.
@@ -75,8 +75,8 @@ void TfrmMain::HookSession()
         m_statistics->Connected(m_sessionSite.Name);
         KeepPromptedPassword();
         UpdateActions();
-    };
-    s->OnDisconnected = [this](TFtpMainThread *session) {
+    });
+    connect(s, &TFtpMainThread::OnDisconnected, this, [this](TFtpMainThread *session) {
         setWindowTitle(QStringLiteral("Tarnel"));
         PlaySound(seDisconnected);
         m_stopButton->setEnabled(false);
@@ -93,25 +93,25 @@ void TfrmMain::HookSession()
         EditSessionDisconnected();
         // The session is idle only once this notification has returned.
         QMetaObject::invokeMethod(this, &TfrmMain::UpdateActions, Qt::QueuedConnection);
-    };
-    s->OnDirCreated = [this](TFtpMainThread *, const QByteArray &path) {
+    });
+    connect(s, &TFtpMainThread::OnDirCreated, this, [this](TFtpMainThread *, const QByteArray &path) {
         Log(lkInfo, QStringLiteral("文件夹“%1”已被创建。").arg(m_session->Names().Decode(path)), false, false);
         m_transfers->DirCreated(path);
-    };
-    s->OnReady = [this](TFtpMainThread *) {
+    });
+    connect(s, &TFtpMainThread::OnReady, this, [this](TFtpMainThread *) {
         QApplication::restoreOverrideCursor();
         if (m_refreshPending) {
             m_refreshPending = false;
             RefreshRemote();
         }
         UpdateActions();
-    };
-    s->OnIdleTime = [this](TFtpMainThread *, int seconds) {
+    });
+    connect(s, &TFtpMainThread::OnIdleTime, this, [this](TFtpMainThread *, int seconds) {
         m_sessionIdle = seconds;
         ShowActivity();
         if (m_closeRequested)
             close();
-    };
+    });
     s->OnPasswordNeeded = [this](TFtpMainThread *session, const QString &, QString &password) {
         QInputDialog dialog(this);
         dialog.setWindowTitle(QStringLiteral("%1: 需要密码").arg(session->Settings.UserName));
@@ -131,7 +131,8 @@ void TfrmMain::HookSession()
         m_keepPassword = ok && keep && keep->isChecked() ? password : QString();
         m_keepPasswordSite = m_keepPassword.isEmpty() ? 0 : m_sessionSite.SiteId;
     };
-    s->OnTreeSelect = [this](TFtpMainThread *, const QByteArray &path) { RemoteTreeSelected(path); };
+    connect(s, &TFtpMainThread::OnTreeSelect, this,
+            [this](TFtpMainThread *, const QByteArray &path) { RemoteTreeSelected(path); });
 }
 
 void TfrmMain::KeepPromptedPassword()

@@ -62,14 +62,10 @@ void TfrmMain::acSynchronizeExecute()
     }
 
     // The window hears of a disconnection while it is open.
-    const auto disconnected = m_session->OnDisconnected;
-    m_session->OnDisconnected = [disconnected, &dialog](TFtpMainThread *session) {
-        if (disconnected)
-            disconnected(session);
-        dialog.SessionEnded();
-    };
+    const QMetaObject::Connection ended =
+        connect(m_session, &TFtpMainThread::OnDisconnected, &dialog, [&dialog] { dialog.SessionEnded(); });
     const int result = dialog.exec();
-    m_session->OnDisconnected = disconnected;
+    disconnect(ended);
     if (result != QDialog::Accepted && result != TfrmSync::Queue)
         return;
 

@@ -11,7 +11,10 @@
 TRemoteBrowser::TRemoteBrowser(TFtpMainThread &session, QObject *parent)
     : QObject(parent), m_session(session), m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
-    connect(&session, &TFtpMainThread::Listed, this, &TRemoteBrowser::Received);
+    connect(&session, &TFtpMainThread::OnListing, this,
+            [this](TFtpMainThread *, const QByteArray &dir, const std::shared_ptr<const TListing> &listing) {
+                Received(dir, listing);
+            });
 }
 
 TRemoteBrowser::TOpened TRemoteBrowser::Open(const QByteArray &path)

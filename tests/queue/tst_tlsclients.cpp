@@ -42,7 +42,8 @@ class TestTlsClients : public QObject {
                 Asked << q;
                 QTimer::singleShot(20, &Session, [this, trust] { Session.AnswerCertificate(trust); });
             };
-            Session.OnError = [this](TFtpMainThread *, const QString &text, int) { Errors << text; };
+            QObject::connect(&Session, &TFtpMainThread::OnError,
+                             [this](TFtpMainThread *, const QString &text, int) { Errors << text; });
         }
     };
 

@@ -18,31 +18,40 @@ struct TSessionLog {
 
     void Attach(TFtpMainThread &s)
     {
-        s.OnCommand = [this](TFtpMainThread *, const QString &t) { Lines << QStringLiteral("cmd:") + t; };
-        s.OnResponse = [this](TFtpMainThread *, const QString &t, bool err) {
+        QObject::connect(&s, &TFtpMainThread::OnCommand,
+                         [this](TFtpMainThread *, const QString &t) { Lines << QStringLiteral("cmd:") + t; });
+        QObject::connect(&s, &TFtpMainThread::OnResponse, [this](TFtpMainThread *, const QString &t, bool err) {
             Lines << (err ? QStringLiteral("ERR:") : QStringLiteral("resp:")) + t;
-        };
-        s.OnInfo = [this](TFtpMainThread *, const QString &t) { Lines << QStringLiteral("info:") + t; };
-        s.OnError = [this](TFtpMainThread *, const QString &t, int code) {
+        });
+        QObject::connect(&s, &TFtpMainThread::OnInfo,
+                         [this](TFtpMainThread *, const QString &t) { Lines << QStringLiteral("info:") + t; });
+        QObject::connect(&s, &TFtpMainThread::OnError, [this](TFtpMainThread *, const QString &t, int code) {
             Lines << QStringLiteral("error:%1:%2").arg(t).arg(code);
-        };
-        s.OnConnecting = [this](TFtpMainThread *) { Lines << QStringLiteral("connecting"); };
-        s.OnConnected = [this](TFtpMainThread *) { Lines << QStringLiteral("connected"); };
-        s.OnDisconnected = [this](TFtpMainThread *) { Lines << QStringLiteral("disconnected"); };
-        s.OnReady = [this](TFtpMainThread *) { Lines << QStringLiteral("ready"); };
-        s.OnListReceived = [this](TFtpMainThread *) { Lines << QStringLiteral("list"); };
-        s.OnIdleTime = [this](TFtpMainThread *, int n) { IdleTimes << n; };
-        s.OnDirCreated = [this](TFtpMainThread *, const QByteArray &p) {
+        });
+        QObject::connect(&s, &TFtpMainThread::OnConnecting,
+                         [this](TFtpMainThread *) { Lines << QStringLiteral("connecting"); });
+        QObject::connect(&s, &TFtpMainThread::OnConnected,
+                         [this](TFtpMainThread *) { Lines << QStringLiteral("connected"); });
+        QObject::connect(&s, &TFtpMainThread::OnDisconnected,
+                         [this](TFtpMainThread *) { Lines << QStringLiteral("disconnected"); });
+        QObject::connect(&s, &TFtpMainThread::OnReady, [this](TFtpMainThread *) { Lines << QStringLiteral("ready"); });
+        QObject::connect(&s, &TFtpMainThread::OnListReceived,
+                         [this](TFtpMainThread *) { Lines << QStringLiteral("list"); });
+        QObject::connect(&s, &TFtpMainThread::OnIdleTime, [this](TFtpMainThread *, int n) { IdleTimes << n; });
+        QObject::connect(&s, &TFtpMainThread::OnDirCreated, [this](TFtpMainThread *, const QByteArray &p) {
             Lines << QStringLiteral("created:") + QString::fromUtf8(p);
-        };
-        s.OnTreeSelect = [this](TFtpMainThread *, const QByteArray &p) {
+        });
+        QObject::connect(&s, &TFtpMainThread::OnTreeSelect, [this](TFtpMainThread *, const QByteArray &p) {
             Lines << QStringLiteral("treeselect:") + QString::fromUtf8(p);
-        };
-        s.OnEditDownloaded = [this](TFtpMainThread *) { Lines << QStringLiteral("downloaded"); };
-        s.OnEditUploaded = [this](TFtpMainThread *) { Lines << QStringLiteral("uploaded"); };
-        s.OnCommandDone = [this](TFtpMainThread *, TFtpCommand command, int code, int error) {
+        });
+        QObject::connect(&s, &TFtpMainThread::OnEditDownloaded,
+                         [this](TFtpMainThread *) { Lines << QStringLiteral("downloaded"); });
+        QObject::connect(&s, &TFtpMainThread::OnEditUploaded,
+                         [this](TFtpMainThread *) { Lines << QStringLiteral("uploaded"); });
+        QObject::connect(&s, &TFtpMainThread::OnCommandDone,
+                         [this](TFtpMainThread *, TFtpCommand command, int code, int error) {
             Done << QStringLiteral("%1:%2:%3").arg(int(command)).arg(code).arg(error != 0 ? 1 : 0);
-        };
+        });
     }
     // Notification lines of one kind ("info:", "error:", ...), prefix stripped.
     QStringList Of(const QString &prefix) const

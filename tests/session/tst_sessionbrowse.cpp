@@ -252,7 +252,8 @@ private slots:
         b.Server.Script("RMD", "250 removed\r\n");
         QList<QByteArray> pushed;
         std::shared_ptr<const TListing> shown;
-        QObject::connect(&b.Session, &TFtpMainThread::Listed, [&](const QByteArray &dir, const std::shared_ptr<const TListing> &l) {
+        QObject::connect(&b.Session, &TFtpMainThread::OnListing, [&](TFtpMainThread *, const QByteArray &dir,
+                                                                     const std::shared_ptr<const TListing> &l) {
             shown = l;
             for (const TFtpDirInfo &info : l->Entries)
                 pushed << dir + info.Name;

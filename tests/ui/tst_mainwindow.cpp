@@ -474,14 +474,14 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(w.get()));
             auto *activity = w->statusBar()->findChild<QLabel *>(QStringLiteral("Panel1"));
             TItemInfo &item = *w->Manager()->Queue().at(0);
-            w->Session()->OnIdleTime(w->Session(), 12);
+            emit w->Session()->OnIdleTime(w->Session(), 12);
             QCOMPARE(activity->text(), QStringLiteral("已空闲 12 秒。"));
             item.State = qsDownloading;
             item.Speed = 2048;
             item.Progress = 50;
             emit w->Manager()->ItemChanged(TItemListKind::Queue, 0, TItemField::Speed);
             QTRY_COMPARE(activity->text(), QStringLiteral("正在传输 1 项, 2.00 KB/s"));  // batched to the next pass
-            w->Session()->OnIdleTime(w->Session(), 13);
+            emit w->Session()->OnIdleTime(w->Session(), 13);
             QCOMPARE(activity->text(), QStringLiteral("正在传输 1 项, 2.00 KB/s"));
             auto *queue = Find<QTreeView>(w.get(), "lvQueue");
             QCOMPARE(queue->model()->index(0, TQueueListModel::colProgress).data().toString(), QStringLiteral("50%"));

@@ -275,15 +275,14 @@ private slots:
         // Every folder removal, with the number of files down by then.
         QStringList removed;
         size_t downloadedBeforeRemoving = 0;
-        const auto chained = w->Session()->OnCommandDone;
-        w->Session()->OnCommandDone = [&, chained](TFtpMainThread *s, TFtpCommand command, int code, int error) {
-            if (command == fcRmd) {
-                if (removed.isEmpty())
-                    downloadedBeforeRemoving = w->Manager()->Downloaded().size();
-                removed << QString::fromUtf8(s->Engine()->RemoteFile);
-            }
-            chained(s, command, code, error);
-        };
+        QObject::connect(w->Session(), &TFtpMainThread::OnCommandDone, w.get(),
+                         [&](TFtpMainThread *s, TFtpCommand command, int, int) {
+                             if (command == fcRmd) {
+                                 if (removed.isEmpty())
+                                     downloadedBeforeRemoving = w->Manager()->Downloaded().size();
+                                 removed << QString::fromUtf8(s->Engine()->RemoteFile);
+                             }
+                         });
         LocalPane(w.get())->SetPath(Local("/moved/"));
         Select(Remote(w.get()), {S("d")});
         Action(w.get(), "acDownMove")->trigger();
