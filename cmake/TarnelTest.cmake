@@ -3,7 +3,8 @@
 function(tarnel_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    set_target_properties(${name} PROPERTIES TARNEL_TEST_CODE ON)
+    # One source file: a unity batch would gain nothing and hide its anonymous namespace.
+    set_target_properties(${name} PROPERTIES TARNEL_TEST_CODE ON UNITY_BUILD OFF)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarnel_test_support Qt6::Test tarnel_options)
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)

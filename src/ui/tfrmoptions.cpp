@@ -4,9 +4,11 @@
 #include "dialogutil.h"
 #include "optionspage.h"
 
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QListWidget>
@@ -89,17 +91,47 @@ QGridLayout *TfrmOptions::NumberRows(QGroupBox *group, std::initializer_list<TNu
         grid->addWidget(LabelFor(QString::fromUtf8(r.Label), *r.Edit), row, 0);
         if (r.Seconds)
             grid->addWidget(new QLabel(QStringLiteral("秒"), group), row, 2);
-        (*r.Edit)->SetValue(r.Value);
+        Bound(*r.Edit, *r.Option);
         ++row;
     }
     grid->setColumnStretch(3, 1);
     return grid;
 }
 
+QCheckBox *TfrmOptions::Bound(QCheckBox *box, qint32 &option)
+{
+    box->setChecked(option != 0);
+    m_bindings.push_back([box, &option] { option = box->isChecked() ? 1 : 0; });
+    return box;
+}
+
+QCheckBox *TfrmOptions::Bound(QCheckBox *box, bool &option)
+{
+    box->setChecked(option);
+    m_bindings.push_back([box, &option] { option = box->isChecked(); });
+    return box;
+}
+
+TNumericEdit *TfrmOptions::Bound(TNumericEdit *edit, qint32 &option)
+{
+    edit->SetValue(option);
+    m_bindings.push_back([edit, &option] { option = edit->Value(); });
+    return edit;
+}
+
+QLineEdit *TfrmOptions::Bound(QLineEdit *edit, QString &option)
+{
+    edit->setText(option);
+    m_bindings.push_back([edit, &option] { option = edit->text(); });
+    return edit;
+}
+
 void TfrmOptions::OkClick()
 {
     for (TNumericEdit *edit : findChildren<TNumericEdit *>())
         edit->Normalise();
+    for (const std::function<void()> &store : m_bindings)
+        store();
     StoreConnectionPages();
     StoreToolPages();
     StoreDisplayPage();

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -61,16 +62,24 @@ private:
     // holds the box and its arrows, for the layout.
     QWidget *NumberBox(TNumericEdit *&edit, QWidget *parent, const char *name, int minimum, int def, int maximum,
                        TArrows arrows);
-    // Labelled whole-number boxes with wrapping arrows, one a row, "秒" after those in seconds.
+    // Labelled whole-number boxes with wrapping arrows, one a row, "秒" after those in seconds,
+    // each bound to its option.
     struct TNumberRow {
         TNumericEdit **Edit;
         const char *Name;
         const char *Label;
         int Minimum, Default, Maximum;
-        qint32 Value;
+        qint32 *Option;
         bool Seconds;
     };
     QGridLayout *NumberRows(QGroupBox *group, std::initializer_list<TNumberRow> rows);
+    // Shows an option in its control and puts the control's value back into it on "确定": a
+    // plain option is named once, where its control is made. A switch stored as a number is on
+    // for any value but 0 and is stored as 1 or 0.
+    QCheckBox *Bound(QCheckBox *box, qint32 &option);
+    QCheckBox *Bound(QCheckBox *box, bool &option);
+    TNumericEdit *Bound(TNumericEdit *edit, qint32 &option);
+    QLineEdit *Bound(QLineEdit *edit, QString &option);
 
     // tfrmoptions_connection.cpp: connection, transfer, file types, file options, log, proxy.
     QWidget *BuildConnectionPage();
@@ -109,6 +118,7 @@ private:
     void ChooseListColor();
 
     TOptions m_options;
+    std::vector<std::function<void()>> m_bindings;  // each puts one control back into m_options
     TDisplaySettings m_display;
     TRegList m_customExt;
     TSoundEvents m_sounds;
@@ -119,24 +129,13 @@ private:
     QListWidget *lbPages = nullptr;
     QStackedWidget *m_pages = nullptr;
 
-    // Connection and transfer.
-    TNumericEdit *eTimeout = nullptr, *eAttempt = nullptr, *eDelay = nullptr, *eMaxThread = nullptr;
-    QCheckBox *ckReuseConn = nullptr;
-    QCheckBox *ckVerify = nullptr;
+    // Connection and transfer: the controls that take more than a copy (the others are Bound).
     QLineEdit *eUserEmail = nullptr;
-    QCheckBox *ckKeepAlive = nullptr, *ckUseNoop = nullptr;
-    TNumericEdit *eKeep1 = nullptr, *eKeep2 = nullptr;
     QCheckBox *ckDirCache = nullptr;
     TNumericEdit *eDirCacheH = nullptr, *eDirCacheM = nullptr, *eDirCacheS = nullptr;
-    TNumericEdit *eTransTimeout = nullptr, *eTransRetry = nullptr, *eTransDelay = nullptr;
-    QLineEdit *eExtraListCmd = nullptr;
-    QCheckBox *ckPasv = nullptr;
     QRadioButton *rbAutodetect = nullptr, *rbASCII = nullptr, *rbBinary = nullptr;
     QLineEdit *eASCIIType = nullptr;
     QRadioButton *rbOverwrite = nullptr, *rbResume = nullptr, *rbSkip = nullptr;
-    QCheckBox *ckFileDate = nullptr;
-    QCheckBox *ckLogTime = nullptr, *ckLogInfo = nullptr, *ckLogCommand = nullptr, *ckLogResponse = nullptr,
-              *ckLogError = nullptr, *ckLogEnabled = nullptr;
     QComboBox *cbLogType = nullptr;
     QLineEdit *eLogDir = nullptr;
     TProxyEditor *m_proxy = nullptr;
@@ -151,9 +150,8 @@ private:
     QWidget *pSound = nullptr;
     QTreeWidget *lvSound = nullptr;
     QPushButton *bSoundEdit = nullptr, *bSoundDelete = nullptr, *bSoundPlay = nullptr;
-    QCheckBox *ckAntivirus = nullptr, *ckAVType = nullptr;
     QWidget *pAntivirus = nullptr;
-    QLineEdit *eAVScanner = nullptr, *eAVParameter = nullptr, *eAVType = nullptr;
+    QLineEdit *eAVType = nullptr;
     struct TListViewBoxes {
         QRadioButton *UseLast = nullptr, *UseFix = nullptr;
         QComboBox *Style = nullptr;
@@ -162,7 +160,6 @@ private:
     TListViewBoxes m_localView, m_remoteView;
     QRadioButton *rbULNoLimit = nullptr, *rbULConstant = nullptr, *rbDLNoLimit = nullptr, *rbDLConstant = nullptr;
     TNumericEdit *eULLimit = nullptr, *eDLLimit = nullptr;
-    QCheckBox *ckMinToTray = nullptr, *ckRememberWindow = nullptr;
     QRadioButton *rbRememberFolder = nullptr, *rbDefaultFolder = nullptr;
     QLineEdit *eDefaultFolder = nullptr;
     QPushButton *bDefaultFolder = nullptr;

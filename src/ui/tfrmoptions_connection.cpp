@@ -25,12 +25,14 @@ QWidget *TfrmOptions::BuildConnectionPage()
     auto *page = new QVBoxLayout(tsConnection);
 
     auto *settings = AddGroup(page, QStringLiteral("默认连接设置"));
-    QGridLayout *grid = NumberRows(settings, {{&eTimeout, "eTimeout", "连接超时:", 1, 30, 1000, m_options.ConnTimeout, true},
-                                              {&eAttempt, "eAttempt", "重试次数:", 0, 1, 1000, m_options.NumRetry, false},
-                                              {&eDelay, "eDelay", "重试间隔时间:", 0, 5, 1000, m_options.RetryDelay, true},
-                                              {&eMaxThread, "eMaxThread", "最大连接数:", 1, 4, 10, m_options.MaxThread, false}});
-    ckReuseConn = CheckBox(settings, "ckReuseConn", QStringLiteral("重用已登录的连接"), m_options.ReuseConnections != 0);
-    grid->addWidget(ckReuseConn, 4, 0, 1, 3);
+    TNumericEdit *eTimeout = nullptr, *eAttempt = nullptr, *eDelay = nullptr, *eMaxThread = nullptr;
+    QGridLayout *grid =
+        NumberRows(settings, {{&eTimeout, "eTimeout", "连接超时:", 1, 30, 1000, &m_options.ConnTimeout, true},
+                              {&eAttempt, "eAttempt", "重试次数:", 0, 1, 1000, &m_options.NumRetry, false},
+                              {&eDelay, "eDelay", "重试间隔时间:", 0, 5, 1000, &m_options.RetryDelay, true},
+                              {&eMaxThread, "eMaxThread", "最大连接数:", 1, 4, 10, &m_options.MaxThread, false}});
+    auto *ckReuseConn = CheckBox(settings, "ckReuseConn", QStringLiteral("重用已登录的连接"), false);
+    grid->addWidget(Bound(ckReuseConn, m_options.ReuseConnections), 4, 0, 1, 3);
 
     auto *anonymous = AddGroup(page, QStringLiteral("匿名 FTP 登录"));
     auto *anonymousRows = new QVBoxLayout(anonymous);
@@ -40,9 +42,11 @@ QWidget *TfrmOptions::BuildConnectionPage()
 
     auto *keepAlive = AddGroup(page, QStringLiteral("连接维持设置"));
     auto *keepRows = new QVBoxLayout(keepAlive);
-    ckKeepAlive = CheckBox(keepAlive, "ckKeepAlive", QStringLiteral("启用连接维持"), m_options.EnableKeepAlive == 1);
+    auto *ckKeepAlive = CheckBox(keepAlive, "ckKeepAlive", QStringLiteral("启用连接维持"), false);
+    Bound(ckKeepAlive, m_options.EnableKeepAlive);
     keepRows->addWidget(ckKeepAlive);
     auto *interval = new QHBoxLayout;
+    TNumericEdit *eKeep1 = nullptr, *eKeep2 = nullptr;
     interval->addWidget(NumberBox(eKeep1, keepAlive, "eKeep1", 1, 20, 1000, NoArrows));
     interval->addWidget(NumberBox(eKeep2, keepAlive, "eKeep2", 1, 30, 1000, NoArrows));
     interval->insertWidget(1, new QLabel(QStringLiteral("和"), keepAlive));
@@ -54,10 +58,11 @@ QWidget *TfrmOptions::BuildConnectionPage()
     explanation->setWordWrap(true);
     keepRows->addWidget(explanation);
     keepRows->addLayout(interval);
-    ckUseNoop = CheckBox(keepAlive, "ckUseNoop", QStringLiteral("使用 NOOP 命令维持连接"), m_options.UseNOOPCommand == 1);
+    auto *ckUseNoop = CheckBox(keepAlive, "ckUseNoop", QStringLiteral("使用 NOOP 命令维持连接"), false);
+    Bound(ckUseNoop, m_options.UseNOOPCommand);
     keepRows->addWidget(ckUseNoop);
-    eKeep1->SetValue(m_options.KeepAliveInteval1);
-    eKeep2->SetValue(m_options.KeepAliveInteval2);
+    Bound(eKeep1, m_options.KeepAliveInteval1);
+    Bound(eKeep2, m_options.KeepAliveInteval2);
     EnableWith(ckKeepAlive, {eKeep1, eKeep2, ckUseNoop});
 
     auto *cache = AddGroup(page, QStringLiteral("目录缓存"));
@@ -77,9 +82,9 @@ QWidget *TfrmOptions::BuildConnectionPage()
     hours->setBuddy(eDirCacheH);
     eDirCacheH->setAccessibleName(QStringLiteral("目录被缓存的时间上限: 小时"));
     cacheRows->addLayout(lifetime);
-    eDirCacheH->SetValue(m_options.DirCacheHours);
-    eDirCacheM->SetValue(m_options.DirCacheMinutes);
-    eDirCacheS->SetValue(m_options.DirCacheSeconds);
+    Bound(eDirCacheH, m_options.DirCacheHours);
+    Bound(eDirCacheM, m_options.DirCacheMinutes);
+    Bound(eDirCacheS, m_options.DirCacheSeconds);
     EnableWith(ckDirCache, {eDirCacheH, eDirCacheM, eDirCacheS});
 
     page->addStretch(1);
@@ -92,24 +97,25 @@ QWidget *TfrmOptions::BuildTransferPage()
     auto *page = new QVBoxLayout(tsTransfer);
 
     auto *settings = AddGroup(page, QStringLiteral("默认传输设置"));
-    NumberRows(settings, {{&eTransTimeout, "eTransTimeout", "传输超时:", 1, 30, 1000, m_options.TransTimeout, true},
-                          {&eTransRetry, "eTransRetry", "重试次数:", 0, 1, 1000, m_options.TransRetry, false},
-                          {&eTransDelay, "eTransDelay", "重试间隔时间:", 0, 5, 1000, m_options.TransDelay, true}});
+    TNumericEdit *eTransTimeout = nullptr, *eTransRetry = nullptr, *eTransDelay = nullptr;
+    NumberRows(settings, {{&eTransTimeout, "eTransTimeout", "传输超时:", 1, 30, 1000, &m_options.TransTimeout, true},
+                          {&eTransRetry, "eTransRetry", "重试次数:", 0, 1, 1000, &m_options.TransRetry, false},
+                          {&eTransDelay, "eTransDelay", "重试间隔时间:", 0, 5, 1000, &m_options.TransDelay, true}});
 
     auto *ftp = AddGroup(page, QStringLiteral("FTP 选项"));
     auto *ftpRows = new QVBoxLayout(ftp);
-    eExtraListCmd = Named(new QLineEdit(m_options.ListExtraCmd, ftp), "eExtraListCmd");
+    auto *eExtraListCmd = Bound(Named(new QLineEdit(ftp), "eExtraListCmd"), m_options.ListExtraCmd);
     ftpRows->addWidget(LabelFor(QStringLiteral("FTP 附加 LIST 命令参数:"), eExtraListCmd));
     ftpRows->addWidget(eExtraListCmd);
     ftpRows->addWidget(Note(ftp, QStringLiteral("您可以试着使用一些诸如“-a”的参数来显示隐藏文件，但具体情况应视服务器而定。]")));
-    ckVerify = CheckBox(ftp, "ckVerify", QStringLiteral("传输后校验文件 (服务器支持时)"), m_options.VerifyTransfers != 0);
-    ftpRows->addWidget(ckVerify);
+    auto *ckVerify = CheckBox(ftp, "ckVerify", QStringLiteral("传输后校验文件 (服务器支持时)"), false);
+    ftpRows->addWidget(Bound(ckVerify, m_options.VerifyTransfers));
 
     auto *passive = AddGroup(page, QStringLiteral("被动 (PASV) 模式"));
     auto *passiveRows = new QVBoxLayout(passive);
     passiveRows->addWidget(Note(passive, QStringLiteral("如果您可以连接到 FTP 服务器，但却无法传输文件的话，您可以试着启动被动 (PASV) 模式。")));
-    ckPasv = CheckBox(passive, "ckPasv", QStringLiteral("启用 PASV 模式"), m_options.PassiveMode == 1);
-    passiveRows->addWidget(ckPasv);
+    auto *ckPasv = CheckBox(passive, "ckPasv", QStringLiteral("启用 PASV 模式"), false);
+    passiveRows->addWidget(Bound(ckPasv, m_options.PassiveMode));
 
     page->addStretch(1);
     return tsTransfer;
@@ -163,8 +169,8 @@ QWidget *TfrmOptions::BuildFileOptionPage()
     auto *date = AddGroup(page, QStringLiteral("文件的日期和时间"));
     auto *dateRows = new QVBoxLayout(date);
     dateRows->addWidget(new QLabel(QStringLiteral("如果您想维持文件在服务器上的日期和时间的话，请启用该选\n项。"), date));
-    ckFileDate = CheckBox(date, "ckFileDate", QStringLiteral("从服务器获取文件的日期和时间"), m_options.SetDownloadedDate == 1);
-    dateRows->addWidget(ckFileDate);
+    dateRows->addWidget(
+        Bound(CheckBox(date, "ckFileDate", QStringLiteral("从服务器获取文件的日期和时间"), false), m_options.SetDownloadedDate));
 
     page->addStretch(1);
     return tsFileOption;
@@ -177,15 +183,19 @@ QWidget *TfrmOptions::BuildLogPage()
 
     auto *log = AddGroup(page, QStringLiteral("连接日志"));
     auto *logRows = new QVBoxLayout(log);
-    ckLogTime = CheckBox(log, "ckLogTime", QStringLiteral("显示时间戳"), m_options.LogTimeStamp == 1);
-    ckLogInfo = CheckBox(log, "ckLogInfo", QStringLiteral("包含提示消息"), m_options.LogInfo == 1);
-    ckLogCommand = CheckBox(log, "ckLogCommand", QStringLiteral("包含客户机命令"), m_options.LogCommand == 1);
-    ckLogResponse = CheckBox(log, "ckLogResponse", QStringLiteral("包含服务器响应"), m_options.LogResponse == 1);
-    ckLogError = CheckBox(log, "ckLogError", QStringLiteral("包含错误消息"), m_options.LogError == 1);
-    for (QCheckBox *ck : {ckLogTime, ckLogInfo, ckLogCommand, ckLogResponse, ckLogError})
-        logRows->addWidget(ck);
+    const struct {
+        const char *name, *caption;
+        qint32 &option;
+    } switches[] = {{"ckLogTime", "显示时间戳", m_options.LogTimeStamp},
+                    {"ckLogInfo", "包含提示消息", m_options.LogInfo},
+                    {"ckLogCommand", "包含客户机命令", m_options.LogCommand},
+                    {"ckLogResponse", "包含服务器响应", m_options.LogResponse},
+                    {"ckLogError", "包含错误消息", m_options.LogError}};
+    for (const auto &s : switches)
+        logRows->addWidget(Bound(CheckBox(log, s.name, QString::fromUtf8(s.caption), false), s.option));
     auto *enabledRow = new QHBoxLayout;
-    ckLogEnabled = CheckBox(log, "ckLogEnabled", QStringLiteral("将连接日志写入文件，并开始新的日志:"), m_options.LogEnabled == 1);
+    auto *ckLogEnabled = Bound(CheckBox(log, "ckLogEnabled", QStringLiteral("将连接日志写入文件，并开始新的日志:"), false),
+                               m_options.LogEnabled);
     cbLogType = Named(new QComboBox(log), "cbLogType");
     cbLogType->addItems({QStringLiteral("每天"), QStringLiteral("每月")});
     cbLogType->setCurrentIndex(m_options.LogType != 0 ? 1 : 0);
@@ -240,41 +250,16 @@ QWidget *TfrmOptions::BuildProxyPage()
 
 void TfrmOptions::StoreConnectionPages()
 {
+    // The plain options are back already (Bound); these need more than a copy.
     TOptions &o = m_options;
-    o.ConnTimeout = eTimeout->Value();
-    o.NumRetry = eAttempt->Value();
-    o.RetryDelay = eDelay->Value();
-    o.MaxThread = eMaxThread->Value();
-    o.ReuseConnections = ckReuseConn->isChecked() ? 1 : 0;
-    o.VerifyTransfers = ckVerify->isChecked() ? 1 : 0;
     o.UserEmail = eUserEmail->text().isEmpty() ? AnonymousPlaceholder() : eUserEmail->text();
-    o.EnableKeepAlive = ckKeepAlive->isChecked() ? 1 : 0;
-    o.KeepAliveInteval1 = eKeep1->Value();
-    o.KeepAliveInteval2 = eKeep2->Value();
-    o.UseNOOPCommand = ckUseNoop->isChecked() ? 1 : 0;
-    o.DirCacheHours = eDirCacheH->Value();
-    o.DirCacheMinutes = eDirCacheM->Value();
-    o.DirCacheSeconds = eDirCacheS->Value();
     // A cache that keeps nothing for any time is no cache.
     o.DirCacheEnabled = ckDirCache->isChecked() && o.DirCacheHours + o.DirCacheMinutes + o.DirCacheSeconds > 0;
-
-    o.TransTimeout = eTransTimeout->Value();
-    o.TransRetry = eTransRetry->Value();
-    o.TransDelay = eTransDelay->Value();
-    o.ListExtraCmd = eExtraListCmd->text();
-    o.PassiveMode = ckPasv->isChecked() ? 1 : 0;
 
     o.TransferType = rbASCII->isChecked() ? 1 : rbBinary->isChecked() ? 2 : 0;
     o.ASCIIType = eASCIIType->text();
     o.ReplaceMode = rbOverwrite->isChecked() ? 1 : rbSkip->isChecked() ? 0 : 3;
-    o.SetDownloadedDate = ckFileDate->isChecked() ? 1 : 0;
 
-    o.LogTimeStamp = ckLogTime->isChecked() ? 1 : 0;
-    o.LogInfo = ckLogInfo->isChecked() ? 1 : 0;
-    o.LogCommand = ckLogCommand->isChecked() ? 1 : 0;
-    o.LogResponse = ckLogResponse->isChecked() ? 1 : 0;
-    o.LogError = ckLogError->isChecked() ? 1 : 0;
-    o.LogEnabled = ckLogEnabled->isChecked() ? 1 : 0;
     o.LogType = cbLogType->currentIndex();
     o.LogFolder = eLogDir->text().isEmpty() ? QString() : IncludeTrailingChar(eLogDir->text(), u'/');
 

@@ -161,7 +161,7 @@ QWidget *TfrmOptions::BuildSoundPage()
     auto *page = new QVBoxLayout(tsSound);
     auto *group = AddGroup(page, QStringLiteral("声音设置"));
     auto *rows = new QVBoxLayout(group);
-    ckSound = CheckBox(group, "ckSound", QStringLiteral("启用声音提示"), m_options.UseSound);
+    ckSound = Bound(CheckBox(group, "ckSound", QStringLiteral("启用声音提示"), false), m_options.UseSound);
     rows->addWidget(ckSound);
     pSound = Named(new QWidget(group), "pSound");
     auto *panel = new QVBoxLayout(pSound);
@@ -244,15 +244,16 @@ QWidget *TfrmOptions::BuildAntivirusPage()
     auto *page = new QVBoxLayout(tsAntivirus);
     auto *group = AddGroup(page, QStringLiteral("防病毒保护"));
     auto *rows = new QVBoxLayout(group);
-    ckAntivirus = CheckBox(group, "ckAntivirus", QStringLiteral("启用病毒防护"), m_options.UseAntiVirus);
+    auto *ckAntivirus = Bound(CheckBox(group, "ckAntivirus", QStringLiteral("启用病毒防护"), false), m_options.UseAntiVirus);
     rows->addWidget(ckAntivirus);
     pAntivirus = Named(new QWidget(group), "pAntivirus");
     auto *grid = new QGridLayout(pAntivirus);
     grid->setContentsMargins(0, 0, 0, 0);
-    eAVScanner = Named(new QLineEdit(m_options.AVScanner, pAntivirus), "eAVScanner");
+    auto *eAVScanner = Bound(Named(new QLineEdit(pAntivirus), "eAVScanner"), m_options.AVScanner);
     auto *bAVBrowse = BrowseButton(pAntivirus, "bAVBrowse", QStringLiteral("浏览病毒扫描程序"));
-    eAVParameter = Named(new QLineEdit(m_options.AVCmdLine, pAntivirus), "eAVParameter");
-    ckAVType = CheckBox(pAntivirus, "ckAVType", QStringLiteral("仅针对下列文件类型:"), m_options.AVOnlyTypes);
+    auto *eAVParameter = Bound(Named(new QLineEdit(pAntivirus), "eAVParameter"), m_options.AVCmdLine);
+    auto *ckAVType = CheckBox(pAntivirus, "ckAVType", QStringLiteral("仅针对下列文件类型:"), false);
+    Bound(ckAVType, m_options.AVOnlyTypes);
     eAVType = Named(new QLineEdit(pAntivirus), "eAVType");
     CapitalsOnly(eAVType);
     eAVType->setText(m_options.AVType.toUpper());
@@ -267,7 +268,7 @@ QWidget *TfrmOptions::BuildAntivirusPage()
     rows->addWidget(pAntivirus);
     EnableWith(ckAntivirus, {pAntivirus});
     EnableWith(ckAVType, {eAVType});
-    connect(bAVBrowse, &QPushButton::clicked, this, [this] {
+    connect(bAVBrowse, &QPushButton::clicked, this, [this, eAVScanner] {
         const QString file = ChooseProgram(this, QStringLiteral("选择防病毒软件"), eAVScanner->text());
         if (!file.isEmpty())
             eAVScanner->setText(file);
@@ -376,8 +377,10 @@ QWidget *TfrmOptions::BuildOtherPage()
     auto *page = new QVBoxLayout(tsOther);
     auto *program = AddGroup(page, QStringLiteral("程序设置"));
     auto *programRows = new QVBoxLayout(program);
-    ckMinToTray = CheckBox(program, "ckMinToTray", QStringLiteral("最小化到系统通知 (托盘) 区域"), m_options.MinimizeToTray);
-    ckRememberWindow = CheckBox(program, "ckRememberWindow", QStringLiteral("记住窗口的大小和位置"), m_options.RememberWindow);
+    auto *ckMinToTray = Bound(CheckBox(program, "ckMinToTray", QStringLiteral("最小化到系统通知 (托盘) 区域"), false),
+                              m_options.MinimizeToTray);
+    auto *ckRememberWindow =
+        Bound(CheckBox(program, "ckRememberWindow", QStringLiteral("记住窗口的大小和位置"), false), m_options.RememberWindow);
     programRows->addWidget(ckMinToTray);
     programRows->addWidget(ckRememberWindow);
 
@@ -385,7 +388,7 @@ QWidget *TfrmOptions::BuildOtherPage()
     auto *grid = new QGridLayout(folder);
     rbRememberFolder = Radio(folder, "rbRememberFolder", QStringLiteral("记住上一次使用的文件夹"));
     rbDefaultFolder = Radio(folder, "rbDefaultFolder", QStringLiteral("总是将此文件夹作为默认文件夹:"));
-    eDefaultFolder = Named(new QLineEdit(m_options.DefaultFolder, folder), "eDefaultFolder");
+    eDefaultFolder = Bound(Named(new QLineEdit(folder), "eDefaultFolder"), m_options.DefaultFolder);
     eDefaultFolder->setAccessibleName(QStringLiteral("默认文件夹:"));
     bDefaultFolder = BrowseButton(folder, "bDefaultFolder", QStringLiteral("浏览默认文件夹"));
     grid->addWidget(rbRememberFolder, 0, 0, 1, 2);
@@ -415,11 +418,6 @@ void TfrmOptions::StoreToolPages()
         m_customExt.Entries << item->text(0) + u'=' + item->text(1);
     }
 
-    o.UseSound = ckSound->isChecked();
-    o.UseAntiVirus = ckAntivirus->isChecked();
-    o.AVScanner = eAVScanner->text();
-    o.AVCmdLine = eAVParameter->text();
-    o.AVOnlyTypes = ckAVType->isChecked();
     o.AVType = eAVType->text();
 
     const auto storeView = [](const TListViewBoxes &boxes, bool &remember, qint32 &style, qint32 &flags) {
@@ -438,8 +436,5 @@ void TfrmOptions::StoreToolPages()
     o.DownloadLimitOn = rbDLConstant->isChecked();
     o.DownloadSpeedLimit = eDLLimit->Value();
 
-    o.MinimizeToTray = ckMinToTray->isChecked();
-    o.RememberWindow = ckRememberWindow->isChecked();
     o.RememberFolder = rbRememberFolder->isChecked();
-    o.DefaultFolder = eDefaultFolder->text();
 }
