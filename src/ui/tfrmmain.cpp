@@ -2,6 +2,7 @@
 
 #include "escapedtext.h"
 #include "remotebrowser.h"
+#include "workspace.h"
 #include "sessionoptions.h"
 #include "sitestatistics.h"
 #include "tfrmabout.h"
@@ -111,10 +112,11 @@ void TfrmMain::FormCreate()
     ShowLocalFolder(StartFolder());
     ApplyListViewSettings(true);
 
-    m_manager = new TThreadManager(this);
-    m_manager->Sites = &m_sites;
-    m_statistics = new TSiteStatistics(m_sites, this);
-    m_statistics->Watch(*m_manager);
+    m_workspace = new TWorkspace(m_sites, this);
+    m_manager = &m_workspace->Queue();
+    m_statistics = &m_workspace->Statistics();
+    m_session = &m_workspace->Session();
+    m_browser = &m_workspace->Browser();
     lvQueue->setModel(new TQueueListModel(TQueueListModel::QueueLayout, *m_manager, TItemListKind::Queue, this));
     lvUploaded->setModel(new TQueueListModel(TQueueListModel::DoneLayout, *m_manager, TItemListKind::Uploaded, this));
     lvDownloaded->setModel(new TQueueListModel(TQueueListModel::DoneLayout, *m_manager, TItemListKind::Downloaded, this));
@@ -122,8 +124,6 @@ void TfrmMain::FormCreate()
     HookManager();
     m_manager->UseOptions(m_options);
 
-    m_session = new TFtpMainThread(this);
-    m_browser = new TRemoteBrowser(*m_session, this);
     connect(m_browser, &TRemoteBrowser::ShowListing, this, &TfrmMain::ShowRemoteListing);
     HookCertificates();
     HookSession();
@@ -217,9 +217,11 @@ void TfrmMain::FormDestroy()
         // The previous queue file stays; there is nobody left to tell.
     }
     m_session->CloseConnection();
-    delete m_session;
+    delete m_workspace;
+    m_workspace = nullptr;
     m_session = nullptr;
-    delete m_manager;
+    m_browser = nullptr;
+    m_statistics = nullptr;
     m_manager = nullptr;
     if (m_tray)
         m_tray->hide();

@@ -38,6 +38,7 @@ class TFtpMainThread;
 class TMessageLog;
 class TSiteManager;
 class TRemoteBrowser;
+class TWorkspace;
 class TSoundPlayer;
 class TSplitterBar;
 class TThreadManager;
@@ -284,7 +285,6 @@ private:
     void ColumnToggled(bool local, int bit);
 
     TSiteManager &m_sites;
-    TSiteStatistics *m_statistics = nullptr;
     TSoundPlayer &m_sounds;
     std::unique_ptr<TSettingsStore> m_store;
     TOptions m_options;
@@ -314,10 +314,12 @@ private:
     int m_logHeight = 0, m_queueHeight = 0;  // as the user left them; the window may show less
     bool m_destroying = false;
 
+    // Owned by the workspace; these name its parts.
+    TWorkspace *m_workspace = nullptr;
     TFtpMainThread *m_session = nullptr;
     TRemoteBrowser *m_browser = nullptr;
     TThreadManager *m_manager = nullptr;
-    std::shared_ptr<TTrustStore> m_trustStore;
+    TSiteStatistics *m_statistics = nullptr;
     TTransferPreparation *m_transfers = nullptr;
     TMessageLog *m_log = nullptr;
 

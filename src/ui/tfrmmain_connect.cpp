@@ -311,10 +311,6 @@ void TfrmMain::OpenBookmark(qint32 id)
 
 void TfrmMain::HookCertificates()
 {
-    m_trustStore = std::make_shared<TTrustStore>(TrustStoreFileName());
-    m_trustStore->Load();
-    m_session->TrustStore = m_trustStore;
-    m_manager->TrustStore = m_trustStore;
     // Asked from the event loop, not from inside the engine's handshake handler.
     m_session->OnCertificate = [this](TFtpMainThread *, const TCertificateQuestion &question) {
         QMetaObject::invokeMethod(

@@ -10,6 +10,7 @@
 #include "tthreadmanager.h"
 #include "ttransferpreparation.h"
 #include "tvirtualfilelistview.h"
+#include "workspace.h"
 
 #include <QtGui/QAction>
 
@@ -58,7 +59,7 @@ void TfrmMain::acSynchronizeExecute()
         TConnection connection = m_session->Settings;
         if (connection.Password.isEmpty())
             connection.Password = TThreadItem::PlaceholderPassword();
-        dialog.EnableDigests(connection, m_trustStore);
+        dialog.EnableDigests(connection, m_workspace->Trust());
     }
 
     // The window hears of a disconnection while it is open.

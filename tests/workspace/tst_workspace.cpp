@@ -2,6 +2,7 @@
 // sites' statistics counted from the session's log-ins and the queue's workers, and the remote
 // browser's listing cache over a session logged in to the scripted server.
 #include "listing.h"
+#include "programfolders.h"
 #include "remotebrowser.h"
 #include "sessionoptions.h"
 #include "sessiontest.h"
@@ -9,6 +10,9 @@
 #include "tftpmainthread.h"
 #include "tsitemanager.h"
 #include "tthreadmanager.h"
+#include "truststore.h"
+#include "ttempprofile.h"
+#include "workspace.h"
 
 #include <QtTest/QTest>
 
@@ -118,6 +122,31 @@ private slots:
         QCOMPARE(counted.UpBytes, 4096);
         QCOMPARE(counted.DownFiles, 0);
         QCOMPARE(counted.UpActive, 0);
+    }
+
+    // The profile's accepted certificates reach the session and the queue as one store, and the
+    // queue's workers are counted for the sites.
+    void workspaceParts()
+    {
+        TTempProfile profile;
+        StartProgramFolders();
+        const QString fingerprint = QStringList(32, QStringLiteral("AB")).join(u':');
+        QVERIFY(TTrustStore(TrustStoreFileName()).Accept(QStringLiteral("h"), 21, fingerprint));
+        TSiteManager sites{QString()};
+        auto site = std::make_unique<TFtpSiteInfo>();
+        site->Tag.Name = QStringLiteral("Work");
+        sites.AddSite(std::move(site));
+        sites.RenumberSites();
+
+        TWorkspace w(sites);
+        QCOMPARE(w.Trust()->Check(QStringLiteral("h"), 21, fingerprint), TTrustStore::tvTrusted);
+        QCOMPARE(w.Session().TrustStore, w.Trust());
+        QCOMPARE(w.Queue().TrustStore, w.Trust());
+        QCOMPARE(w.Queue().Sites, &sites);
+        TTMInfo info;
+        info.SiteTag = sites.GetSite(0).Tag;
+        emit w.Queue().OnWorkerLoggedIn(info);
+        QCOMPARE(sites.GetSite(0).Connects, 1);
     }
 
     // A fresh kept listing is shown without asking the server; a stale one, a reload and a
