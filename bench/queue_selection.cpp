@@ -48,8 +48,10 @@ TRun Press(TfrmMain &w, const char *action)
     QElapsedTimer clock;
     clock.start();
     w.findChild<QAction *>(QLatin1String(action))->trigger();
-    QTest::qWaitFor([&] { return w.Manager()->Queue().size() + w.Manager()->Downloaded().size() >= size_t(kFiles); },
-                    60000);
+    // A figure for a selection that never reached the queue whole would be no figure.
+    if (!QTest::qWaitFor(
+            [&] { return w.Manager()->Queue().size() + w.Manager()->Downloaded().size() >= size_t(kFiles); }, 60000))
+        qFatal("the selection did not reach the queue within a minute");
     run.Seconds = double(clock.nsecsElapsed()) / 1e9;
     stall.stop();
     return run;
