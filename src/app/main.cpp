@@ -11,6 +11,7 @@
 #include "tsitemanager.h"
 #include "tthreaditem.h"
 #include "uistyle.h"
+#include "workspace.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
@@ -41,19 +42,20 @@ int main(int argc, char *argv[])
     TKeyring keyring(ProgramFolders().ProfileFolder);
     TSiteManager sites;
     sites.SetKeyring(&keyring);
-    TOptions options = DefaultOptions();
-    try {
-        const TSiteFileResult loaded = sites.LoadSites(options);
-        if (loaded == TSiteFileResult::BadMagic || loaded == TSiteFileResult::BadEnd)
-            QMessageBox::critical(nullptr, QStringLiteral("Tarnel"), SiteFileErrorText());
-    } catch (const EFOpenError &e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Tarnel"), e.Message());
-    }
-    TCanberraPlayer sounds;
     int result = 0;
     {
+        // Ends before the sites are saved: its queue workers count into their statistics.
+        TWorkspace workspace(sites);
+        try {
+            const TSiteFileResult loaded = sites.LoadSites(workspace.Options());
+            if (loaded == TSiteFileResult::BadMagic || loaded == TSiteFileResult::BadEnd)
+                QMessageBox::critical(nullptr, QStringLiteral("Tarnel"), SiteFileErrorText());
+        } catch (const EFOpenError &e) {
+            QMessageBox::critical(nullptr, QStringLiteral("Tarnel"), e.Message());
+        }
+        TCanberraPlayer sounds;
         const TQuitSignals quitSignals;
-        TfrmMain window(sites, sounds);
+        TfrmMain window(workspace, sounds);
         QObject::connect(&instance, &TSingleInstance::RestoreRequested, &window, &TfrmMain::RestoreFromOtherInstance);
         QObject::connect(&instance, &TSingleInstance::OpenRequested, &window, &TfrmMain::OpenUrlFromOtherInstance);
         window.show();

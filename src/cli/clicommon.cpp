@@ -2,7 +2,7 @@
 
 #include "escapedtext.h"
 #include "exitcodes.h"
-#include "sitestatistics.h"
+#include "tkeyring.h"
 #include "tnamecodec.h"
 #include "programfolders.h"
 #include "tsitemanager.h"
@@ -13,8 +13,10 @@
 
 TCliRun::~TCliRun()
 {
-    if (Sites && !Sites->SaveStatistics())
-        Log.Error(QStringLiteral("cannot add this run's statistics to the site file %1").arg(Sites->FileName()),
+    // Its queue workers end first: they count into the statistics.
+    Work.reset();
+    if (!Sites.SaveStatistics())
+        Log.Error(QStringLiteral("cannot add this run's statistics to the site file %1").arg(Sites.FileName()),
                   TCliLog::TFrom::Queue);
 }
 
@@ -54,11 +56,16 @@ int PrepareRun(TCliRun &run, const char *command, const char *usage, const QStri
 {
     if (const int code = ParseRunArgs(run, command, usage, args, minArgs, maxArgs); code >= 0)
         return code;
-    run.Options = LoadCliOptions(run.Cli);
-    run.Trust = std::make_shared<TTrustStore>(TrustStoreFileName());
-    run.Trust->Load();
+    {
+        // The options' passwords come from the keyring; no question, so nothing moves there.
+        TKeyring keyring(ProgramFolders().ProfileFolder);
+        run.Sites.SetKeyring(&keyring);
+        run.Work = std::make_unique<TWorkspace>(run.Sites);
+        run.Sites.SetKeyring(nullptr);
+    }
+    ApplyCliOptions(run.Cli, run.Options());
     if (!run.Cli.TlsTrust.isEmpty())
-        run.Trust->TrustForRun(run.Cli.TlsTrust);
+        run.Work->Trust()->TrustForRun(run.Cli.TlsTrust);
     run.Log.Verbose = run.Cli.Verbose;
     if (!run.Cli.LogFile.isEmpty() && !run.Log.Open(run.Cli.LogFile)) {
         Complain(run, QStringLiteral("cannot write the log file %1").arg(run.Cli.LogFile));
@@ -76,11 +83,10 @@ int RemoteArg(TCliRun &run, const QString &text, bool first, QByteArray &path)
         return ExitUsage;
     }
     if (first) {
-        const int code = ResolveTarget(run.Cli, run.Options, url, run.Target, &run.Sites);
+        const int code = ResolveTarget(run.Cli, run.Options(), url, run.Target, run.Sites);
         if (code != ExitSuccess)
             return code;
-        if (run.Sites)
-            run.Statistics = std::make_shared<TSiteStatistics>(*run.Sites);
+        run.Work->SetSessionSite(run.Target.SiteTag);
     } else if (!url.Host.isEmpty() && url.Host.compare(run.Target.Host, Qt::CaseInsensitive) != 0) {
         Complain(run, QStringLiteral("'%1' is on another server than the first URL").arg(text));
         return ExitUsage;
@@ -93,9 +99,7 @@ int RemoteArg(TCliRun &run, const QString &text, bool first, QByteArray &path)
 
 int WithSession(TCliRun &run, const QByteArray &initialDir, const std::function<int(TCliSession &)> &work)
 {
-    TCliSession session(run.Target, run.Options, run.Log, initialDir);
-    session.CountFor(run.Statistics.get(), run.Target.SiteTag.Name);
-    session.Session().TrustStore = run.Trust;
+    TCliSession session(run.Work->Session(), run.Target, run.Options(), run.Log, initialDir);
     if (run.Cli.MaxListLines > 0)
         session.Session().MaxListLines = run.Cli.MaxListLines;
     TInterruptWatch watch;

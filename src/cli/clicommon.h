@@ -3,34 +3,31 @@
 #include "clioptions.h"
 #include "clitarget.h"
 #include "remoteurl.h"
-#include "truststore.h"
+#include "tsitemanager.h"
+#include "workspace.h"
 
-class TSiteManager;
-class TSiteStatistics;
-
-#include <memory>
-
-#include <QtCore/QList>
-
-#include <functional>
 #include <QtCore/QStringList>
 
-// What every server command needs: its options, the settings in force, the log and the
-// server, made from the first URL argument.
+#include <functional>
+#include <memory>
+
+// What every server command needs: its options, the log, the server made from the first URL
+// argument, and the workspace with the settings in force, the session and the queue.
 struct TCliRun {
     const char *Command = "";
     TCliOptions Cli;
-    TOptions Options;
     QStringList Args;  // the positional arguments
     TCliLog Log;
     TCliTarget Target;
-    // The profile's accepted certificates and the one of --tls-trust; shared by the session
-    // and the queue workers of the run.
-    std::shared_ptr<TTrustStore> Trust;
-    // The store of --site's site, whose statistics the run counts; they are added to the
-    // site file when the run ends.
-    std::shared_ptr<TSiteManager> Sites;
-    std::shared_ptr<TSiteStatistics> Statistics;
+    // --site's site store (empty without): the run counts its statistics, which are added to
+    // the site file when the run ends.
+    TSiteManager Sites;
+    // The profile's options with the command line's, its accepted certificates with the one
+    // of --tls-trust; made by PrepareRun.
+    std::unique_ptr<TWorkspace> Work;
+
+    TOptions &Options() { return Work->Options(); }
+    const TOptions &Options() const { return Work->Options(); }
 
     TCliRun() = default;
     TCliRun(const TCliRun &) = delete;
@@ -42,7 +39,7 @@ struct TCliRun {
 // (help printed, or a usage error reported).
 int ParseRunArgs(TCliRun &run, const char *command, const char *usage, const QStringList &args,
                  int minArgs, int maxArgs);
-// ParseRunArgs, then the profile's options, the trust store and the log file.
+// ParseRunArgs, then the workspace (the profile's options, the trust store) and the log file.
 int PrepareRun(TCliRun &run, const char *command, const char *usage, const QStringList &args,
                int minArgs, int maxArgs);
 // Parses a remote argument and, for the first, resolves the server. -1 to go on, else the

@@ -1,7 +1,6 @@
 #include "cliqueue.h"
 
 #include "exitcodes.h"
-#include "sitestatistics.h"
 #include "tinterruptwatch.h"
 #include "tprogressprinter.h"
 #include "tthreadmanager.h"
@@ -18,7 +17,7 @@ namespace {
 void Configure(TThreadManager &manager, TCliRun &run)
 {
     const TCliTarget &t = run.Target;
-    manager.UseOptions(run.Options);
+    manager.UseOptions(run.Options());
     // A site's own transfer settings, unless the command line gave them.
     if (run.Cli.Retries < 0 && t.SiteTries >= 0)
         manager.DefaultTries = t.SiteTries;
@@ -26,7 +25,6 @@ void Configure(TThreadManager &manager, TCliRun &run)
         manager.DefaultDelay = t.SiteDelay;
     if (run.Cli.TimeOut <= 0 && t.SiteTimeOut >= 0)
         manager.DefaultTimeOut = t.SiteTimeOut;
-    manager.TrustStore = run.Trust;
     manager.OnGetProxy = [&t](TConnection &c) {
         c.ProxyType = t.ProxyType;
         c.ProxyHost = t.ProxyHost;
@@ -48,7 +46,7 @@ TFtpInfo NewQueueItem(const TCliRun &run)
     TFtpInfo info;
     static_cast<TConnection &>(info) = run.Target;
     info.NoProxy = run.Target.ProxyType == psNone;
-    info.ReplaceMode = quint8(run.Options.ReplaceMode);
+    info.ReplaceMode = quint8(run.Options().ReplaceMode);
     info.MoveSource = run.Cli.Move;
     if (run.Cli.Verify >= 0)
         info.Verify = run.Cli.Verify == 1;
@@ -57,30 +55,29 @@ TFtpInfo NewQueueItem(const TCliRun &run)
 
 TQueueResult RunQueue(TCliRun &run, TCliEvents &events, const std::vector<TFtpInfo> &items, bool upload)
 {
-    TThreadManager manager;
+    TThreadManager &manager = run.Work->Queue();
     Configure(manager, run);
-    if (run.Statistics)
-        run.Statistics->Watch(manager);
     TQueueResult result;
     TCliEvents::TSummary &sum = result.Summary;
 
+    // The connections end with the run; the workspace's queue stays.
     QEventLoop loop;
     bool loggedIn = false;
     bool interrupted = false;
-    QObject::connect(&manager, &TThreadManager::OnMessage, &manager,
+    QObject::connect(&manager, &TThreadManager::OnMessage, &loop,
                      [&](const QString &text) { run.Log.Info(text, TCliLog::TFrom::Queue); });
-    QObject::connect(&manager, &TThreadManager::OnError, &manager,
+    QObject::connect(&manager, &TThreadManager::OnError, &loop,
                      [&](const QString &text) { run.Log.Error(text, TCliLog::TFrom::Queue); });
     manager.TraceWorkers = run.Log.Wanted();
-    QObject::connect(&manager, &TThreadManager::OnWorkerTrace, &manager,
+    QObject::connect(&manager, &TThreadManager::OnWorkerTrace, &loop,
                      [&](int worker, bool command, const QString &text) { run.Log.Worker(worker, command, text); });
-    QObject::connect(&manager, &TThreadManager::OnItemSkipped, &manager, [&](const TTMInfo &info) {
+    QObject::connect(&manager, &TThreadManager::OnItemSkipped, &loop, [&](const TTMInfo &info) {
         ++sum.Skipped;
         events.Skipped(info.InfoFile);
     });
-    QObject::connect(&manager, &TThreadManager::OnWorkerLoggedIn, &manager, [&] { loggedIn = true; });
+    QObject::connect(&manager, &TThreadManager::OnWorkerLoggedIn, &loop, [&] { loggedIn = true; });
     QObject::connect(&manager, &TThreadManager::OnQueueIdle, &loop, &QEventLoop::quit);
-    QObject::connect(&manager, &TThreadManager::RowAppended, &manager, [&](TItemListKind list) {
+    QObject::connect(&manager, &TThreadManager::RowAppended, &loop, [&](TItemListKind list) {
         if (list == TItemListKind::Queue)
             return;
         const TItemInfo &item = *manager.List(list).back();
@@ -90,7 +87,7 @@ TQueueResult RunQueue(TCliRun &run, TCliEvents &events, const std::vector<TFtpIn
     });
     // Queued: by then the worker's item shows its running state, and it cannot have ended yet.
     QHash<qint32, qint32> startsReported;
-    QObject::connect(&manager, &TThreadManager::OnWorkerStart, &manager, [&] {
+    QObject::connect(&manager, &TThreadManager::OnWorkerStart, &loop, [&] {
         for (const auto &item : manager.Queue()) {
             if (Running(*item) && startsReported.value(item->ItemNo) != item->StartCount) {
                 startsReported.insert(item->ItemNo, item->StartCount);
@@ -102,7 +99,7 @@ TQueueResult RunQueue(TCliRun &run, TCliEvents &events, const std::vector<TFtpIn
     QHash<qint32, qint32> percentReported;
     if (events.Json()) {
         progressTimer.setInterval(500);
-        QObject::connect(&progressTimer, &QTimer::timeout, &manager, [&] {
+        QObject::connect(&progressTimer, &QTimer::timeout, &loop, [&] {
             for (const auto &item : manager.Queue()) {
                 if (Running(*item) && percentReported.value(item->ItemNo, -1) != item->Progress) {
                     percentReported.insert(item->ItemNo, item->Progress);
@@ -114,13 +111,18 @@ TQueueResult RunQueue(TCliRun &run, TCliEvents &events, const std::vector<TFtpIn
     }
 
     TInterruptWatch watch;
-    QObject::connect(&watch, &TInterruptWatch::Interrupted, &manager, [&] {
+    QObject::connect(&watch, &TInterruptWatch::Interrupted, &loop, [&] {
         interrupted = true;
         manager.AbortItems(-1);
         if (manager.RunningCount() == 0)
             loop.quit();
     });
 
+    // Logs the workers out while this run's log still hears them.
+    const struct TLogOutAtEnd {
+        TThreadManager &Queue;
+        ~TLogOutAtEnd() { Queue.CloseIdleConnections(); }
+    } logOut{manager};
     QElapsedTimer clock;
     clock.start();
     for (const TFtpInfo &info : items) {

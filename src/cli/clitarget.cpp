@@ -4,9 +4,7 @@
 #include "exitcodes.h"
 #include "tnamecodec.h"
 #include "programfolders.h"
-#include "settingsio.h"
 #include "tkeyring.h"
-#include "tsettingsstore.h"
 #include "tsitemanager.h"
 
 #include <QtCore/QFile>
@@ -56,18 +54,8 @@ QString PromptPassword(const QString &user, const QString &host)
 
 }  // namespace
 
-TOptions LoadCliOptions(const TCliOptions &cli)
-{
-    TOptions options = DefaultOptions();
-    TSettingsStore store;
-    TKeyring keyring(ProgramFolders().ProfileFolder);
-    LoadOptions(store, options, &keyring);
-    ApplyCliOptions(cli, options);
-    return options;
-}
-
 int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TRemoteUrl &url, TCliTarget &t,
-                  std::shared_ptr<TSiteManager> *store)
+                  TSiteManager &sites)
 {
     t = TCliTarget();
     t.Passive = options.PassiveMode != 0;
@@ -77,16 +65,16 @@ int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TRemote
     if (!cli.SiteName.isEmpty()) {
         // Reads the passwords the keyring holds; no question, so nothing moves there.
         TKeyring keyring(ProgramFolders().ProfileFolder);
-        auto sites = std::make_shared<TSiteManager>();
-        sites->SetKeyring(&keyring);
+        sites.SetKeyring(&keyring);
         try {
-            sites->LoadSites(options);
+            sites.LoadSites(options);
         } catch (...) {
-            Warn(QStringLiteral("cannot read the site file %1").arg(sites->FileName()));
+            sites.SetKeyring(nullptr);
+            Warn(QStringLiteral("cannot read the site file %1").arg(sites.FileName()));
             return ExitFailure;
         }
-        sites->SetKeyring(nullptr);
-        const TFtpSiteInfo *site = sites->FindByName(cli.SiteName, false);
+        sites.SetKeyring(nullptr);
+        const TFtpSiteInfo *site = sites.FindByName(cli.SiteName, false);
         if (!site || site->Tag.IsFolder) {
             Warn(QStringLiteral("no stored site named '%1'").arg(cli.SiteName));
             return ExitUsage;
@@ -119,8 +107,6 @@ int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TRemote
         UseSiteProxy(t, *site, options);
         if (cli.Passive >= 0)
             t.Passive = cli.Passive == 1;
-        if (store)
-            *store = std::move(sites);
     }
     if (cli.CharsetGiven)
         t.Charset = cli.Charset;

@@ -7,8 +7,6 @@
 
 #include <QtCore/QString>
 
-#include <memory>
-
 class TSiteManager;
 
 // The server, the log-in and the proxy of one run, from the URL, the stored site, the
@@ -21,14 +19,11 @@ struct TCliTarget : TConnection {
     TConnectLimits Limits;  // of the log-in: the command line's, the site's own or the options'
 };
 
-// The settings of the profile folder with the command line applied.
-TOptions LoadCliOptions(const TCliOptions &cli);
-
 // Fills `target` for `url`. Returns an exit code: ExitSuccess, ExitUsage (unknown site,
 // unreadable password file) or ExitFailure. Writes the warnings and reasons to stderr.
-// `sites`, when given, gets the site store that --site's site came from.
+// --site's site is read into `sites` (the profile's site file).
 int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TRemoteUrl &url, TCliTarget &target,
-                  std::shared_ptr<TSiteManager> *sites = nullptr);
+                  TSiteManager &sites);
 
 // A remote argument made absolute: relative paths are taken from the site's folder.
 QByteArray AbsoluteRemote(const TCliTarget &target, const QByteArray &path);

@@ -3,11 +3,11 @@
 #include "clilog.h"
 #include "exitcodes.h"
 #include "sessionoptions.h"
-#include "sitestatistics.h"
 #include "tftpcli.h"
 
-TCliSession::TCliSession(const TCliTarget &t, const TOptions &options, TCliLog &log, const QByteArray &initialDir)
-    : m_log(log)
+TCliSession::TCliSession(TFtpMainThread &session, const TCliTarget &t, const TOptions &options, TCliLog &log,
+                         const QByteArray &initialDir)
+    : m_session(session), m_log(log)
 {
     TSessionSettings &s = m_session.Settings;
     static_cast<TConnection &>(s) = t;
@@ -28,19 +28,9 @@ TCliSession::TCliSession(const TCliTarget &t, const TOptions &options, TCliLog &
         if (m_inOperation && m_reason.isEmpty())
             m_reason = text;
     });
-    connect(&m_session, &TFtpMainThread::OnConnecting, this, [this](TFtpMainThread *) {
-        if (m_statistics)
-            m_statistics->Connecting(m_site);
-    });
-    connect(&m_session, &TFtpMainThread::OnConnected, this, [this](TFtpMainThread *) {
-        m_connected = true;
-        if (m_statistics)
-            m_statistics->Connected(m_site);
-    });
+    connect(&m_session, &TFtpMainThread::OnConnected, this, [this](TFtpMainThread *) { m_connected = true; });
     connect(&m_session, &TFtpMainThread::OnDisconnected, this, [this](TFtpMainThread *) {
         m_ended = true;
-        if (m_statistics)
-            m_statistics->Disconnected(m_site, m_session.ConnectedSeconds());
         // After the log-in the session ends on a failure: its reply says which.
         if (m_reason.isEmpty())
             m_reason = m_connected && !m_session.LastReply().isEmpty() ? LastFailure() : QStringLiteral("disconnected");
@@ -123,12 +113,6 @@ int TCliSession::LogIn()
     if (!m_connected || m_ended)
         return ExitConnection;
     return ExitSuccess;
-}
-
-void TCliSession::CountFor(TSiteStatistics *statistics, const QString &site)
-{
-    m_statistics = statistics;
-    m_site = site;
 }
 
 bool TCliSession::Run(const std::function<void(TFtpMainThread &)> &start)

@@ -9,7 +9,6 @@
 #include <functional>
 
 class TCliLog;
-class TSiteStatistics;
 
 // Runs the browsing session the way the window does, one operation at a time, waiting in
 // an event loop until the session has finished with it.
@@ -17,7 +16,8 @@ class TCliSession : public QObject {
     Q_OBJECT
 
 public:
-    TCliSession(const TCliTarget &target, const TOptions &options, TCliLog &log,
+    // Sets `session` (the workspace's) up for `target`.
+    TCliSession(TFtpMainThread &session, const TCliTarget &target, const TOptions &options, TCliLog &log,
                 const QByteArray &initialDir = QByteArray());
 
     // Connects and logs in; ExitSuccess, ExitConnection, or ExitTransfer when the session
@@ -37,17 +37,13 @@ public:
     bool Interrupted() const { return m_interrupted; }
 
     TFtpMainThread &Session() { return m_session; }
-    // Counts the log-ins of the stored site `site` into `statistics` (may be null).
-    void CountFor(TSiteStatistics *statistics, const QString &site);
 
 private:
     void Finish();
     QString LastFailure();
 
-    TFtpMainThread m_session;
+    TFtpMainThread &m_session;
     TCliLog &m_log;
-    TSiteStatistics *m_statistics = nullptr;
-    QString m_site;
     QEventLoop *m_loop = nullptr;
     bool m_inOperation = false;
     bool m_connected = false;

@@ -44,8 +44,11 @@ qint64 NextHintOwner()
 }
 }  // namespace
 
-TfrmMain::TfrmMain(TSiteManager &sites, TSoundPlayer &sounds, QWidget *parent)
-    : QMainWindow(parent), m_sites(sites), m_sounds(sounds), m_hintOwner(NextHintOwner())
+TfrmMain::TfrmMain(TWorkspace &workspace, TSoundPlayer &sounds, QWidget *parent)
+    : QMainWindow(parent), m_sites(workspace.Sites()), m_sounds(sounds), m_workspace(&workspace),
+      m_store(&workspace.Store()), m_options(workspace.Options()), m_session(&workspace.Session()),
+      m_browser(&workspace.Browser()), m_manager(&workspace.Queue()), m_transfers(&workspace.Transfers()),
+      m_bookmarks(workspace.Bookmarks()), m_hintOwner(NextHintOwner())
 {
     setObjectName(QStringLiteral("TfrmMain"));
     CreateActions();
@@ -61,22 +64,15 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::FormCreate()
 {
-    // Settings: defaults, then whatever is stored; written back at once so the store holds
-    // every value after the first start.
-    m_store = std::make_unique<TSettingsStore>();
-    m_options = DefaultOptions();
+    // Settings: defaults, then whatever is stored (the options are the workspace's); written
+    // back at once so the store holds every value after the first start.
     m_settings = DefaultSettings();
     m_display = TDisplaySettings();
-    LoadOptions(*m_store, m_options, m_sites.Keyring());
     LoadSettings(*m_store, m_settings);
     LoadDisplaySettings(*m_store, m_display);
-    m_options.ASCIIType.replace(u'.', u';');
-    if (m_options.ASCIIType.startsWith(u';'))
-        m_options.ASCIIType.remove(0, 1);
-    SaveOptions(*m_store, m_options, m_sites.Keyring());
     SaveSettings(*m_store, m_settings);
     SaveDisplaySettings(*m_store, m_display);
-    m_store->Sync();
+    m_workspace->SaveOptions();
 
     LoadSounds(*m_store, m_soundRows);
     PlaySound(seProgramStart);
@@ -112,11 +108,6 @@ void TfrmMain::FormCreate()
     ShowLocalFolder(StartFolder());
     ApplyListViewSettings(true);
 
-    m_workspace = new TWorkspace(m_sites, this);
-    m_manager = &m_workspace->Queue();
-    m_statistics = &m_workspace->Statistics();
-    m_session = &m_workspace->Session();
-    m_browser = &m_workspace->Browser();
     lvQueue->setModel(new TQueueListModel(TQueueListModel::QueueLayout, *m_manager, TItemListKind::Queue, this));
     lvUploaded->setModel(new TQueueListModel(TQueueListModel::DoneLayout, *m_manager, TItemListKind::Uploaded, this));
     lvDownloaded->setModel(new TQueueListModel(TQueueListModel::DoneLayout, *m_manager, TItemListKind::Downloaded, this));
@@ -136,7 +127,6 @@ void TfrmMain::FormCreate()
     HookSync();
     HookManualTransfer();
     HookDragAndDrop();
-    ApplySessionOptions();
     tvRemote->setModel(m_session->TreeModel());
     m_session->AttachTree(true);
     connect(m_session->TreeModel(), &TRemoteTreeModel::SelectRequested, tvRemote,
@@ -158,11 +148,9 @@ void TfrmMain::FormCreate()
     ApplyOptions();
     pRight->setEnabled(false);
 
-    const TQueueFileResult loaded = m_manager->LoadQueue(DefaultQueueFileName());
-    if (QueueFileWantsErrorBox(loaded))
+    if (QueueFileWantsErrorBox(m_workspace->LoadLists()))
         QTimer::singleShot(0, this, [this] { QMessageBox::critical(this, windowTitle(), QueueFileErrorText()); });
     BuildSiteMenu();
-    LoadBookmarks(DefaultBookmarkFileName(), m_bookmarks);
     BuildBookmarkMenu();
     HookOptions();
     HookActionUpdates();
@@ -207,32 +195,23 @@ void TfrmMain::FormDestroy()
     SaveListLayouts();
     m_options.LocalFolder = LocalFolder();
     SaveRegList(*m_store, kCustomExtKey, m_customExt);
-    SaveBookmarks(DefaultBookmarkFileName(), m_bookmarks);
-    m_bookmarks.clear();
-
     SaveListViewSettings();
-    try {
-        m_manager->SaveQueue(DefaultQueueFileName());
-    } catch (const std::exception &) {
-        // The previous queue file stays; there is nobody left to tell.
-    }
+    // A queue file that cannot be written leaves the previous one; there is nobody left to tell.
+    m_workspace->SaveLists();
     m_session->CloseConnection();
-    delete m_workspace;
-    m_workspace = nullptr;
-    m_session = nullptr;
-    m_browser = nullptr;
-    m_statistics = nullptr;
-    m_manager = nullptr;
+    // The workspace outlives the window: nothing may call back into it.
+    m_session->OnPasswordNeeded = nullptr;
+    m_session->OnCertificate = nullptr;
+    m_session->OnListProgress = nullptr;
     if (m_tray)
         m_tray->hide();
     m_trayPresent = false;
 
     m_logFile.Close();
 
-    SaveOptions(*m_store, m_options, m_sites.Keyring());
     SaveSettings(*m_store, m_settings);
     SaveDisplaySettings(*m_store, m_display);
-    m_store->Sync();
+    m_workspace->SaveOptions();
 }
 
 QAction *TfrmMain::AddAction(const char *name, const QString &caption, const QString &hint)
@@ -478,7 +457,7 @@ void TfrmMain::TagHints()
 void TfrmMain::ApplyOptions()
 {
     ApplyTransferOptions();
-    ApplySessionOptions();
+    m_workspace->ApplyOptions();
     TSessionSettings &s = m_session->Settings;
     if (m_options.EnableKeepAlive == 1) {
         const int span = qAbs(m_options.KeepAliveInteval2 - m_options.KeepAliveInteval1);
@@ -489,8 +468,6 @@ void TfrmMain::ApplyOptions()
         s.KeepAliveInterval = 0;
     }
     s.Passive = m_options.PassiveMode == 1;
-
-    m_manager->UseOptions(m_options);
     ApplyCacheSettings();
     ApplyListViewSettings(false);
 }
@@ -534,20 +511,12 @@ void TfrmMain::ConnectNow(const TSessionSettings &connection, const TSiteTag &si
     TSessionSettings &s = m_session->Settings;
     static_cast<TConnection &>(s) = connection;  // the options' part of the settings stays
     s.InitialDir = connection.InitialDir;
-    m_sessionSite = site;
-    ApplySessionOptions();
+    m_workspace->SetSessionSite(site);
     m_storablePassword = storable ? connection.Password : QString();
     m_session->Connect();
     UpdateActions();
 }
 
-// The options' part of the session's settings, with the log-in limits of the connection in hand:
-// its site's own, else the options'.
-void TfrmMain::ApplySessionOptions()
-{
-    const TFtpSiteInfo *site = m_sessionSite.SiteId ? m_sites.FindById(m_sessionSite.SiteId) : nullptr;
-    UseSessionOptions(*m_session, m_options, ConnectLimits(site, m_options));
-}
 
 void TfrmMain::RestoreFromOtherInstance()
 {

@@ -8,6 +8,7 @@
 #include "tlogfile.h"
 #include "truststore.h"
 #include "tsessionsettings.h"
+#include "workspace.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPersistentModelIndex>
@@ -38,11 +39,9 @@ class TFtpMainThread;
 class TMessageLog;
 class TSiteManager;
 class TRemoteBrowser;
-class TWorkspace;
 class TSoundPlayer;
 class TSplitterBar;
 class TThreadManager;
-class TSiteStatistics;
 class TTransferPreparation;
 class TfrmManualTransfer;
 class TLocalFolderModel;
@@ -63,7 +62,8 @@ public:
     static constexpr int kMinWidth = 500, kMinHeight = 300;
     enum TLogKind { lkInfo, lkCommand, lkResponse, lkError };
 
-    TfrmMain(TSiteManager &sites, TSoundPlayer &sounds, QWidget *parent = nullptr);
+    // Shows `workspace`, which outlives the window.
+    TfrmMain(TWorkspace &workspace, TSoundPlayer &sounds, QWidget *parent = nullptr);
     ~TfrmMain() override;
 
     // Connects the browsing session once the current event has been handled. A password
@@ -231,7 +231,6 @@ private:
     void CreateTransferMenus(QMenu *tools);
     void HookTransfers();
     void ApplyTransferOptions();
-    void ApplySessionOptions();
     void SetTransferType(int type);
     TTransferOrigin TransferOrigin() const;
     QList<QByteArray> SelectedDownloadTexts() const;
@@ -286,13 +285,19 @@ private:
 
     TSiteManager &m_sites;
     TSoundPlayer &m_sounds;
-    std::unique_ptr<TSettingsStore> m_store;
-    TOptions m_options;
+    // The workspace's parts, named: each outlives the window.
+    TWorkspace *m_workspace;
+    TSettingsStore *m_store;
+    TOptions &m_options;
+    TFtpMainThread *m_session;
+    TRemoteBrowser *m_browser;
+    TThreadManager *m_manager;
+    TTransferPreparation *m_transfers;
+    TBookmarkList &m_bookmarks;
     TSettings m_settings;
     TDisplaySettings m_display;
     TSoundEvents m_soundRows;
     TRegList m_customExt;
-    TBookmarkList m_bookmarks;
     TLogFile m_logFile;
     bool m_logFailedShown = false;
     QSet<QString> m_soundProblems;
@@ -306,7 +311,6 @@ private:
     bool m_activityPosted = false;
     int m_keepAliveExtra = -1;
     qint64 m_hintOwner = 0;
-    TSiteTag m_sessionSite;
     QString m_keepPassword;  // typed at the log-in prompt with "保存密码" ticked
     qint32 m_keepPasswordSite = 0;
     QString m_storablePassword;  // the password of the connection as a bookmark may keep it
@@ -314,13 +318,6 @@ private:
     int m_logHeight = 0, m_queueHeight = 0;  // as the user left them; the window may show less
     bool m_destroying = false;
 
-    // Owned by the workspace; these name its parts.
-    TWorkspace *m_workspace = nullptr;
-    TFtpMainThread *m_session = nullptr;
-    TRemoteBrowser *m_browser = nullptr;
-    TThreadManager *m_manager = nullptr;
-    TSiteStatistics *m_statistics = nullptr;
-    TTransferPreparation *m_transfers = nullptr;
     TMessageLog *m_log = nullptr;
 
     QHash<QString, QAction *> m_actions;

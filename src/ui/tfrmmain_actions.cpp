@@ -56,7 +56,8 @@ TActionState TfrmMain::ActionStateNow() const
 
 void TfrmMain::UpdateActions()
 {
-    if (m_destroying || !m_session || !m_manager)
+    // Nothing to rule before the queue pane shows the workspace's queue.
+    if (m_destroying || !lvQueue->model())
         return;
     const QSet<QString> enabled = EnabledActions(ActionStateNow());
     for (const QString &name : RuledActions())

@@ -226,7 +226,7 @@ void TfrmMain::mnBookmarkDirectoryClick()
     window.SetLocalText(QStringLiteral("本地 - ") + LocalFolder());
     const bool remote = m_session->LoggedIn() && m_session->LogInDone() && !m_session->CurrentDir().isEmpty();
     if (remote) {
-        const QString site = m_sessionSite.Name.isEmpty() ? m_session->Settings.Host : m_sessionSite.Name;
+        const QString site = m_workspace->SessionSite().Name.isEmpty() ? m_session->Settings.Host : m_workspace->SessionSite().Name;
         window.SetRemoteText(site + QStringLiteral(" - ") + m_session->Names().Decode(m_session->CurrentDir()));
         const QWidget *focus = QApplication::focusWidget();
         if (focus && (focus == lvRemote || lvRemote->isAncestorOf(focus)))
@@ -254,7 +254,7 @@ void TfrmMain::mnBookmarkDirectoryClick()
         if (!ok)
             bookmark->Port = 21;
         bookmark->Path = m_session->Names().Decode(m_session->CurrentDir());
-        bookmark->SiteName = m_sessionSite.Name;
+        bookmark->SiteName = m_workspace->SessionSite().Name;
     }
     m_bookmarks.push_back(std::move(bookmark));
     BuildBookmarkMenu();
@@ -288,7 +288,7 @@ void TfrmMain::OpenBookmark(qint32 id)
         || site->Detail.Password != bookmark.Password)
         site = m_sites.FindByLogin(bookmark.Host, bookmark.UserName, bookmark.Password);
     const qint32 siteId = site ? site->Tag.SiteId : 0;
-    if (m_session->LoggedIn() && siteId != 0 && siteId == m_sessionSite.SiteId) {
+    if (m_session->LoggedIn() && siteId != 0 && siteId == m_workspace->SessionSite().SiteId) {
         OpenRemoteFolder(m_session->Names().Encode(bookmark.Path));
         return;
     }

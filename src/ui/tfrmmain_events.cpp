@@ -62,7 +62,6 @@ void TfrmMain::HookSession()
     };
     connect(s, &TFtpMainThread::OnConnecting, this, [this](TFtpMainThread *) {
         m_stopButton->setEnabled(true);
-        m_statistics->Connecting(m_sessionSite.Name);
         UpdateActions();
     });
     connect(s, &TFtpMainThread::OnConnected, this, [this](TFtpMainThread *session) {
@@ -70,9 +69,8 @@ void TfrmMain::HookSession()
         PlaySound(seConnected);
         // A connection that is no stored site has no name to show before its host.
         const QString &host = session->Settings.Host;
-        pRemoteHeader->setText(m_sessionSite.Name.isEmpty() ? host
-                                                            : QStringLiteral("%1 (%2)").arg(m_sessionSite.Name, host));
-        m_statistics->Connected(m_sessionSite.Name);
+        pRemoteHeader->setText(m_workspace->SessionSite().Name.isEmpty() ? host
+                                                            : QStringLiteral("%1 (%2)").arg(m_workspace->SessionSite().Name, host));
         KeepPromptedPassword();
         UpdateActions();
     });
@@ -87,16 +85,13 @@ void TfrmMain::HookSession()
         pRight->setEnabled(false);
         m_sessionIdle = 0;
         ShowActivity();
-        m_statistics->Disconnected(m_sessionSite.Name, session->ConnectedSeconds());
         m_manager->CloseIdleConnections();
-        m_transfers->SessionEnded();
         EditSessionDisconnected();
         // The session is idle only once this notification has returned.
         QMetaObject::invokeMethod(this, &TfrmMain::UpdateActions, Qt::QueuedConnection);
     });
     connect(s, &TFtpMainThread::OnDirCreated, this, [this](TFtpMainThread *, const QByteArray &path) {
         Log(lkInfo, QStringLiteral("文件夹“%1”已被创建。").arg(m_session->Names().Decode(path)), false, false);
-        m_transfers->DirCreated(path);
     });
     connect(s, &TFtpMainThread::OnReady, this, [this](TFtpMainThread *) {
         QApplication::restoreOverrideCursor();
@@ -119,7 +114,7 @@ void TfrmMain::HookSession()
         dialog.setTextEchoMode(QLineEdit::Password);
         // A stored site may keep the password (in the keyring where there is one).
         QCheckBox *keep = nullptr;
-        if (m_sites.FindById(m_sessionSite.SiteId)) {
+        if (m_sites.FindById(m_workspace->SessionSite().SiteId)) {
             dialog.adjustSize();  // makes the dialog's layout: label, box, buttons
             if (auto *layout = qobject_cast<QBoxLayout *>(dialog.layout())) {
                 keep = Named(new QCheckBox(QStringLiteral("保存密码"), &dialog), "ckSavePassword");
@@ -129,7 +124,7 @@ void TfrmMain::HookSession()
         const bool ok = dialog.exec() == QDialog::Accepted;
         password = ok ? dialog.textValue() : QString();
         m_keepPassword = ok && keep && keep->isChecked() ? password : QString();
-        m_keepPasswordSite = m_keepPassword.isEmpty() ? 0 : m_sessionSite.SiteId;
+        m_keepPasswordSite = m_keepPassword.isEmpty() ? 0 : m_workspace->SessionSite().SiteId;
     };
     connect(s, &TFtpMainThread::OnTreeSelect, this,
             [this](TFtpMainThread *, const QByteArray &path) { RemoteTreeSelected(path); });
@@ -141,7 +136,7 @@ void TfrmMain::KeepPromptedPassword()
     const qint32 siteId = std::exchange(m_keepPasswordSite, 0);
     const QString password = std::exchange(m_keepPassword, QString());
     TFtpSiteInfo *site = m_sites.FindById(siteId);
-    if (!site || siteId != m_sessionSite.SiteId)
+    if (!site || siteId != m_workspace->SessionSite().SiteId)
         return;
     site->Detail.Password = password;
     site->Detail.AskPassword = false;

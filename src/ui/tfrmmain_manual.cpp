@@ -66,7 +66,7 @@ void TfrmMain::mnManualTransferClick()
         dialog.Password = s.Password;
         dialog.Passive = s.Passive;
         dialog.SetConnected(true);
-        dialog.SiteTag = m_sessionSite;
+        dialog.SiteTag = m_workspace->SessionSite();
         dialog.DefaultRemoteDir = m_session->Names().Decode(TransferOrigin().RemoteFolder);
     }
     const int result = dialog.exec();

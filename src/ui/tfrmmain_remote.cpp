@@ -37,11 +37,10 @@ void TfrmMain::HookRemoteCommands()
     }
     act("acRemoteSortName")->setChecked(true);
 
-    // Folder uploads wait on MKD; the delete walk logs no replies of its own, so a file or folder
-    // it could not remove is named here with the reason.
+    // The delete walk logs no replies of its own, so a file or folder it could not remove is
+    // named here with the reason.
     connect(m_session, &TFtpMainThread::OnCommandDone, this,
-            [this](TFtpMainThread *session, TFtpCommand command, int code, int error) {
-        m_transfers->CommandDone(command, code, error);
+            [this](TFtpMainThread *session, TFtpCommand command, int, int error) {
         if ((command == fcDele || command == fcRmd) && error != 0)
             Log(lkError, QStringLiteral("无法删除 %1: %2")
                              .arg(session->Names().Decode(session->RemoteFileInHand()), session->Names().Decode(session->LastReply())));

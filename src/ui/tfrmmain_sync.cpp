@@ -74,7 +74,7 @@ void TfrmMain::acSynchronizeExecute()
     // onto a different file would splice two files, skipping would leave the folders apart.
     // An upload keeps its date, or the next comparison would find the remote copy newer.
     const bool start = result == QDialog::Accepted;
-    const TTransferOrigin origin{dialog.RemoteFolder(), dialog.LocalFolder(), m_sessionSite};
+    const TTransferOrigin origin{dialog.RemoteFolder(), dialog.LocalFolder(), m_workspace->SessionSite()};
     m_transfers->PrepareUpload(dialog.UploadList(), tfOverwrite | tfKeepDates | (start ? tfStartUploads : 0), origin);
     m_transfers->PrepareDownload(dialog.DownloadList(), tfOverwrite | (start ? tfStartDownloads : 0), origin);
 }

@@ -70,7 +70,6 @@ void TfrmMain::CreateTransferMenus(QMenu *tools)
 
 void TfrmMain::HookTransfers()
 {
-    m_transfers = new TTransferPreparation(*m_session, *m_manager, m_options, this);
     // The preparation's notes are for the pane only; its errors reach the log file too.
     connect(m_transfers, &TTransferPreparation::Info, this, [this](const QString &text) { Log(lkInfo, text, false, false); });
     connect(m_transfers, &TTransferPreparation::Error, this, [this](const QString &text) {
@@ -79,7 +78,6 @@ void TfrmMain::HookTransfers()
     });
     connect(m_transfers, &TTransferPreparation::RefreshRemote, this, &TfrmMain::RefreshRemote);
     connect(m_transfers, &TTransferPreparation::RemoteChanging, this, [this] { m_refreshPending = true; });
-    connect(m_manager, &TThreadManager::OnMoveFolderDone, m_transfers, &TTransferPreparation::MoveFolderDone);
     connect(m_manager, &TThreadManager::OnMoveListEmpty, this, [this](int side) {
         if (side == 1)
             MarkRemoteStale();
@@ -158,7 +156,7 @@ void TfrmMain::SetTransferType(int type)
 TTransferOrigin TfrmMain::TransferOrigin() const
 {
     const QByteArray remote = lvRemote->RemotePath();
-    return {remote.isEmpty() ? m_session->CurrentDir() : remote, LocalFolder(), m_sessionSite};
+    return {remote.isEmpty() ? m_session->CurrentDir() : remote, LocalFolder(), m_workspace->SessionSite()};
 }
 
 // One text per selected remote row: a file with its size and date, a folder with "/" and zeros.

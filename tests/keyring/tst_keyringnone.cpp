@@ -4,6 +4,7 @@
 #include "pc1.h"
 #include "settingsio.h"
 #include "sitefile.h"
+#include "testwindow.h"
 #include "tfrmmain.h"
 #include "tkeyring.h"
 #include "tmessagelog.h"
@@ -130,7 +131,7 @@ private slots:
         TSiteManager sites;
         sites.SetKeyring(&keyring);
         TRecordingSoundPlayer sounds;
-        TfrmMain window(sites, sounds);
+        TTestWindow window(sites, sounds);
         const QString line = S("没有系统密钥环 (Secret Service): 密码加密保存在站点文件");
         QTRY_VERIFY(window.MessageLog()->toPlainText().contains(line));
         QTest::qWait(100);

@@ -2,6 +2,7 @@
 // window's one question, answered in its message box.
 #include "pc1.h"
 #include "programfolders.h"
+#include "testwindow.h"
 #include "tfrmmain.h"
 #include "tftpmainthread.h"
 #include "tpyftpdserver.h"
@@ -76,7 +77,7 @@ private slots:
         QCOMPARE(sites.LoadSites(DefaultOptions()), TSiteFileResult::Loaded);
         TRecordingSoundPlayer sounds;
         {
-            TfrmMain window(sites, sounds);
+            TTestWindow window(sites, sounds);
             QString question;
             AnswerBox(QMessageBox::StandardButton(answer), &question);
             QVERIFY(sites.SaveSites());
@@ -113,7 +114,7 @@ private slots:
         const TSiteTag tag = site->Tag;
         sites.AddSite(std::move(site));
         TRecordingSoundPlayer sounds;
-        TfrmMain window(sites, sounds);
+        TTestWindow window(sites, sounds);
         WhenModal([](QWidget *m) {
             auto *input = qobject_cast<QInputDialog *>(m);
             QVERIFY(input);

@@ -16,6 +16,7 @@
 #include "tfrminputext.h"
 #include "tcustomfilelistview.h"
 #include "tfrmabout.h"
+#include "testwindow.h"
 #include "tfrmmain.h"
 #include "tfrmmanualtransfer.h"
 #include "tfrmoptions.h"
@@ -189,10 +190,10 @@ class TstAccessibility : public QObject {
         const TOptions options = DefaultOptions();
         std::unique_ptr<QWidget> w;
         if (kind == u"main") {
-            w = std::make_unique<TfrmMain>(*m_sites, m_sounds);
+            w = std::make_unique<TTestWindow>(*m_sites, m_sounds);
         } else if (kind == u"main-icons") {
             // The lists shown as icons and as a list: the views that show the rows then.
-            w = std::make_unique<TfrmMain>(*m_sites, m_sounds);
+            w = std::make_unique<TTestWindow>(*m_sites, m_sounds);
             w->findChild<TCustomFileListView *>(QStringLiteral("lvLocal"))->SetViewStyle(TCustomFileListView::vsIcon);
             w->findChild<TCustomFileListView *>(QStringLiteral("lvRemote"))->SetViewStyle(TCustomFileListView::vsList);
         } else if (kind == u"about") {

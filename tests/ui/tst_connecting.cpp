@@ -12,6 +12,7 @@
 #include "tfilelistview.h"
 #include "tfrmbookmark.h"
 #include "tfrmconnectto.h"
+#include "testwindow.h"
 #include "tfrmmain.h"
 #include "tfrmsitemanager.h"
 #include "tftpmainthread.h"
@@ -79,7 +80,7 @@ class TstConnecting : public QObject {
 
     std::unique_ptr<TfrmMain> Make()
     {
-        auto w = std::make_unique<TfrmMain>(*m_sites, m_sounds);
+        auto w = std::make_unique<TTestWindow>(*m_sites, m_sounds);
         w->show();
         return w;
     }

@@ -7,6 +7,7 @@
 #include "programfolders.h"
 #include "tfilelistview.h"
 #include "tfrmeditor.h"
+#include "testwindow.h"
 #include "tfrmmain.h"
 #include "tftpmainthread.h"
 #include "tmessagelog.h"
@@ -80,7 +81,7 @@ class TstEditing : public QObject {
     // passive or active mode, "notes.txt" selected.
     std::unique_ptr<TfrmMain> EditingNotes(const TRealServer &srv, bool passive = true, const QString &user = QString())
     {
-        auto w = std::make_unique<TfrmMain>(*m_sites, m_sounds);
+        auto w = std::make_unique<TTestWindow>(*m_sites, m_sounds);
         w->show();
         TSessionSettings c;
         ParseFtpUrl(QStringLiteral("ftp://%1@127.0.0.1:%2%3")
@@ -238,7 +239,7 @@ private slots:
         SetDefaultEditor(QStringLiteral("*"));
         QSettings(m_profile->FilePath(QStringLiteral("Tarnel.ini")), QSettings::IniFormat)
             .setValue(QStringLiteral("Options/DefaultFolder"), folder);
-        auto w = std::make_unique<TfrmMain>(*m_sites, m_sounds);
+        auto w = std::make_unique<TTestWindow>(*m_sites, m_sounds);
         w->show();
         auto *local = Find<TFileListView>(w.get(), "lvLocal");
         QTRY_VERIFY_WITH_TIMEOUT(RowNamed(local, QStringLiteral("a.txt")) >= 0, 10000);

@@ -4,6 +4,7 @@
 #include "panetest.h"
 #include "programfolders.h"
 #include "tfilelistview.h"
+#include "testwindow.h"
 #include "tfrmmain.h"
 #include "tmessagelog.h"
 #include "tsitemanager.h"
@@ -65,7 +66,7 @@ class TstLocalPane : public QObject {
 
     std::unique_ptr<TfrmMain> Showing()
     {
-        auto w = std::make_unique<TfrmMain>(*m_sites, m_sounds);
+        auto w = std::make_unique<TTestWindow>(*m_sites, m_sounds);
         w->show();
         if (!QTest::qWaitFor([&w] { return Row(w.get(), QStringLiteral("b.txt")) >= 0; }, 10000))
             qWarning("the local folder was not listed");

@@ -5,6 +5,7 @@
 #include "helpers.h"
 #include "queuefile.h"
 #include "sessiontest.h"
+#include "testwindow.h"
 #include "tfrmmain.h"
 #include "tmessagelog.h"
 #include "tpyftpdserver.h"
@@ -90,7 +91,7 @@ class TstMainWindow : public QObject {
     QString Ini() const { return m_profile->FilePath(QStringLiteral("Tarnel.ini")); }
     std::unique_ptr<TfrmMain> Make()
     {
-        auto w = std::make_unique<TfrmMain>(*m_sites, m_sounds);
+        auto w = std::make_unique<TTestWindow>(*m_sites, m_sounds);
         return w;
     }
     template <typename T>

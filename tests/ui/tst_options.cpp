@@ -5,6 +5,7 @@
 #include "remotebrowser.h"
 #include "settingsio.h"
 #include "tfrminputext.h"
+#include "testwindow.h"
 #include "tfrmmain.h"
 #include "tfrmoptions.h"
 #include "tfrmsound.h"
@@ -141,7 +142,7 @@ class TstOptions : public QObject {
     TRecordingSoundPlayer m_sounds;
 
     QString Ini() const { return m_profile->FilePath(QStringLiteral("Tarnel.ini")); }
-    std::unique_ptr<TfrmMain> Make() { return std::make_unique<TfrmMain>(*m_sites, m_sounds); }
+    std::unique_ptr<TfrmMain> Make() { return std::make_unique<TTestWindow>(*m_sites, m_sounds); }
 
     // Opens the options window from the main window's command and runs `edit` in it.
     static void Options(TfrmMain *w, std::function<void(QWidget *)> edit)

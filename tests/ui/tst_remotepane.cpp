@@ -7,6 +7,7 @@
 #include "programfolders.h"
 #include "rawnames.h"
 #include "sessiontest.h"
+#include "testwindow.h"
 #include "tfrmmain.h"
 #include "tftpmainthread.h"
 #include "tfrmsetattrib.h"
@@ -101,7 +102,7 @@ class TstRemotePane : public QObject {
     std::unique_ptr<TfrmMain> Connecting(const QString &user, quint16 port, const QString &folder = QStringLiteral("/"),
                                          const QString &charset = QString(), bool passive = true)
     {
-        auto w = std::make_unique<TfrmMain>(*m_sites, m_sounds);
+        auto w = std::make_unique<TTestWindow>(*m_sites, m_sounds);
         w->show();
         TSessionSettings c;
         ParseFtpUrl(QStringLiteral("ftp://%1@127.0.0.1:%2%3").arg(user).arg(port).arg(folder), QString(), c);
@@ -154,7 +155,7 @@ private slots:
             QVERIFY(f.setPermissions(rw_r__r__ | QFile::ReadUser | QFile::WriteUser));
         }
 
-        auto w = std::make_unique<TfrmMain>(*m_sites, m_sounds);
+        auto w = std::make_unique<TTestWindow>(*m_sites, m_sounds);
         w->show();
         QAction *setAttrib = Find<QAction>(w.get(), "acRemoteSetAttrib");
         QVERIFY(!setAttrib->isEnabled());
@@ -537,7 +538,7 @@ private slots:
         };
         const char *const remote = "acRemoteCreateDir acSendCommand acRemoteDelete acRemoteRename acRemoteSetAttrib";
         {
-            TfrmMain idle(*m_sites, m_sounds);
+            TTestWindow idle(*m_sites, m_sounds);
             QCOMPARE(enabled(&idle, remote), QString());
             QCOMPARE(enabled(&idle, "acRemoteRefresh acRemoteSortName acRefresh acQueueProcess"),
                      QStringLiteral("acRemoteRefresh acRemoteSortName acRefresh"));
@@ -584,7 +585,7 @@ private slots:
         QVERIFY2(srv.IsRunning(), qPrintable(srv.ErrorText()));
         MakeFile(srv.Home() + QStringLiteral("/a.txt"));
         {
-            TfrmMain idle(*m_sites, m_sounds);
+            TTestWindow idle(*m_sites, m_sounds);
             idle.show();
             QSignalSpy send(Act(&idle, "acSendCommand"), &QAction::triggered);
             QSignalSpy sync(Act(&idle, "acSynchronize"), &QAction::triggered);

@@ -5,6 +5,7 @@
 #include "settingsio.h"
 #include "sortkeys.h"
 #include "tfilelistview.h"
+#include "testwindow.h"
 #include "tfrmmain.h"
 #include "tfrmsync.h"
 #include "tmessagelog.h"
@@ -268,7 +269,7 @@ private slots:
         QVERIFY(WriteFile(remote + S("/remotedir/deep/x.txt"), "deep", recent));
 
         TRecordingSoundPlayer sounds;
-        TfrmMain w(sites, sounds);
+        TTestWindow w(sites, sounds);
         w.show();
         TSessionSettings c;
         QVERIFY(ParseFtpUrl(srv.Url(S("/sync")), QString(), c));

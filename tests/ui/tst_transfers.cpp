@@ -4,6 +4,7 @@
 #include "programfolders.h"
 #include "settingsio.h"
 #include "tfilelistview.h"
+#include "testwindow.h"
 #include "tfrmmain.h"
 #include "tftpcli.h"
 #include "tftpmainthread.h"
@@ -96,7 +97,7 @@ class TstTransfers : public TWindowTestCase {
     std::unique_ptr<TfrmMain> Connected(const QString &folder, const QString &waitFor, const QString &localFolder,
                                         const QString &user = QString(), const QString &charset = QString())
     {
-        auto w = std::make_unique<TfrmMain>(*m_sites, m_sounds);
+        auto w = std::make_unique<TTestWindow>(*m_sites, m_sounds);
         w->show();
         TSessionSettings c;
         const QString login = user.isEmpty() ? Srv().UserInfo() : user;

@@ -6,6 +6,7 @@
 #include "settingsio.h"
 #include "tfilelistview.h"
 #include "programfolders.h"
+#include "testwindow.h"
 #include "tfrmmain.h"
 #include "trealserver.h"
 #include "tsettingsstore.h"
@@ -39,7 +40,7 @@ inline TFileListView *LocalPane(TfrmMain *w) { return Find<TFileListView>(w, "lv
 // A shown main window with the local pane in `localFolder`.
 inline std::unique_ptr<TfrmMain> ShownWindow(TSiteManager &sites, TSoundPlayer &sounds, const QString &localFolder)
 {
-    auto w = std::make_unique<TfrmMain>(sites, sounds);
+    auto w = std::make_unique<TTestWindow>(sites, sounds);
     w->show();
     LocalPane(w.get())->SetPath(localFolder + u'/');
     return w;

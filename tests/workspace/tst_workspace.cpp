@@ -6,11 +6,13 @@
 #include "remotebrowser.h"
 #include "sessionoptions.h"
 #include "sessiontest.h"
+#include "settingsio.h"
 #include "sitestatistics.h"
 #include "tftpmainthread.h"
 #include "tsitemanager.h"
 #include "tthreadmanager.h"
 #include "truststore.h"
+#include "tsettingsstore.h"
 #include "ttempprofile.h"
 #include "workspace.h"
 
@@ -124,29 +126,57 @@ private slots:
         QCOMPARE(counted.UpActive, 0);
     }
 
-    // The profile's accepted certificates reach the session and the queue as one store, and the
-    // queue's workers are counted for the sites.
+    // The profile's stored options and accepted certificates reach the session and the queue;
+    // the session's site bounds its log-in with its own limits, and the log-ins of the session
+    // and of the queue's workers are counted for that site.
     void workspaceParts()
     {
         TTempProfile profile;
         StartProgramFolders();
         const QString fingerprint = QStringList(32, QStringLiteral("AB")).join(u':');
         QVERIFY(TTrustStore(TrustStoreFileName()).Accept(QStringLiteral("h"), 21, fingerprint));
+        {
+            TSettingsStore store;
+            TOptions stored = DefaultOptions();
+            stored.ConnTimeout = 33;
+            stored.TransTimeout = 44;
+            stored.ASCIIType = QStringLiteral(".txt.htm");
+            SaveOptions(store, stored);
+            store.Sync();
+        }
         TSiteManager sites{QString()};
         auto site = std::make_unique<TFtpSiteInfo>();
         site->Tag.Name = QStringLiteral("Work");
+        site->UseOwnConn = 1;
+        site->ConnTimeout = 12;
+        site->ConnRetries = 4;
+        site->ConnDelay = 2;
         sites.AddSite(std::move(site));
         sites.RenumberSites();
 
         TWorkspace w(sites);
+        QCOMPARE(w.Options().ConnTimeout, 33);
+        QCOMPARE(w.Options().ASCIIType, QStringLiteral("txt;htm"));
+        w.ApplyOptions();
+        QCOMPARE(w.Session().WaitTimeoutMs(), 33000);
+        QCOMPARE(w.Queue().DefaultTimeOut, 44);
+
         QCOMPARE(w.Trust()->Check(QStringLiteral("h"), 21, fingerprint), TTrustStore::tvTrusted);
         QCOMPARE(w.Session().TrustStore, w.Trust());
         QCOMPARE(w.Queue().TrustStore, w.Trust());
         QCOMPARE(w.Queue().Sites, &sites);
+
+        w.SetSessionSite(sites.GetSite(0).Tag);
+        QCOMPARE(w.Session().WaitTimeoutMs(), 12000);
+        QCOMPARE(w.Session().Settings.NumRetry, 4);
+        QCOMPARE(w.Session().Settings.RetryDelay, 2);
+        emit w.Session().OnConnecting(&w.Session());
+        emit w.Session().OnConnected(&w.Session());
         TTMInfo info;
         info.SiteTag = sites.GetSite(0).Tag;
         emit w.Queue().OnWorkerLoggedIn(info);
-        QCOMPARE(sites.GetSite(0).Connects, 1);
+        QCOMPARE(sites.GetSite(0).ConnectTries, 1);
+        QCOMPARE(sites.GetSite(0).Connects, 2);
     }
 
     // A fresh kept listing is shown without asking the server; a stale one, a reload and a
