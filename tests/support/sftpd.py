@@ -5,7 +5,8 @@ Start (stays in the foreground until SIGTERM, SIGINT or its standard input close
 
     python3 tests/support/sftpd.py DIR [--port N] [--host-key-type ed25519|ecdsa|rsa]
 
-DIR is a folder of the caller (a QTemporaryDir, say); it is made when missing. The helper
+DIR is a folder of the caller (a QTemporaryDir, say); it is made when missing, and it and the
+folders above it inside the temp folder are made passable (o+x) for the log-in user. The helper
 writes there a host key, user keys, authorized_keys, known_hosts, sshd_config, sshd.pid and
 sshd.log, starts /usr/sbin/sshd -D -e on 127.0.0.1 (port 0, the default, picks a free one),
 and when the server accepts connections prints, one per line on standard output:
@@ -47,6 +48,7 @@ import socket
 import stat
 import subprocess
 import sys
+import tempfile
 import time
 
 SSHD = "/usr/sbin/sshd"
@@ -139,10 +141,24 @@ def host_facts(d, port):
     return printed.split()[1]
 
 
+def open_path(d):
+    """The user's side of sshd reads authorized_keys and works in home as that user, so every
+    folder down to DIR must let others through; folders in the temp folder are opened so."""
+    os.chmod(d, 0o711)
+    tmp = os.path.realpath(tempfile.gettempdir())
+    parent = os.path.dirname(os.path.realpath(d))
+    while parent != "/":
+        mode = os.stat(parent).st_mode
+        if not mode & stat.S_IXOTH:
+            if not parent.startswith(tmp + "/"):
+                raise SystemExit("%s is closed to other users: put DIR under %s" % (parent, tmp))
+            os.chmod(parent, stat.S_IMODE(mode) | stat.S_IXOTH)
+        parent = os.path.dirname(parent)
+
+
 def prepare(d, a, user, password_ok):
     os.makedirs(os.path.join(d, "home"), exist_ok=True)
-    # The user's side of sshd reads authorized_keys and works in home as that user.
-    os.chmod(d, 0o711)
+    open_path(d)
     account = pwd.getpwnam(user)
     os.chown(os.path.join(d, "home"), account.pw_uid, account.pw_gid)
     if not os.path.exists(os.path.join(d, "host_key")):
