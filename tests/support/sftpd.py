@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A private SFTP-only OpenSSH sshd on 127.0.0.1 for tests and benchmarks.
 
-Start (stays in the foreground until SIGTERM, SIGINT or its standard input closes):
+Start (stays in the foreground until SIGTERM or SIGINT, or until its standard input, when a
+pipe, is closed):
 
     python3 tests/support/sftpd.py DIR [--port N] [--host-key-type ed25519|ecdsa|rsa]
 
@@ -15,10 +16,11 @@ and when the server accepts connections prints, one per line on standard output:
     user=tarnel-sftp           the account every log-in method uses
     password=tarnel-sftp-pw    empty when password log-in is unavailable
     password_reason=...        why it is unavailable (not root); absent when available
-    home=DIR/home              the session's start folder, writable by the user; files the
-                               test puts there must be readable by that user
+    home=DIR/home              the session's start folder (paths are not chrooted), owned by
+                               the user; files a test puts there must be readable by it, and
+                               uploads belong to it
     key=DIR/user_ed25519       unencrypted private key (OpenSSH format; .pub beside it)
-    key_passphrase_file=DIR/user_ed25519_pw   the same kind, encrypted with ...
+    key_passphrase_file=DIR/user_ed25519_pw   also authorized, encrypted with key_passphrase
     key_passphrase=tarnel-key-pw
     host_key=DIR/host_key      the server's private host key (.pub beside it)
     host_fingerprint=SHA256:...            as ssh-keygen -l prints it
@@ -31,7 +33,7 @@ Log-in methods: public key (key and key_passphrase_file), password and keyboard-
 then makes the local account tarnel-sftp (no shell, home /tmp/tarnel-sftp) when missing and
 sets its password. Not root, the account is the caller's own and only public keys work.
 
-Stop: send SIGTERM (or close its standard input); sshd goes with it, and with a SIGKILL too.
+Stop: send SIGTERM; sshd goes with it, after a SIGKILL too. Open sessions end with their clients.
 Change the host key while it runs: `sftpd.py DIR --rekey [--host-key-type T]` makes a new key,
 restarts the listener on the same port, rewrites known_hosts and prints host_fingerprint=...
 and ready. A start in a DIR that already has a host key keeps it (so a restart on the same port
