@@ -1,6 +1,6 @@
 # The Debian packages each command needs; sourced by run.sh and test.sh.
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libcanberra-dev libx11-dev libsecret-1-dev zlib1g-dev
-    libssl-dev fonts-wqy-microhei
+    libssl-dev libssh-dev fonts-wqy-microhei
     qt6-translations-l10n)
 TEST_PACKAGES=(python3 python3-pyftpdlib python3-openssl proftpd-core desktop-file-utils groff-base xvfb xdotool
     dbus-daemon dbus-bin gnome-keyring libsecret-tools lld openssh-server)
