@@ -84,7 +84,7 @@ int ResolveTarget(const TCliOptions &cli, const TOptions &options, const TRemote
         t.Port = QString::number(site->Detail.Port);
         t.UserName = site->Detail.UserName;
         t.Passive = site->Detail.Passive;
-        UseSiteTlsAndCharset(t, site->Detail);
+        UseSiteConnectionExtras(t, site->Detail);
         if (!site->Detail.AskPassword && !site->Detail.Password.isEmpty()) {
             t.Password = site->Detail.Password;
             havePassword = true;

@@ -33,6 +33,14 @@ TConnectionExtras ReadEntry(const QByteArray &bytes, quint16 version, TCharsetFi
         if (!r.Failed())
             e.Verify = verify != 0;
     }
+    if (version >= 5) {
+        const quint8 protocol = r.ReadByte();
+        const QByteArray keyFile = r.ReadString();
+        if (!r.Failed()) {
+            e.Protocol = protocol < kProtocolCount ? TProtocol(protocol) : TProtocol::Ftp;
+            e.KeyFile = QString::fromUtf8(keyFile);
+        }
+    }
     return e;
 }
 
@@ -43,19 +51,20 @@ void WriteConnectionExtras(TRecordWriter &w, const QByteArray &tag, quint32 endM
 {
     for (char c : tag)
         w.WriteByte(quint8(c));
-    // Each version is written only when an entry needs it: without keyring marks or a site
-    // that never checks digests the record stays as version 2 wrote it.
-    const bool noVerify = std::any_of(entries.cbegin(), entries.cend(), [](const TConnectionExtras &e) { return !e.Verify; });
-    const bool marks = std::any_of(entries.cbegin(), entries.cend(), [](const TConnectionExtras &e) {
-        return !e.KeyringKey.isEmpty() || e.KeyringFields != 0;
-    });
-    const quint16 version = noVerify ? CONNECTION_EXTRAS_VERSION : marks ? 3 : 2;
+    // Each version is written only when an entry needs it: without SFTP, keyring marks or a
+    // site that never checks digests the record stays as version 2 wrote it.
+    const auto any = [&entries](auto needs) { return std::any_of(entries.cbegin(), entries.cend(), needs); };
+    const bool ssh = any([](const TConnectionExtras &e) { return e.Protocol != TProtocol::Ftp || !e.KeyFile.isEmpty(); });
+    const bool noVerify = any([](const TConnectionExtras &e) { return !e.Verify; });
+    const bool marks = any([](const TConnectionExtras &e) { return !e.KeyringKey.isEmpty() || e.KeyringFields != 0; });
+    const quint16 version = ssh ? 5 : noVerify ? 4 : marks ? 3 : 2;
     w.WriteWord(version);
     w.WriteInt32(qint32(entries.size()));
     for (const TConnectionExtras &e : entries) {
         const QByteArray charset = e.Charset.toLatin1();
+        const QByteArray keyFile = e.KeyFile.toUtf8();
         w.WriteWord(quint16(1 + 2 + charset.size() + (version >= 3 ? 2 + e.KeyringKey.size() + 1 : 0)
-                            + (version >= 4 ? 1 : 0)));
+                            + (version >= 4 ? 1 : 0) + (version >= 5 ? 1 + 2 + keyFile.size() : 0)));
         w.WriteByte(quint8(e.Tls));
         w.WriteString(charset);
         if (version >= 3) {
@@ -64,6 +73,10 @@ void WriteConnectionExtras(TRecordWriter &w, const QByteArray &tag, quint32 endM
         }
         if (version >= 4)
             w.WriteByte(e.Verify ? 1 : 0);
+        if (version >= 5) {
+            w.WriteByte(quint8(e.Protocol));
+            w.WriteString(keyFile);
+        }
     }
     w.WriteUInt32(endMarker);
 }

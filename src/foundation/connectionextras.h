@@ -13,8 +13,9 @@
 // so those read the file as before (and a file they rewrite simply loses the record):
 //
 //   4 bytes   the file's own tag for the record ("TNSX", "TNQX")
-//   2 bytes   the record's version: 4 when an entry never checks digests, else 3 when an
-//             entry has keyring marks, else 2 (version 1 held the TLS mode only)
+//   2 bytes   the record's version: 5 when an entry is SFTP or names a key file, else 4 when
+//             an entry never checks digests, else 3 when an entry has keyring marks, else 2
+//             (version 1 held the TLS mode only)
 //   4 bytes   the number of entries, that of the file's entries, signed
 //   per entry 2 bytes byte count n, then n bytes:
 //               1 byte   TLS mode (TTlsMode: 0 off, 1 if available, 2 required, 3 implicit)
@@ -25,6 +26,8 @@
 //                        since version 3
 //               1 byte   1: transfers are checked by the server's digest where it tells one,
 //                        0: never; since version 4 (older entries read as 1)
+//               1 byte   protocol (TProtocol: 0 FTP, 1 SFTP)
+//               string   SFTP key file (UTF-8; empty = the user's usual keys); since version 5
 //   4 bytes   the file's end marker again
 //
 // Versions only ever append to an entry: a reader takes the fields it knows and skips the
@@ -35,6 +38,8 @@ struct TConnectionExtras {
     QByteArray KeyringKey;
     quint8 KeyringFields = 0;  // TKeyringField bits
     bool Verify = true;
+    TProtocol Protocol = TProtocol::Ftp;
+    QString KeyFile;
 };
 
 enum TKeyringField : quint8 { kfPassword = 1, kfProxyPassword = 2 };
@@ -42,7 +47,7 @@ enum TKeyringField : quint8 { kfPassword = 1, kfProxyPassword = 2 };
 // Whether a stored character set name is known, and its standard spelling (empty for auto).
 using TCharsetFinder = bool (*)(const QString &name, QString *standard);
 
-constexpr quint16 CONNECTION_EXTRAS_VERSION = 4;
+constexpr quint16 CONNECTION_EXTRAS_VERSION = 5;
 
 void WriteConnectionExtras(TRecordWriter &w, const QByteArray &tag, quint32 endMarker,
                            const std::vector<TConnectionExtras> &entries);

@@ -22,6 +22,10 @@ enum TProxyScheme : qint32 {
 enum class TTlsMode : quint8 { Off = 0, IfAvailable = 1, Required = 2, Implicit = 3 };
 constexpr quint8 kTlsModeCount = 4;
 
+// The protocol spoken with the server: FTP (with TLS as its mode says) or SFTP over SSH.
+enum class TProtocol : quint8 { Ftp = 0, Sftp = 1 };
+constexpr quint8 kProtocolCount = 2;
+
 // One server connection as every part of the program describes it: where the server is,
 // who logs in, and the proxy or firewall in between.
 struct TConnection {
@@ -30,6 +34,8 @@ struct TConnection {
     QString UserName = QStringLiteral("anonymous");
     QString Password;
     bool Passive = false;
+    TProtocol Protocol = TProtocol::Ftp;
+    QString KeyFile;  // SFTP: the private key to log in with, empty = the user's usual keys
     TTlsMode Tls = TTlsMode::Off;
     QString Charset;  // of the server's names: a standard name (see TNameCodec), empty = auto
     // Binary transfers are checked by the server's digest where it tells one (and the options allow).

@@ -25,6 +25,8 @@ void ReadExtension(TRecordReader &r, std::vector<std::unique_ptr<TItemInfo>> &it
         items[i]->FtpInfo.Tls = (*extras)[i].Tls;
         items[i]->FtpInfo.Charset = (*extras)[i].Charset;
         items[i]->FtpInfo.Verify = (*extras)[i].Verify;
+        items[i]->FtpInfo.Protocol = (*extras)[i].Protocol;
+        items[i]->FtpInfo.KeyFile = (*extras)[i].KeyFile;
     }
 }
 
@@ -249,6 +251,8 @@ bool WriteQueueFile(QIODevice &device, const std::vector<const TItemInfo *> &ite
         e.Tls = item->FtpInfo.Tls;
         e.Charset = item->FtpInfo.Charset;
         e.Verify = item->FtpInfo.Verify;
+        e.Protocol = item->FtpInfo.Protocol;
+        e.KeyFile = item->FtpInfo.KeyFile;
     }
     w.WriteUInt32(QUEUE_FILE_END);
     WriteConnectionExtras(w, kExtensionTag, QUEUE_FILE_END, extras);

@@ -13,7 +13,7 @@ namespace {
 const QByteArray kMagic = QByteArrayLiteral("TNSM");
 const QByteArray kExtensionMagic = QByteArrayLiteral("TNSX");
 
-// The TLS mode, character set, keyring marks and digest check behind the end marker, if the
+// The protocol, key file, TLS mode, character set, keyring marks and digest check behind the end marker, if the
 // file has a whole record for these entries; otherwise the sites keep the defaults.
 void ReadExtension(TRecordReader &r, TSiteFileContents &contents)
 {
@@ -24,6 +24,8 @@ void ReadExtension(TRecordReader &r, TSiteFileContents &contents)
         sites[i]->Detail.Tls = e.Tls;
         sites[i]->Detail.Charset = e.Charset;
         sites[i]->Detail.Verify = e.Verify;
+        sites[i]->Detail.Protocol = e.Protocol;
+        sites[i]->Detail.KeyFile = e.KeyFile;
         if (!e.KeyringKey.isEmpty() && !sites[i]->Tag.IsFolder)
             contents.Marks[i] = {e.KeyringKey, e.KeyringFields};
     }
@@ -203,7 +205,7 @@ bool WriteSiteFile(QIODevice &device, const TSiteList &sites, const TSiteKeyring
     extras.reserve(sites.size());
     for (size_t i = 0; i < sites.size(); ++i)
         extras.push_back({sites[i]->Detail.Tls, sites[i]->Detail.Charset, mark(i).Key, mark(i).Fields,
-                          sites[i]->Detail.Verify});
+                          sites[i]->Detail.Verify, sites[i]->Detail.Protocol, sites[i]->Detail.KeyFile});
     WriteConnectionExtras(w, kExtensionMagic, SITE_FILE_END, extras);
     return !w.Failed();
 }

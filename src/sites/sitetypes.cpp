@@ -44,8 +44,10 @@ void UseSiteProxy(TConnection &c, const TFtpSiteInfo &site, const TOptions &opti
     c.ProxyPassword = site.Proxy.ProxyPassword;
 }
 
-void UseSiteTlsAndCharset(TConnection &c, const TSiteDetail &detail)
+void UseSiteConnectionExtras(TConnection &c, const TSiteDetail &detail)
 {
+    c.Protocol = detail.Protocol;
+    c.KeyFile = detail.KeyFile;
     c.Tls = detail.Tls;
     c.Charset = detail.Charset;
     c.Verify = detail.Verify;

@@ -25,9 +25,12 @@ struct TSiteDetail {
     bool Anonymous = true;
     bool AskPassword = false;
     bool Passive = false;
-    TTlsMode Tls = TTlsMode::Off;  // these three are kept in the site file's extension record
-    QString Charset;               // a standard name, empty = auto
-    bool Verify = true;            // transfers are checked by the server's digest where it tells one
+    // These are kept in the site file's extension record.
+    TTlsMode Tls = TTlsMode::Off;
+    QString Charset;  // a standard name, empty = auto
+    bool Verify = true;  // transfers are checked by the server's digest where it tells one
+    TProtocol Protocol = TProtocol::Ftp;
+    QString KeyFile;  // SFTP: empty = the user's usual keys
 
     bool operator==(const TSiteDetail &) const = default;
 };
@@ -101,8 +104,8 @@ struct TConnectLimits {
     bool operator==(const TConnectLimits &) const = default;
 };
 TConnectLimits ConnectLimits(const TFtpSiteInfo *site, const TOptions &options);
-// The site's TLS mode and character set.
-void UseSiteTlsAndCharset(TConnection &connection, const TSiteDetail &detail);
+// The site's protocol, key file, TLS mode, character set and digest check.
+void UseSiteConnectionExtras(TConnection &connection, const TSiteDetail &detail);
 
 void ResetTransferStats(TFtpSiteInfo &site);
 void ResetConnectStats(TFtpSiteInfo &site);

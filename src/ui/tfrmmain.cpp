@@ -4,7 +4,6 @@
 #include "remotebrowser.h"
 #include "workspace.h"
 #include "sessionoptions.h"
-#include "sitestatistics.h"
 #include "tfrmabout.h"
 #include "tfrmeditor.h"
 #include "helpers.h"

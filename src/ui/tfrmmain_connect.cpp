@@ -107,7 +107,7 @@ void TfrmMain::acConnectToExecute()
         c.Passive = site.Detail.Passive;
         c.Tls = site.Detail.Tls;
         FillSiteProxy(site, c);
-        UseSiteTlsAndCharset(c, site.Detail);  // a new host: off and auto
+        UseSiteConnectionExtras(c, site.Detail);  // a new host: off and auto
         c.InitialDir = TNameCodec(c.Charset).Encode(site.Detail.RemoteDir);
         localDir = site.Detail.LocalDir;
         storable = site.Detail.Anonymous || !site.Detail.AskPassword;
@@ -145,7 +145,7 @@ void TfrmMain::ConnectToSite(qint32 siteId, const QString *remoteDir)
     c.Passive = d.Passive;
     c.Tls = d.Tls;
     FillSiteProxy(site, c);
-    UseSiteTlsAndCharset(c, d);
+    UseSiteConnectionExtras(c, d);
     c.InitialDir = TNameCodec(c.Charset).Encode(remoteDir ? *remoteDir : d.RemoteDir);
     if (!d.LocalDir.isEmpty())
         ShowLocalFolder(d.LocalDir);

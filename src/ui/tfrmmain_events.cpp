@@ -6,7 +6,6 @@
 #include "tftpmainthread.h"
 #include "tmessagelog.h"
 #include "tmyfilestream.h"
-#include "sitestatistics.h"
 #include "tsitemanager.h"
 #include "tthreadmanager.h"
 #include "ttransferpreparation.h"

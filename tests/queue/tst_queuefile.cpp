@@ -184,7 +184,7 @@ private slots:
                  HandMadeFile(264, items).toHex(' '));
     }
 
-    // Each item's TLS mode, character set and verification follow the end marker, in the record the site
+    // Each item's TLS mode, character set, verification and protocol follow the end marker, in the record the site
     // file uses too: the items before it are laid out as ever, the settings survive loading
     // and saving again, and a file without a fitting record loads with TLS off and auto names.
     void connectionExtension()
@@ -213,6 +213,16 @@ private slots:
             QCOMPARE(read.Items[1]->FtpInfo.Charset, QString());
             read = Read(Written({*read.Items[0], *read.Items[1]}));
         }
+
+        // An SFTP item keeps its protocol and key file.
+        TItemInfo sftp = SampleItem("/pub/c.bin");
+        sftp.FtpInfo.Protocol = TProtocol::Sftp;
+        sftp.FtpInfo.KeyFile = QStringLiteral("/k/id_ed25519");
+        read = Read(Written({plain, sftp}));
+        QCOMPARE(read.Items.size(), size_t(2));
+        QCOMPARE(read.Items[0]->FtpInfo.Protocol, TProtocol::Ftp);
+        QCOMPARE(read.Items[1]->FtpInfo.Protocol, TProtocol::Sftp);
+        QCOMPARE(read.Items[1]->FtpInfo.KeyFile, QStringLiteral("/k/id_ed25519"));
 
         const QByteArray one = HandMadeFile(264, {gbk});
         for (const QByteArray &file : {one, one + bytes.mid(described.size())}) {

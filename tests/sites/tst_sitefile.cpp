@@ -268,6 +268,30 @@ private slots:
             QCOMPARE(reread.Sites[size_t(i)]->Detail, read.Sites[size_t(i)]->Detail);
     }
 
+    // The protocol and key file come with version 5 of the record, written only when a site
+    // needs them; an unknown protocol reads as FTP.
+    void sftpSites()
+    {
+        TSiteList sites;
+        sites.push_back(std::make_unique<TFtpSiteInfo>(SampleSite(QStringLiteral("a"))));
+        sites.push_back(std::make_unique<TFtpSiteInfo>(SampleSite(QStringLiteral("b"))));
+        sites[0]->Detail.Protocol = TProtocol::Sftp;
+        sites[0]->Detail.KeyFile = QStringLiteral("/home/u/.ssh/密钥");
+        const QByteArray written = Written(sites);
+        const TSiteFileContents read = Read(written);
+        QCOMPARE(read.Sites.size(), size_t(2));
+        for (size_t i = 0; i < 2; ++i)
+            QCOMPARE(read.Sites[i]->Detail, sites[i]->Detail);
+        QCOMPARE(written.mid(written.indexOf("TNSX") + 4, 2), QByteArray("\x05\x00", 2));
+
+        const QByteArray v5 = ExtrasEntry(0, "") + QByteArray(3, '\0') + '\1';
+        const TSiteFileContents hand = Read(HandMadeFile(261, {SampleSite(QStringLiteral("a")), SampleSite(QStringLiteral("b"))})
+                                            + Extension({v5 + '\1' + QByteArray("\x01\x00k", 3), v5 + '\x09' + QByteArray(2, '\0')}, -1, 5));
+        QCOMPARE(hand.Sites[0]->Detail.Protocol, TProtocol::Sftp);
+        QCOMPARE(hand.Sites[0]->Detail.KeyFile, QStringLiteral("k"));
+        QCOMPARE(hand.Sites[1]->Detail.Protocol, TProtocol::Ftp);
+    }
+
     void olderVersions_data()
     {
         QTest::addColumn<int>("version");
