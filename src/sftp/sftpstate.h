@@ -1,0 +1,37 @@
+#pragma once
+// What the client's files share: the libssh handles and the texts of SFTP failures.
+#include "sftpclient.h"
+#include "sftpwatchdog.h"
+
+#include <libssh/libssh.h>
+#include <libssh/sftp.h>
+
+struct TSftpClient::TState {
+    ssh_session Session = nullptr;
+    sftp_session Sftp = nullptr;
+    // The handle a transfer or listing has open: libssh frees it only when it is closed, so a
+    // dropped connection closes it before the session goes.
+    sftp_file OpenFile = nullptr;
+    sftp_dir OpenDir = nullptr;
+    TSftpWatchdog Watchdog;
+
+    void CloseFile()
+    {
+        if (OpenFile)
+            sftp_close(OpenFile);
+        OpenFile = nullptr;
+    }
+    void CloseDir()
+    {
+        if (OpenDir)
+            sftp_closedir(OpenDir);
+        OpenDir = nullptr;
+    }
+};
+
+// An SSH_FX_* status in words.
+QString SftpStatusText(quint32 status);
+// "SHA256:..." of a public key, as `ssh-keygen -l` prints it; the raw digest in `digest`.
+QString SshFingerprint(ssh_key key, QByteArray *digest = nullptr);
+// A fingerprint typed as "SHA256:base64" (or bare base64) as the SHA-256 digest; empty when none.
+QByteArray SshFingerprintDigest(const QString &text);
