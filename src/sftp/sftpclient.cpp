@@ -26,10 +26,12 @@ bool TSftpClient::Fail(TSftpFault fault, const QString &text)
 bool TSftpClient::FailSftp(const QString &what)
 {
     TState &s = *m_state;
-    const bool connected = s.Session && ssh_is_connected(s.Session) && !s.Watchdog.Fired();
     const int status = s.Sftp ? sftp_get_error(s.Sftp) : 0;
-    if (!connected || status == SSH_FX_NO_CONNECTION || status == SSH_FX_CONNECTION_LOST ||
-        ssh_get_error_code(s.Session) == SSH_FATAL) {
+    // The session or just the SFTP channel may be gone; either way no request can follow.
+    const bool channelOpen = s.Sftp && s.Sftp->channel && ssh_channel_is_open(s.Sftp->channel) &&
+                             !ssh_channel_is_eof(s.Sftp->channel);
+    const bool connected = s.Session && ssh_is_connected(s.Session) && !s.Watchdog.Fired() && (!s.Sftp || channelOpen);
+    if (!connected || status == SSH_FX_NO_CONNECTION || status == SSH_FX_CONNECTION_LOST || status == SSH_FX_BAD_MESSAGE) {
         const QString why = s.Watchdog.Fired()
                                 ? QStringLiteral("服务器 %1 秒内没有回应").arg(m_options.TimeoutMs / 1000.0)
                                 : QString::fromUtf8(ssh_get_error(s.Session));

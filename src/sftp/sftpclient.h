@@ -119,9 +119,9 @@ public:
     bool Upload(const QString &local, const QByteArray &remote, TUploadMode mode = TUploadMode::Replace,
                 qint64 offset = 0, const TSftpTransferHooks &hooks = {});
 
+private:
     struct TState;
 
-private:
     bool CheckHostKey(const TConnection &connection, quint16 port);
     bool LogIn(const TConnection &connection);
     bool TryPassword(const TConnection &connection);

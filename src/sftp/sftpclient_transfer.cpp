@@ -67,10 +67,15 @@ bool TSftpClient::Download(const QByteArray &remote, const QString &local, qint6
         sftp_attributes_free(a);
     }
     TFd out(::open(QFile::encodeName(local).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-    if (out.Get() < 0 || ::ftruncate(out.Get(), offset) != 0) {
+    struct stat localFacts {};
+    if (out.Get() < 0 || ::fstat(out.Get(), &localFacts) != 0 || ::ftruncate(out.Get(), qMin<qint64>(offset, localFacts.st_size)) != 0) {
         const int error = errno;
         s.CloseFile();
         return Fail(TSftpFault::Local, LocalErrorText(QStringLiteral("无法写入"), local, error));
+    }
+    if (localFacts.st_size < offset) {  // resuming there would leave a hole
+        s.CloseFile();
+        return Fail(TSftpFault::Local, QStringLiteral("本地文件 %1 只有 %2 字节, 无法从 %3 续传").arg(local).arg(localFacts.st_size).arg(offset));
     }
     sftp_seek64(file, quint64(offset));
 
@@ -193,6 +198,9 @@ bool TSftpClient::Upload(const QString &local, const QByteArray &remote, TUpload
         sftp_attributes_free(a);
         if (mode == TUploadMode::Append) {
             remoteAt = size;
+        } else if (size < remoteAt) {  // resuming there would leave a hole
+            s.CloseFile();
+            return Fail(TSftpFault::Remote, QStringLiteral("远程文件 %1 只有 %2 字节, 无法从 %3 续传").arg(shown).arg(size).arg(remoteAt));
         } else if (size > remoteAt) {
             // Resume: what lies past the offset is not the local file's.
             sftp_attributes_struct cut{};

@@ -521,6 +521,10 @@ private slots:
         QCOMPARE(client.LastError().Fault, TSftpFault::Local);
         QVERIFY(!client.Upload(Local(QStringLiteral("no-such-file")), Remote(QStringLiteral("x"))));
         QCOMPARE(client.LastError().Fault, TSftpFault::Local);
+        QVERIFY(WriteAll(Local(QStringLiteral("short")), "12345"));
+        QVERIFY(!client.Download(Remote(QStringLiteral("big.bin")), Local(QStringLiteral("short")), 6));  // past its end
+        QCOMPARE(client.LastError().Fault, TSftpFault::Local);
+        QCOMPARE(ReadAll(Local(QStringLiteral("short"))), QByteArray("12345"));
         QVERIFY(client.IsConnected());
     }
 
