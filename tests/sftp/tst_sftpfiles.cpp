@@ -3,6 +3,7 @@
 
 #include "daycount.h"
 #include "rawnames.h"
+#include "tfilesizelimit.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
@@ -230,6 +231,14 @@ private slots:
         QVERIFY(!client.Download(Remote(QStringLiteral("big.bin")), Local(QStringLiteral("short")), 6));  // past its end
         QCOMPARE(client.LastError().Fault, TSftpFault::Local);
         QCOMPARE(ReadAll(Local(QStringLiteral("short"))), QByteArray("12345"));
+        {
+            TFileSizeLimit full(1024 * 1024);  // writes past 1 MiB fail as on a full disk
+            QVERIFY(!client.Download(Remote(QStringLiteral("big.bin")), Local(QStringLiteral("full"))));
+        }
+        QCOMPARE(client.LastError().Fault, TSftpFault::Local);
+        const QByteArray partial = ReadAll(Local(QStringLiteral("full")));
+        QCOMPARE(partial.size(), 1024 * 1024);  // what arrived is kept for a resume
+        QVERIFY(m_big.startsWith(partial));
         QVERIFY(client.IsConnected());
     }
 
