@@ -174,7 +174,9 @@ bool TSftpClient::CheckHostKey(const TConnection &connection, quint16 port)
                 .arg(connection.Host).arg(port).arg(shown));
     else
         Log(QStringLiteral("未知的主机密钥 %1").arg(shown));
-    const TSftpHostKeyAnswer answer = m_callbacks.HostKey ? m_callbacks.HostKey(question) : TSftpHostKeyAnswer::Refuse;
+    const TSftpHostKeyAnswer answer = m_callbacks.HostKey
+                                          ? s.Unwatched(m_options.TimeoutMs, [&] { return m_callbacks.HostKey(question); })
+                                          : TSftpHostKeyAnswer::Refuse;
     if (answer == TSftpHostKeyAnswer::Refuse)
         return Fail(TSftpFault::HostKey, question.Changed
                                              ? QStringLiteral("主机密钥已改变, 连接被拒绝 (%1)").arg(shown)

@@ -98,7 +98,9 @@ bool TSftpClient::TryKeyboardInteractive(const TConnection &connection)
         QStringList answers;
         if (count > 0) {
             if (ask) {
-                if (!m_callbacks.KeyboardInteractive(name, instruction, prompts, answers))
+                if (!m_state->Unwatched(m_options.TimeoutMs, [&] {
+                        return m_callbacks.KeyboardInteractive(name, instruction, prompts, answers);
+                    }))
                     answers.clear();
             } else if (count == 1 && !prompts[0].Echo && !passwordGiven) {
                 // Without someone to ask, the one hidden question is taken to be the password.
@@ -153,7 +155,8 @@ bool TSftpClient::TryKeyFile(const QString &file)
     int rc = ssh_pki_import_privkey_file(path.constData(), nullptr, NoPassphrase, nullptr, &key);
     for (int attempt = 0; rc != SSH_OK && attempt < 3; ++attempt) {
         QString passphrase;
-        if (!QFile::exists(file) || !m_callbacks.Passphrase || !m_callbacks.Passphrase(file, passphrase) ||
+        const auto ask = [&] { return m_callbacks.Passphrase(file, passphrase); };
+        if (!QFile::exists(file) || !m_callbacks.Passphrase || !m_state->Unwatched(m_options.TimeoutMs, ask) ||
             passphrase.isEmpty()) {
             Log(QStringLiteral("无法读取密钥文件 %1 (需要口令或文件无效)").arg(file));
             return false;

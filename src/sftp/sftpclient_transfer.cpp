@@ -146,9 +146,12 @@ bool TSftpClient::Download(const QByteArray &remote, const QString &local, qint6
             drain();
             sftp_seek64(file, quint64(received));
         }
-        if (hooks.Throttle)
-            hooks.Throttle(received - offset);
-        if ((hooks.Progress && !hooks.Progress(received, total)) || m_abort.load())
+        const bool goOn = s.Unwatched(m_options.TimeoutMs, [&] {
+            if (hooks.Throttle)
+                hooks.Throttle(received - offset);
+            return !hooks.Progress || hooks.Progress(received, total);
+        });
+        if (!goOn || m_abort.load())
             return stop(TSftpFault::Aborted, QStringLiteral("下载已中止: ") + shown);
     }
     drain();
@@ -226,10 +229,12 @@ bool TSftpClient::Upload(const QString &local, const QByteArray &remote, TUpload
             break;
         sent += n;
         remoteAt += quint64(n);
-        s.Watchdog.Arm(m_options.TimeoutMs);
-        if (hooks.Throttle)
-            hooks.Throttle(sent - offset);
-        if ((hooks.Progress && !hooks.Progress(sent, total)) || m_abort.load()) {
+        const bool goOn = s.Unwatched(m_options.TimeoutMs, [&] {
+            if (hooks.Throttle)
+                hooks.Throttle(sent - offset);
+            return !hooks.Progress || hooks.Progress(sent, total);
+        });
+        if (!goOn || m_abort.load()) {
             aborted = true;
             break;
         }

@@ -15,6 +15,17 @@ struct TSftpClient::TState {
     sftp_dir OpenDir = nullptr;
     TSftpWatchdog Watchdog;
 
+    // Runs a call of the caller's (a question to the user, a speed limit's pause) with no
+    // deadline: only the server's silence is timed.
+    template <typename Call>
+    auto Unwatched(int timeoutMs, Call call)
+    {
+        Watchdog.Disarm();
+        auto result = call();
+        Watchdog.Arm(timeoutMs);
+        return result;
+    }
+
     void CloseFile()
     {
         if (OpenFile)

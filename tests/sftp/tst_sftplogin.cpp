@@ -5,6 +5,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
+#include <QtCore/QThread>
 
 using namespace sftptest;
 
@@ -239,6 +240,39 @@ private slots:
         QCOMPARE(connect().first, true);
         QCOMPARE(connect().first, true);
         QCOMPARE(questions.size(), 3);
+    }
+
+    // The time-out measures the server's silence, not the caller's: a slow answer to a question
+    // or a long pause of the speed limit keeps the connection.
+    void slowCallerIsNotTimedOut()
+    {
+        QVERIFY(m_server->PutFile(QStringLiteral("slow.txt"), "slow"));
+        QTemporaryDir dir;
+        const QString knownHosts = dir.path() + QStringLiteral("/known_hosts");
+        QVERIFY(WriteAll(knownHosts, {}));
+        TSftpOptions options = Options();
+        options.KnownHostsFile = knownHosts;
+        options.KeyFile = m_server->PassphraseKeyFile();
+        options.TimeoutMs = 1000;
+        TSftpCallbacks callbacks = Logging();
+        callbacks.HostKey = [](const TSftpHostKey &) {
+            QThread::msleep(2500);
+            return TSftpHostKeyAnswer::AcceptOnce;
+        };
+        callbacks.Passphrase = [&](const QString &, QString &passphrase) {
+            QThread::msleep(2500);
+            passphrase = m_server->KeyPassphrase();
+            return true;
+        };
+        TSftpClient client;
+        client.SetCallbacks(callbacks);
+        QVERIFY2(client.Connect(Connection(), options), qPrintable(client.LastError().Text));
+        TSftpTransferHooks hooks;
+        hooks.Throttle = [](qint64) { QThread::msleep(2500); };
+        const QString local = dir.path() + QStringLiteral("/slow.txt");
+        QVERIFY2(client.Download(QFile::encodeName(m_server->Home() + QStringLiteral("/slow.txt")), local, 0, hooks),
+                 qPrintable(client.LastError().Text));
+        QCOMPARE(ReadAll(local), QByteArray("slow"));
     }
 
     // A server that accepts the connection and never speaks: the time-out ends the wait.
