@@ -32,14 +32,16 @@ bool TSftpClient::FailSftp(const QString &what)
                              !ssh_channel_is_eof(s.Sftp->channel);
     const bool connected = s.Session && ssh_is_connected(s.Session) && !s.Watchdog.Fired() && (!s.Sftp || channelOpen);
     if (!connected || status == SSH_FX_NO_CONNECTION || status == SSH_FX_CONNECTION_LOST || status == SSH_FX_BAD_MESSAGE) {
-        const QString why = s.Watchdog.Fired()
-                                ? QStringLiteral("服务器 %1 秒内没有回应").arg(m_options.TimeoutMs / 1000.0)
-                                : QString::fromUtf8(ssh_get_error(s.Session));
+        const QString why = s.Watchdog.Fired() ? QStringLiteral("服务器 %1 秒内没有回应").arg(m_options.TimeoutMs / 1000.0)
+                            : s.Session        ? QString::fromUtf8(ssh_get_error(s.Session))
+                                               : QString();
         Fail(TSftpFault::Connection, what + QStringLiteral(": 连接已断开 (") + why + QLatin1Char(')'));
         Disconnect();
         return false;
     }
-    Fail(TSftpFault::Remote, what + QStringLiteral(": ") + SftpStatusText(quint32(status)));
+    // A refusal the server did not word as a status (status 0) is told in libssh's words.
+    Fail(TSftpFault::Remote, what + QStringLiteral(": ") +
+                                 (status != SSH_FX_OK ? SftpStatusText(quint32(status)) : QString::fromUtf8(ssh_get_error(s.Session))));
     m_error.Status = quint32(status);
     return false;
 }
@@ -56,9 +58,12 @@ bool TSftpClient::Ready()
 void TSftpClient::Disconnect()
 {
     TState &s = *m_state;
+    {
+        TSftpWait wait(s.Watchdog, m_options.TimeoutMs);  // closing a handle waits for its reply
+        s.CloseFile();
+        s.CloseDir();
+    }
     s.Watchdog.Watch(-1);
-    s.CloseFile();
-    s.CloseDir();
     if (s.Sftp) {
         sftp_free(s.Sftp);
         s.Sftp = nullptr;
@@ -106,13 +111,11 @@ bool TSftpClient::Connect(const TConnection &connection, const TSftpOptions &opt
     ssh_options_set(s.Session, SSH_OPTIONS_PROCESS_CONFIG, &noConfig);  // ~/.ssh/config stays out of it
 
     Log(QStringLiteral("正在连接 %1:%2").arg(connection.Host).arg(port));
-    {
-        // ssh_connect keeps to SSH_OPTIONS_TIMEOUT; the socket exists only once it returns.
-        if (ssh_connect(s.Session) != SSH_OK) {
-            const QString why = QString::fromUtf8(ssh_get_error(s.Session));
-            Disconnect();
-            return Fail(TSftpFault::Connection, QStringLiteral("无法连接到 %1:%2: %3").arg(connection.Host).arg(port).arg(why));
-        }
+    // ssh_connect keeps to SSH_OPTIONS_TIMEOUT; the watchdog has a socket only once it returns.
+    if (ssh_connect(s.Session) != SSH_OK) {
+        const QString why = QString::fromUtf8(ssh_get_error(s.Session));
+        Disconnect();
+        return Fail(TSftpFault::Connection, QStringLiteral("无法连接到 %1:%2: %3").arg(connection.Host).arg(port).arg(why));
     }
     s.Watchdog.Watch(ssh_get_fd(s.Session));
     if (const char *banner = ssh_get_serverbanner(s.Session))

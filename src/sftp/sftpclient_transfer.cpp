@@ -14,6 +14,7 @@
 namespace {
 constexpr quint32 kChunk = 32 * 1024;
 constexpr int kInFlight = 16;
+constexpr int kDrainWaitMs = 2000;  // for each reply still due after an abort
 
 QString LocalErrorText(const QString &what, const QString &file, int error)
 {
@@ -83,14 +84,23 @@ bool TSftpClient::Download(const QByteArray &remote, const QString &local, qint6
     std::deque<int> pending;  // request ids; the replies come in this order
     qint64 received = offset;
     // Replies to requests that are no longer wanted are read all the same: libssh keeps each
-    // one until it is, and a later read of the file could take a stale one.
+    // one until it is, and a later read of the file could take a stale one. False when the
+    // server stays silent: the connection is then of no further use.
     const auto drain = [&] {
+        bool answered = true;
         for (const int id : pending) {
-            file->eof = 0;  // libssh 0.10 answers from this flag, without reading the reply, after an EOF
-            if (sftp_async_read(file, buffer.data(), kChunk, quint32(id)) == SSH_ERROR && !ssh_is_connected(s.Session))
+            if (!s.Sftp->queue && ssh_channel_poll_timeout(s.Sftp->channel, kDrainWaitMs, 0) == 0) {
+                answered = false;
                 break;
+            }
+            file->eof = 0;  // libssh 0.10 answers from this flag, without reading the reply, after an EOF
+            if (sftp_async_read(file, buffer.data(), kChunk, quint32(id)) == SSH_ERROR && !ssh_is_connected(s.Session)) {
+                answered = false;
+                break;
+            }
         }
         pending.clear();
+        return answered;
     };
     // Waits in short steps for the next reply, so that an abort is heard while the server is silent.
     const auto waitForReply = [&] {
@@ -109,8 +119,10 @@ bool TSftpClient::Download(const QByteArray &remote, const QString &local, qint6
         } else {
             Fail(fault, text);
         }
-        if (IsConnected() && ssh_is_connected(s.Session))
-            drain();
+        if (IsConnected() && ssh_is_connected(s.Session) && !drain()) {
+            s.Cut();  // the close below would wait for the silent server too
+            Disconnect();
+        }
         s.CloseFile();
         return false;
     };
@@ -242,6 +254,11 @@ bool TSftpClient::Upload(const QString &local, const QByteArray &remote, TUpload
     written = writer.Finish();
     aborted = aborted || writer.Stopped();
     ForgetAbort();
+    if (aborted && writer.ChannelFailed()) {
+        s.Cut();  // silent since the abort: closing the file would wait for it too
+        Disconnect();
+        return Fail(TSftpFault::Aborted, QStringLiteral("上传已中止: ") + shown);
+    }
     if (writer.ChannelFailed()) {
         Fail(TSftpFault::Connection, QStringLiteral("上传 %1: 连接已断开 (%2)").arg(shown, writer.Message()));
         Disconnect();

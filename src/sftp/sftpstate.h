@@ -6,6 +6,8 @@
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 
+#include <sys/socket.h>
+
 struct TSftpClient::TState {
     ssh_session Session = nullptr;
     sftp_session Sftp = nullptr;
@@ -24,6 +26,13 @@ struct TSftpClient::TState {
         auto result = call();
         Watchdog.Arm(timeoutMs);
         return result;
+    }
+
+    // Ends the connection under libssh's feet: every wait on it fails at once.
+    void Cut()
+    {
+        if (Session && ssh_get_fd(Session) >= 0)
+            ::shutdown(ssh_get_fd(Session), SHUT_RDWR);
     }
 
     void CloseFile()

@@ -10,6 +10,9 @@ void Put32(QByteArray &out, quint32 value)
 }
 
 quint32 Get32(const char *p) { return qFromBigEndian<quint32>(p); }
+
+constexpr int kPollMs = 100;
+constexpr int kWaitAfterStopMs = 2000;
 }  // namespace
 
 TSftpPipelinedWriter::TSftpPipelinedWriter(sftp_file file, int inFlight, std::function<bool()> keepWaiting)
@@ -76,16 +79,19 @@ bool TSftpPipelinedWriter::ReadExactly(char *data, quint32 size)
 
 bool TSftpPipelinedWriter::ReadReply()
 {
-    // Short waits, so that keepWaiting (an abort) is heard while the server is busy.
-    for (;;) {
-        const int available = ssh_channel_poll_timeout(m_channel, 100, 0);
+    // Short waits, so that keepWaiting (an abort) is heard while the server is busy; once
+    // stopped, a reply still due gets a little while before the channel is given up.
+    for (int waitedAfterStop = 0;;) {
+        const int available = ssh_channel_poll_timeout(m_channel, kPollMs, 0);
         if (available != 0)
             break;  // data, or an end that the read below reports
-        if (!m_stopped && m_keepWaiting && !m_keepWaiting()) {
-            m_stopped = true;
-            if (m_pending.empty())
-                return false;
+        if (m_stopped && (waitedAfterStop += kPollMs) >= kWaitAfterStopMs) {
+            m_channelFailed = true;
+            m_message = QStringLiteral("中止后服务器没有回应");
+            return false;
         }
+        if (!m_stopped && m_keepWaiting && !m_keepWaiting())
+            m_stopped = true;
     }
     char header[4];
     if (!ReadExactly(header, 4))

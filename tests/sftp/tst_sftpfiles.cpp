@@ -242,16 +242,20 @@ private slots:
         QVERIFY(client.IsConnected());
     }
 
-    // Abort() from another thread ends a running transfer within moments; the connection stays usable.
+    // Abort() from another thread ends a running transfer within moments; the connection stays
+    // usable. A server gone silent is given up on, still within moments, not the time-out.
     void abortMidTransfer_data()
     {
         QTest::addColumn<bool>("upload");
-        QTest::newRow("download") << false;
-        QTest::newRow("upload") << true;
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("download") << false << false;
+        QTest::newRow("upload") << true << false;
+        QTest::newRow("download, server silent") << false << true;
     }
     void abortMidTransfer()
     {
         QFETCH(bool, upload);
+        QFETCH(bool, silent);
         const QString local = Local(QStringLiteral("abort.bin"));
         const QByteArray remote = Remote(QStringLiteral("abort.bin"));
         QVERIFY(WriteAll(local, m_big));
@@ -265,27 +269,33 @@ private slots:
         };
         hooks.Throttle = [](qint64) { QThread::msleep(5); };  // slow enough to be caught in the middle
         QElapsedTimer sinceAbort;
-        std::atomic<bool> aborted{false};
         std::thread aborter([&] {
             while (progress < kBig / 8)
                 QThread::msleep(1);
+            if (silent) {
+                m_server->SignalSessions(SIGSTOP);
+                QThread::msleep(500);  // what was under way has arrived; the client waits
+            }
             sinceAbort.start();
             client.Abort();
-            aborted = true;
         });
         const bool ok = upload ? client.Upload(local, remote, TSftpClient::TUploadMode::Replace, 0, hooks)
                                : client.Download(Remote(QStringLiteral("big.bin")), local, 0, hooks);
         aborter.join();
+        if (silent)
+            m_server->SignalSessions(SIGKILL);
         QVERIFY(!ok);
         QCOMPARE(client.LastError().Fault, TSftpFault::Aborted);
-        QVERIFY(sinceAbort.elapsed() < 2000);
+        QVERIFY2(sinceAbort.elapsed() < (silent ? 5000 : 2000), qPrintable(QString::number(sinceAbort.elapsed())));
         QVERIFY(progress < kBig);
         const QByteArray partial = ReadAll(upload ? QFile::decodeName(remote) : local);
         QVERIFY(partial.size() < kBig);
         QVERIFY(m_big.startsWith(partial));
-        QVERIFY(client.IsConnected());
-        QVERIFY(client.Download(Remote(QStringLiteral("big.bin")), local));  // the abort is spent
-        QVERIFY(ReadAll(local) == m_big);
+        QCOMPARE(client.IsConnected(), !silent);
+        if (!silent) {
+            QVERIFY(client.Download(Remote(QStringLiteral("big.bin")), local));  // the abort is spent
+            QVERIFY(ReadAll(local) == m_big);
+        }
     }
 
     // A connection that drops (the server's session killed) or goes silent (stopped) mid-download
