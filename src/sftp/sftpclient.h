@@ -66,7 +66,9 @@ struct TSftpError {
     QString Text;
 };
 
-// Called after each chunk of a transfer; false ends the transfer (TSftpFault::Aborted).
+// Called after each chunk of a transfer with the bytes of the file so far (a resume's offset
+// included) and its size (the remote file's for a download, -1 unknown; the local file's for an
+// upload); false ends the transfer (TSftpFault::Aborted).
 using TSftpProgress = std::function<bool(qint64 done, qint64 total)>;
 
 struct TSftpTransferHooks {
@@ -95,7 +97,8 @@ public:
     QString HostKeyFingerprint() const { return m_fingerprint; }
     const TSftpError &LastError() const { return m_error; }
 
-    // From any thread: ends the running or next transfer promptly.
+    // From any thread: ends the running transfer (or the next one) within moments; when the server
+    // stays silent after it, the connection is given up.
     void Abort() { m_abort.store(true); }
 
     QByteArray HomePath();  // empty on failure
@@ -106,16 +109,17 @@ public:
     bool MakeDir(const QByteArray &path, int mode = 0755);
     bool RemoveDir(const QByteArray &path);
     bool Remove(const QByteArray &path);
-    bool Rename(const QByteArray &from, const QByteArray &to);
+    bool Rename(const QByteArray &from, const QByteArray &to);  // fails where `to` exists (SFTP 3)
     bool Chmod(const QByteArray &path, int mode);
-    bool SetModTime(const QByteArray &path, qint64 utcSeconds);
+    bool SetModTime(const QByteArray &path, qint64 utcSeconds);  // the access time too
 
     // Writes the remote file from `offset` into the local file at the same place, cutting the
-    // local file there first; what arrived stays when it fails.
+    // local file there first (refused when it is shorter); what arrived stays when it fails.
     bool Download(const QByteArray &remote, const QString &local, qint64 offset = 0, const TSftpTransferHooks &hooks = {});
     enum class TUploadMode { Replace, Resume, Append };
-    // Replace: the whole file. Resume: the local file from `offset` to the same place remotely.
-    // Append: the local file from `offset` after the end of the remote file.
+    // Replace: the whole file. Resume: the local file from `offset` to the same place remotely,
+    // the remote file cut there first (refused when it is shorter). Append: the local file from
+    // `offset` after the end of the remote file.
     bool Upload(const QString &local, const QByteArray &remote, TUploadMode mode = TUploadMode::Replace,
                 qint64 offset = 0, const TSftpTransferHooks &hooks = {});
 
