@@ -31,17 +31,18 @@ bool TSftpClient::FailSftp(const QString &what)
     const bool channelOpen = s.Sftp && s.Sftp->channel && ssh_channel_is_open(s.Sftp->channel) &&
                              !ssh_channel_is_eof(s.Sftp->channel);
     const bool connected = s.Session && ssh_is_connected(s.Session) && !s.Watchdog.Fired() && (!s.Sftp || channelOpen);
-    if (!connected || status == SSH_FX_NO_CONNECTION || status == SSH_FX_CONNECTION_LOST || status == SSH_FX_BAD_MESSAGE) {
-        const QString why = s.Watchdog.Fired() ? QStringLiteral("服务器 %1 秒内没有回应").arg(m_options.TimeoutMs / 1000.0)
-                            : s.Session        ? QString::fromUtf8(ssh_get_error(s.Session))
-                                               : QString();
+    const bool lost = status == SSH_FX_NO_CONNECTION || status == SSH_FX_CONNECTION_LOST || status == SSH_FX_BAD_MESSAGE;
+    if (!connected || lost) {
+        const QString why = s.Watchdog.Fired()
+                                ? QStringLiteral("服务器 %1 秒内没有回应").arg(m_options.TimeoutMs / 1000.0)
+                                : QString::fromUtf8(s.Session ? ssh_get_error(s.Session) : "");
         Fail(TSftpFault::Connection, what + QStringLiteral(": 连接已断开 (") + why + QLatin1Char(')'));
         Disconnect();
         return false;
     }
     // A refusal the server did not word as a status (status 0) is told in libssh's words.
-    Fail(TSftpFault::Remote, what + QStringLiteral(": ") +
-                                 (status != SSH_FX_OK ? SftpStatusText(quint32(status)) : QString::fromUtf8(ssh_get_error(s.Session))));
+    const QString why = status != SSH_FX_OK ? SftpStatusText(quint32(status)) : QString::fromUtf8(ssh_get_error(s.Session));
+    Fail(TSftpFault::Remote, what + QStringLiteral(": ") + why);
     m_error.Status = quint32(status);
     return false;
 }
@@ -115,7 +116,8 @@ bool TSftpClient::Connect(const TConnection &connection, const TSftpOptions &opt
     if (ssh_connect(s.Session) != SSH_OK) {
         const QString why = QString::fromUtf8(ssh_get_error(s.Session));
         Disconnect();
-        return Fail(TSftpFault::Connection, QStringLiteral("无法连接到 %1:%2: %3").arg(connection.Host).arg(port).arg(why));
+        return Fail(TSftpFault::Connection,
+                    QStringLiteral("无法连接到 %1:%2: %3").arg(connection.Host).arg(port).arg(why));
     }
     s.Watchdog.Watch(ssh_get_fd(s.Session));
     if (const char *banner = ssh_get_serverbanner(s.Session))
@@ -171,7 +173,8 @@ bool TSftpClient::CheckHostKey(const TConnection &connection, quint16 port)
         Log(QStringLiteral("主机密钥 %1 已被接受过").arg(shown));
         return true;
     }
-    question.Changed = known == SSH_KNOWN_HOSTS_CHANGED || known == SSH_KNOWN_HOSTS_OTHER || stored == TTrustStore::tvChanged;
+    question.Changed =
+        known == SSH_KNOWN_HOSTS_CHANGED || known == SSH_KNOWN_HOSTS_OTHER || stored == TTrustStore::tvChanged;
     if (question.Changed)
         Log(QStringLiteral("警告: 服务器 %1:%2 的主机密钥已改变! 新密钥 %3。可能有人在截听连接。")
                 .arg(connection.Host).arg(port).arg(shown));

@@ -59,7 +59,8 @@ bool TSftpClient::LogIn(const TConnection &connection)
     }
     if (!ssh_is_connected(s.Session) || m_state->Watchdog.Fired())
         return FailSftp(QStringLiteral("登录"));
-    return Fail(TSftpFault::LogIn, QStringLiteral("用户 %1 登录失败: 没有被服务器接受的登录方式").arg(connection.UserName));
+    return Fail(TSftpFault::LogIn,
+                QStringLiteral("用户 %1 登录失败: 没有被服务器接受的登录方式").arg(connection.UserName));
 }
 
 bool TSftpClient::TryPassword(const TConnection &connection)

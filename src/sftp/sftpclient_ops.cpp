@@ -122,7 +122,8 @@ bool TSftpClient::Stat(const QByteArray &path, TFtpDirInfo &info, bool followLin
     if (!Ready())
         return false;
     TSftpWait wait(m_state->Watchdog, m_options.TimeoutMs);
-    sftp_attributes a = followLinks ? sftp_stat(m_state->Sftp, path.constData()) : sftp_lstat(m_state->Sftp, path.constData());
+    sftp_session sftp = m_state->Sftp;
+    sftp_attributes a = followLinks ? sftp_stat(sftp, path.constData()) : sftp_lstat(sftp, path.constData());
     if (!a)
         return FailSftp(QStringLiteral("无法读取属性 ") + QString::fromUtf8(path));
     info = InfoOf(a, LastPart(path));
@@ -145,7 +146,8 @@ bool TSftpClient::MakeDir(const QByteArray &path, int mode)
     if (!Ready())
         return false;
     Log(QStringLiteral("新建目录 ") + QString::fromUtf8(path));
-    return Request(m_state->Watchdog, m_options.TimeoutMs, [&] { return sftp_mkdir(m_state->Sftp, path.constData(), mode_t(mode)); })
+    return Request(m_state->Watchdog, m_options.TimeoutMs,
+                   [&] { return sftp_mkdir(m_state->Sftp, path.constData(), mode_t(mode)); })
                || FailSftp(QStringLiteral("无法新建目录 ") + QString::fromUtf8(path));
 }
 
@@ -154,7 +156,8 @@ bool TSftpClient::RemoveDir(const QByteArray &path)
     if (!Ready())
         return false;
     Log(QStringLiteral("删除目录 ") + QString::fromUtf8(path));
-    return Request(m_state->Watchdog, m_options.TimeoutMs, [&] { return sftp_rmdir(m_state->Sftp, path.constData()); })
+    return Request(m_state->Watchdog, m_options.TimeoutMs,
+                   [&] { return sftp_rmdir(m_state->Sftp, path.constData()); })
                || FailSftp(QStringLiteral("无法删除目录 ") + QString::fromUtf8(path));
 }
 
@@ -163,7 +166,8 @@ bool TSftpClient::Remove(const QByteArray &path)
     if (!Ready())
         return false;
     Log(QStringLiteral("删除 ") + QString::fromUtf8(path));
-    return Request(m_state->Watchdog, m_options.TimeoutMs, [&] { return sftp_unlink(m_state->Sftp, path.constData()); })
+    return Request(m_state->Watchdog, m_options.TimeoutMs,
+                   [&] { return sftp_unlink(m_state->Sftp, path.constData()); })
                || FailSftp(QStringLiteral("无法删除 ") + QString::fromUtf8(path));
 }
 
@@ -182,7 +186,8 @@ bool TSftpClient::Chmod(const QByteArray &path, int mode)
     if (!Ready())
         return false;
     Log(QStringLiteral("设置属性 %1 %2").arg(mode, 3, 8, QLatin1Char('0')).arg(QString::fromUtf8(path)));
-    return Request(m_state->Watchdog, m_options.TimeoutMs, [&] { return sftp_chmod(m_state->Sftp, path.constData(), mode_t(mode)); })
+    return Request(m_state->Watchdog, m_options.TimeoutMs,
+                   [&] { return sftp_chmod(m_state->Sftp, path.constData(), mode_t(mode)); })
                || FailSftp(QStringLiteral("无法设置属性 ") + QString::fromUtf8(path));
 }
 
@@ -191,6 +196,7 @@ bool TSftpClient::SetModTime(const QByteArray &path, qint64 utcSeconds)
     if (!Ready())
         return false;
     timeval times[2] = {{time_t(utcSeconds), 0}, {time_t(utcSeconds), 0}};  // access and modification alike
-    return Request(m_state->Watchdog, m_options.TimeoutMs, [&] { return sftp_utimes(m_state->Sftp, path.constData(), times); })
+    return Request(m_state->Watchdog, m_options.TimeoutMs,
+                   [&] { return sftp_utimes(m_state->Sftp, path.constData(), times); })
                || FailSftp(QStringLiteral("无法设置修改时间 ") + QString::fromUtf8(path));
 }

@@ -69,14 +69,16 @@ bool TSftpClient::Download(const QByteArray &remote, const QString &local, qint6
     }
     TFd out(::open(QFile::encodeName(local).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
     struct stat localFacts {};
-    if (out.Get() < 0 || ::fstat(out.Get(), &localFacts) != 0 || ::ftruncate(out.Get(), qMin<qint64>(offset, localFacts.st_size)) != 0) {
+    if (out.Get() < 0 || ::fstat(out.Get(), &localFacts) != 0 ||
+        ::ftruncate(out.Get(), qMin<qint64>(offset, localFacts.st_size)) != 0) {
         const int error = errno;
         s.CloseFile();
         return Fail(TSftpFault::Local, LocalErrorText(QStringLiteral("无法写入"), local, error));
     }
     if (localFacts.st_size < offset) {  // resuming there would leave a hole
         s.CloseFile();
-        return Fail(TSftpFault::Local, QStringLiteral("本地文件 %1 只有 %2 字节, 无法从 %3 续传").arg(local).arg(localFacts.st_size).arg(offset));
+        return Fail(TSftpFault::Local, QStringLiteral("本地文件 %1 只有 %2 字节, 无法从 %3 续传")
+                                           .arg(local).arg(localFacts.st_size).arg(offset));
     }
     sftp_seek64(file, quint64(offset));
 
@@ -148,7 +150,8 @@ bool TSftpClient::Download(const QByteArray &remote, const QString &local, qint6
         for (qsizetype done = 0; done < n;) {
             const ssize_t w = ::pwrite(out.Get(), buffer.data() + done, size_t(n - done), received + done);
             if (w <= 0)
-                return stop(TSftpFault::Local, LocalErrorText(QStringLiteral("无法写入"), local, w < 0 ? errno : ENOSPC));
+                return stop(TSftpFault::Local,
+                            LocalErrorText(QStringLiteral("无法写入"), local, w < 0 ? errno : ENOSPC));
             done += w;
         }
         received += n;
@@ -215,7 +218,8 @@ bool TSftpClient::Upload(const QString &local, const QByteArray &remote, TUpload
             remoteAt = size;
         } else if (size < remoteAt) {  // resuming there would leave a hole
             s.CloseFile();
-            return Fail(TSftpFault::Remote, QStringLiteral("远程文件 %1 只有 %2 字节, 无法从 %3 续传").arg(shown).arg(size).arg(remoteAt));
+            return Fail(TSftpFault::Remote, QStringLiteral("远程文件 %1 只有 %2 字节, 无法从 %3 续传")
+                                                .arg(shown).arg(size).arg(remoteAt));
         } else if (size > remoteAt) {
             // Resume: what lies past the offset is not the local file's.
             sftp_attributes_struct cut{};
