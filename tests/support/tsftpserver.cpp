@@ -26,7 +26,7 @@ qint64 ParentOf(qint64 pid)
 }
 }  // namespace
 
-TSftpServer::TSftpServer()
+TSftpServer::TSftpServer(const QStringList &arguments)
 {
     if (!QFile::exists(QStringLiteral("/usr/sbin/sshd"))) {
         m_error = QStringLiteral("/usr/sbin/sshd is missing (scripts/ensure-sshd.sh installs it)");
@@ -34,7 +34,7 @@ TSftpServer::TSftpServer()
     }
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     // Standard input stays an open pipe: when the test ends, however it ends, the server goes.
-    m_process.start(QStringLiteral("/usr/bin/python3"), {Script(), m_dir.path()});
+    m_process.start(QStringLiteral("/usr/bin/python3"), QStringList{Script(), m_dir.path()} + arguments);
     if (!ReadFacts(m_process, 30000))
         m_facts.clear();
 }

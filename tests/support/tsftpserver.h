@@ -17,7 +17,8 @@
 //   options.KeyFile = srv.KeyFile(); options.KnownHostsFile = srv.KnownHostsFile();
 class TSftpServer {
 public:
-    TSftpServer();
+    // `arguments` go to sftpd.py after its folder ("--auth-methods", "publickey,password").
+    explicit TSftpServer(const QStringList &arguments = {});
     ~TSftpServer();
 
     TSftpServer(const TSftpServer &) = delete;
