@@ -93,7 +93,8 @@ public:
     bool Connect(const TConnection &connection, const TSftpOptions &options = {});
     void Disconnect();
     bool IsConnected() const;
-    QString LogInMethod() const { return m_logInMethod; }  // "password", "publickey", ...
+    // "password", "keyboard-interactive", "agent", "publickey", or a chain: "publickey+password".
+    QString LogInMethod() const { return m_logInMethod; }
     QString HostKeyFingerprint() const { return m_fingerprint; }
     const TSftpError &LastError() const { return m_error; }
 
@@ -128,6 +129,8 @@ private:
 
     bool CheckHostKey(const TConnection &connection, quint16 port);
     bool LogIn(const TConnection &connection);
+    bool TryMethods(const TConnection &connection, int offered);
+    bool Accepted(int rc, const QString &method);  // notes a success or a partial one
     bool TryPassword(const TConnection &connection);
     bool TryKeyboardInteractive(const TConnection &connection);
     bool TryAgent();
@@ -144,5 +147,6 @@ private:
     TSftpError m_error;
     QString m_logInMethod;
     QString m_fingerprint;
+    bool m_partial = false;  // the last method was accepted, yet another is wanted
     std::atomic<bool> m_abort{false};
 };

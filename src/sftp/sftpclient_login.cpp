@@ -30,37 +30,59 @@ bool TSftpClient::LogIn(const TConnection &connection)
     }
     if (rc == SSH_AUTH_ERROR)
         return FailSftp(QStringLiteral("登录"));
-    const int offered = ssh_userauth_list(s.Session, nullptr);
-    QStringList names;
-    if (offered & SSH_AUTH_METHOD_PASSWORD)
-        names << QStringLiteral("password");
-    if (offered & SSH_AUTH_METHOD_INTERACTIVE)
-        names << QStringLiteral("keyboard-interactive");
-    if (offered & SSH_AUTH_METHOD_PUBLICKEY)
-        names << QStringLiteral("publickey");
-    Log(QStringLiteral("服务器提供的登录方式: ") + names.join(QStringLiteral(", ")));
-
-    if ((offered & SSH_AUTH_METHOD_PASSWORD) && TryPassword(connection))
-        return true;
-    if ((offered & SSH_AUTH_METHOD_INTERACTIVE) && TryKeyboardInteractive(connection))
-        return true;
-    if (offered & SSH_AUTH_METHOD_PUBLICKEY) {
-        if (m_options.UseAgent && TryAgent())
+    // A server may want several methods in turn (a key, then a code): each partial success
+    // starts another round with what it still accepts.
+    for (int round = 0; round < 4; ++round) {
+        const int offered = ssh_userauth_list(s.Session, nullptr);
+        QStringList names;
+        if (offered & SSH_AUTH_METHOD_PASSWORD)
+            names << QStringLiteral("password");
+        if (offered & SSH_AUTH_METHOD_INTERACTIVE)
+            names << QStringLiteral("keyboard-interactive");
+        if (offered & SSH_AUTH_METHOD_PUBLICKEY)
+            names << QStringLiteral("publickey");
+        Log(QStringLiteral("服务器提供的登录方式: ") + names.join(QStringLiteral(", ")));
+        m_partial = false;
+        if (TryMethods(connection, offered))
             return true;
-        QStringList files;
-        if (!m_options.KeyFile.isEmpty())
-            files << m_options.KeyFile;
-        else
-            for (const char *name : {"id_ed25519", "id_ecdsa", "id_rsa"})
-                files << QDir::homePath() + QStringLiteral("/.ssh/") + QLatin1String(name);
-        for (const QString &file : std::as_const(files))
-            if ((file == m_options.KeyFile || QFile::exists(file)) && TryKeyFile(file))
-                return true;
+        if (!m_partial)
+            break;
     }
     if (!ssh_is_connected(s.Session) || m_state->Watchdog.Fired())
         return FailSftp(QStringLiteral("登录"));
     return Fail(TSftpFault::LogIn,
                 QStringLiteral("用户 %1 登录失败: 没有被服务器接受的登录方式").arg(connection.UserName));
+}
+
+bool TSftpClient::TryMethods(const TConnection &connection, int offered)
+{
+    if ((offered & SSH_AUTH_METHOD_PASSWORD) && (TryPassword(connection) || m_partial))
+        return !m_partial;
+    if ((offered & SSH_AUTH_METHOD_INTERACTIVE) && (TryKeyboardInteractive(connection) || m_partial))
+        return !m_partial;
+    if (!(offered & SSH_AUTH_METHOD_PUBLICKEY))
+        return false;
+    if (m_options.UseAgent && (TryAgent() || m_partial))
+        return !m_partial;
+    QStringList files;
+    if (!m_options.KeyFile.isEmpty())
+        files << m_options.KeyFile;
+    else
+        for (const char *name : {"id_ed25519", "id_ecdsa", "id_rsa"})
+            files << QDir::homePath() + QStringLiteral("/.ssh/") + QLatin1String(name);
+    for (const QString &file : std::as_const(files))
+        if ((file == m_options.KeyFile || QFile::exists(file)) && (TryKeyFile(file) || m_partial))
+            return !m_partial;
+    return false;
+}
+
+bool TSftpClient::Accepted(int rc, const QString &method)
+{
+    if (rc != SSH_AUTH_SUCCESS && rc != SSH_AUTH_PARTIAL)
+        return false;
+    m_logInMethod += (m_logInMethod.isEmpty() ? QString() : QStringLiteral("+")) + method;
+    m_partial = rc == SSH_AUTH_PARTIAL;
+    return rc == SSH_AUTH_SUCCESS;
 }
 
 bool TSftpClient::TryPassword(const TConnection &connection)
@@ -70,10 +92,7 @@ bool TSftpClient::TryPassword(const TConnection &connection)
     Log(QStringLiteral("以密码登录 (password)"));
     const int rc = ssh_userauth_password(m_state->Session, nullptr, connection.Password.toUtf8().constData());
     Log(QStringLiteral("密码登录") + AuthText(rc));
-    if (rc != SSH_AUTH_SUCCESS)
-        return false;
-    m_logInMethod = QStringLiteral("password");
-    return true;
+    return Accepted(rc, QStringLiteral("password"));
 }
 
 bool TSftpClient::TryKeyboardInteractive(const TConnection &connection)
@@ -118,10 +137,7 @@ bool TSftpClient::TryKeyboardInteractive(const TConnection &connection)
                 return false;
     }
     Log(QStringLiteral("键盘交互登录") + AuthText(rc));
-    if (rc != SSH_AUTH_SUCCESS)
-        return false;
-    m_logInMethod = QStringLiteral("keyboard-interactive");
-    return true;
+    return Accepted(rc, QStringLiteral("keyboard-interactive"));
 }
 
 bool TSftpClient::TryAgent()
@@ -131,10 +147,7 @@ bool TSftpClient::TryAgent()
     Log(QStringLiteral("以 ssh-agent 中的密钥登录"));
     const int rc = ssh_userauth_agent(m_state->Session, nullptr);
     Log(QStringLiteral("ssh-agent 登录") + AuthText(rc));
-    if (rc != SSH_AUTH_SUCCESS)
-        return false;
-    m_logInMethod = QStringLiteral("agent");
-    return true;
+    return Accepted(rc, QStringLiteral("agent"));
 }
 
 bool TSftpClient::TryKeyFile(const QString &file)
@@ -171,8 +184,5 @@ bool TSftpClient::TryKeyFile(const QString &file)
     rc = ssh_userauth_publickey(session, nullptr, key);
     ssh_key_free(key);
     Log(QStringLiteral("密钥登录") + AuthText(rc));
-    if (rc != SSH_AUTH_SUCCESS)
-        return false;
-    m_logInMethod = QStringLiteral("publickey");
-    return true;
+    return Accepted(rc, QStringLiteral("publickey"));
 }

@@ -79,6 +79,36 @@ private slots:
             QVERIFY(!client.HomePath().isEmpty());
     }
 
+    // A server that wants a key and then the password: both are given in turn.
+    void chainedLogIn_data()
+    {
+        QTest::addColumn<bool>("withPassword");
+        QTest::newRow("key, then password") << true;
+        QTest::newRow("key alone") << false;
+    }
+    void chainedLogIn()
+    {
+        QFETCH(bool, withPassword);
+        if (m_server->Password().isEmpty())
+            QSKIP(qPrintable(m_server->PasswordReason()));
+        TSftpServer server({QStringLiteral("--auth-methods"), QStringLiteral("publickey,password")});
+        QVERIFY2(server.IsRunning(), qPrintable(server.ErrorText()));
+        TConnection connection = Connection(withPassword ? server.Password() : QString());
+        connection.Port = server.PortText();
+        TSftpOptions options = Options();
+        options.KnownHostsFile = server.KnownHostsFile();
+        options.KeyFile = server.KeyFile();
+        TSftpClient client;
+        client.SetCallbacks(Logging());
+        QCOMPARE(client.Connect(connection, options), withPassword);
+        if (withPassword) {
+            QCOMPARE(client.LogInMethod(), QStringLiteral("publickey+password"));
+            QVERIFY(!client.HomePath().isEmpty());
+        } else {
+            QCOMPARE(client.LastError().Fault, TSftpFault::LogIn);
+        }
+    }
+
     void agentLogIn()
     {
         QTemporaryDir dir;
