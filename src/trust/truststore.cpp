@@ -57,6 +57,11 @@ QString TTrustStore::ServerKey(const QString &host, quint16 port)
     return shown.toLower() + QLatin1Char(':') + QString::number(port);
 }
 
+QString TTrustStore::SshServerKey(const QString &host, quint16 port)
+{
+    return QStringLiteral("ssh:") + ServerKey(host, port);
+}
+
 void TTrustStore::Load()
 {
     QMutexLocker lock(&m_mutex);
@@ -76,10 +81,18 @@ void TTrustStore::Load()
 
 TTrustStore::TVerdict TTrustStore::Check(const QString &host, quint16 port, const QString &fingerprint) const
 {
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_forRun.contains(NormalizeFingerprint(fingerprint)))
+            return tvTrusted;
+    }
+    return CheckServer(ServerKey(host, port), fingerprint);
+}
+
+TTrustStore::TVerdict TTrustStore::CheckServer(const QString &serverKey, const QString &fingerprint) const
+{
     QMutexLocker lock(&m_mutex);
-    if (m_forRun.contains(NormalizeFingerprint(fingerprint)))
-        return tvTrusted;
-    const auto it = m_accepted.constFind(ServerKey(host, port));
+    const auto it = m_accepted.constFind(serverKey);
     if (it == m_accepted.constEnd())
         return tvUnknown;
     return *it == NormalizeFingerprint(fingerprint) ? tvTrusted : tvChanged;
@@ -87,11 +100,16 @@ TTrustStore::TVerdict TTrustStore::Check(const QString &host, quint16 port, cons
 
 bool TTrustStore::Accept(const QString &host, quint16 port, const QString &fingerprint)
 {
+    return AcceptServer(ServerKey(host, port), fingerprint);
+}
+
+bool TTrustStore::AcceptServer(const QString &serverKey, const QString &fingerprint)
+{
     const QString normal = NormalizeFingerprint(fingerprint);
     if (normal.isEmpty())
         return false;
     QMutexLocker lock(&m_mutex);
-    m_accepted.insert(ServerKey(host, port), normal);
+    m_accepted.insert(serverKey, normal);
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;

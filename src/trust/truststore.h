@@ -46,11 +46,18 @@ public:
     TVerdict Check(const QString &host, quint16 port, const QString &fingerprint) const;
     // Replaces what was accepted for the server and writes the file; false when it could not.
     bool Accept(const QString &host, quint16 port, const QString &fingerprint);
+    // The same by a server key of the caller's own, as SSH host keys use (SshServerKey); a run's
+    // trusted certificates (TrustForRun) are not consulted.
+    TVerdict CheckServer(const QString &serverKey, const QString &fingerprint) const;
+    bool AcceptServer(const QString &serverKey, const QString &fingerprint);
     // Trusts a certificate for this run only, for any server, without writing the file
     // (the command line's --tls-trust).
     void TrustForRun(const QString &fingerprint);
 
     static QString ServerKey(const QString &host, quint16 port);
+    // "ssh:host:port": an SSH host key never meets the certificate of an FTPS server on the same
+    // port, and older versions read the line and leave it alone.
+    static QString SshServerKey(const QString &host, quint16 port);
 
 private:
     QString m_fileName;

@@ -4,7 +4,7 @@
 Start (stays in the foreground until SIGTERM or SIGINT, or until its standard input, when a
 pipe, is closed):
 
-    python3 tests/support/sftpd.py DIR [--port N] [--host-key-type ed25519|ecdsa|rsa]
+    python3 tests/support/sftpd.py DIR [--port N] [--host-key-type ed25519|ecdsa|rsa] [--auth-methods LIST]
 
 DIR is a folder of the caller (a QTemporaryDir, say); it is made when missing, and it and the
 folders above it inside the temp folder are made passable (o+x) for the log-in user. The helper
@@ -29,7 +29,8 @@ and when the server accepts connections prints, one per line on standard output:
     ready
 
 Log-in methods: public key (key and key_passphrase_file), password and keyboard-interactive
-(PAM asks one "Password:" question). Password and keyboard-interactive need root: the helper
+(PAM asks one "Password:" question). --auth-methods gives sshd's AuthenticationMethods, such as
+"publickey,password": a key, then the password. Password and keyboard-interactive need root: the helper
 then makes the local account tarnel-sftp (no shell, home /tmp/tarnel-sftp) when missing and
 sets its password. Not root, the account is the caller's own and only public keys work.
 
@@ -85,7 +86,7 @@ MaxStartups 200
 MaxAuthTries 20
 LoginGraceTime 30
 LogLevel VERBOSE
-"""
+{auth_methods}"""
 
 
 def run(*cmd):
@@ -175,7 +176,8 @@ def prepare(d, a, user, password_ok):
                 out.write(f.read())
     os.chmod(os.path.join(d, "authorized_keys"), 0o644)
     with open(os.path.join(d, "sshd_config"), "w") as f:
-        f.write(CONFIG.format(port=a.port, dir=d, user=user, password="yes" if password_ok else "no"))
+        f.write(CONFIG.format(port=a.port, dir=d, user=user, password="yes" if password_ok else "no",
+                              auth_methods="AuthenticationMethods %s\n" % a.auth_methods if a.auth_methods else ""))
 
 
 def die_with_parent():
@@ -267,6 +269,7 @@ def main():
     p.add_argument("--port", type=int, default=0)
     p.add_argument("--host-key-type", default="ed25519", choices=("ed25519", "ecdsa", "rsa"))
     p.add_argument("--rekey", action="store_true", help="new host key for the server running in DIR")
+    p.add_argument("--auth-methods", default="", help="sshd's AuthenticationMethods, e.g. publickey,password")
     a = p.parse_args()
     d = os.path.abspath(a.dir)
     os.makedirs(d, exist_ok=True)
