@@ -73,7 +73,7 @@ void TfrmMain::HookSession()
         KeepPromptedPassword();
         UpdateActions();
     });
-    connect(s, &TFtpMainThread::OnDisconnected, this, [this](TFtpMainThread *session) {
+    connect(s, &TFtpMainThread::OnDisconnected, this, [this](TFtpMainThread *) {
         setWindowTitle(QStringLiteral("Tarnel"));
         PlaySound(seDisconnected);
         m_stopButton->setEnabled(false);
