@@ -206,10 +206,11 @@ void TThreadItem::RunItem()
     TItemFailure failure = TItemFailure::None;
     if (outcome == woFailed || outcome == woIncomplete)
         failure = engine->LocalFault() || m_run.LocalFailure ? TItemFailure::Local : TItemFailure::Remote;
-    // A file the server refuses (Permanent) leaves the connection as sound as a transfer.
-    const bool reusable = Pool && m_live && !m_abort && m_kind != kSearch &&
+    // A file the server refuses (Permanent) leaves the connection as sound as a transfer; a
+    // finished folder search leaves it for the downloads it found.
+    const bool reusable = Pool && m_live && !m_abort &&
                           (outcome == woDownloaded || outcome == woUploaded || outcome == woSkipped ||
-                           (outcome == woFailed && m_run.Permanent));
+                           outcome == woSearched || (outcome == woFailed && m_run.Permanent));
     if (!reusable)
         EndConnection(*engine, outcome);
 
@@ -760,7 +761,7 @@ qint32 TThreadItem::Search(TFtpCli &e)
     e.LocalFile.clear();
     emit FolderFound(ItemNo, WithSlash(RemoteFile));
     e.Pwd();
-    e.TypeAscii();
+    m_state.Type = e.TypeAscii() ? 'A' : 0;
     bool binary = false;
     const TListingFormat format = e.Features().Mlsd ? TListingFormat::Mlsd : TListingFormat::List;
     while (walk.HasNext()) {
@@ -803,8 +804,10 @@ qint32 TThreadItem::Search(TFtpCli &e)
                     emit NameSkipped(ItemNo, path, QStringLiteral("不能用作本地文件名"));
                 break;
             case TRemoteWalk::rwLink: {
-                if (!binary)
+                if (!binary) {
                     binary = e.TypeBinary();
+                    m_state.Type = binary ? 'I' : 0;
+                }
                 e.RemoteFile = path;
                 const bool sized = !m_abort && e.Size();
                 e.RemoteFile.clear();  // the next LIST lists the folder

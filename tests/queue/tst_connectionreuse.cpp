@@ -444,6 +444,30 @@ private slots:
         QCOMPARE(run.Manager.IdleConnections(), 0);
     }
 
+    // A folder download lists its folders on the connection that then fetches the files: one
+    // log-in, none more for the search; the files come in binary after the listings' ASCII.
+    void folderDownloadLogsInOnce()
+    {
+        TPyFtpdServer server;
+        QVERIFY2(server.IsRunning(), qPrintable(server.ErrorText()));
+        QTemporaryDir local;
+        const QStringList files{QStringLiteral("tree/a.bin"), QStringLiteral("tree/sub/b.bin")};
+        for (int i = 0; i < files.size(); ++i) {
+            const QString path = server.Home() + QLatin1Char('/') + files[i];
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QVERIFY(WriteFile(path, Bytes(2000 + i * 977, quint32(i)) + "\r\n"));
+        }
+        TQueueRun run(1, true);
+        TFtpInfo folder = Item(server, "/tree/", local.path() + QLatin1Char('/'));
+        folder.RemoteBase = "/";
+        folder.IsDir = true;
+        run.Manager.QueueDownload(TSiteTag(), folder);
+        QTRY_COMPARE_WITH_TIMEOUT(run.Manager.Downloaded().size(), size_t(files.size()), 20000);
+        for (const QString &file : files)
+            QCOMPARE(ReadFile(local.path() + QLatin1Char('/') + file), ReadFile(server.Home() + QLatin1Char('/') + file));
+        QCOMPARE(server.LogIns(), 1);
+    }
+
     // A failing item and a good one after it, one worker: the good one runs on the same
     // connection and its file is whole.
     void failingItemThenGoodOne()
