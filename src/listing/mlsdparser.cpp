@@ -33,16 +33,21 @@ QByteArray RightsText(char type, QByteArrayView mode)
         mode = mode.sliced(2);
     bool ok = false;
     const uint bits = mode.toUInt(&ok, 8);
-    if (!ok)
-        return {};
+    return ok ? UnixRightsText(type, bits) : QByteArray();
+}
+
+}  // namespace
+
+QByteArray UnixRightsText(char type, uint mode)
+{
     QByteArray text(10, '-');
     text[0] = type;
     static const char letters[] = "rwxrwxrwx";
     for (int i = 0; i < 9; ++i)
-        if (bits & (0400u >> i))
+        if (mode & (0400u >> i))
             text[1 + i] = letters[i];
     const auto special = [&](uint bit, int at, char set, char unset) {
-        if (bits & bit)
+        if (mode & bit)
             text[at] = text[at] == '-' ? unset : set;
     };
     special(04000, 3, 's', 'S');
@@ -50,8 +55,6 @@ QByteArray RightsText(char type, QByteArrayView mode)
     special(01000, 9, 't', 'T');
     return text;
 }
-
-}  // namespace
 
 bool ParseMlsdLine(QByteArrayView line, TFtpDirInfo &info)
 {

@@ -15,5 +15,9 @@ bool ParseMlsdLine(QByteArrayView line, TFtpDirInfo &info);
 // end with ";", a blank, a name. Lines of the other layouts never have that shape.
 bool IsFactsLine(QByteArrayView line);
 
+// The ten-character rights text of a Unix listing ("drwxr-sr-x"): the type letter, then rwx
+// of the permission bits of `mode` with the set-id and sticky marks.
+QByteArray UnixRightsText(char type, uint mode);
+
 // The entry of an MLST reply: its one line that begins with a blank. False when there is none.
 bool ParseMlstReply(const QList<QByteArray> &lines, TFtpDirInfo &info);

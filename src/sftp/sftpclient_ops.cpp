@@ -1,6 +1,7 @@
 #include "sftpstate.h"
 
 #include "daycount.h"
+#include "mlsdparser.h"
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -19,20 +20,7 @@ QByteArray RightsText(quint32 mode)
     case S_IFSOCK: type = 's'; break;
     default: break;
     }
-    QByteArray text(10, '-');
-    text[0] = type;
-    static const char letters[] = "rwxrwxrwx";
-    for (int i = 0; i < 9; ++i)
-        if (mode & (0400u >> i))
-            text[1 + i] = letters[i];
-    const auto special = [&](quint32 bit, int at, char set, char unset) {
-        if (mode & bit)
-            text[at] = text[at] == '-' ? unset : set;
-    };
-    special(S_ISUID, 3, 's', 'S');
-    special(S_ISGID, 6, 's', 'S');
-    special(S_ISVTX, 9, 't', 'T');
-    return text;
+    return UnixRightsText(type, mode);
 }
 
 // The same marks as a Unix listing: a link counts as a folder until it is followed.
