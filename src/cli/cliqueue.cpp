@@ -8,6 +8,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QHash>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 
 #include <unistd.h>
@@ -119,10 +120,7 @@ TQueueResult RunQueue(TCliRun &run, TCliEvents &events, const std::vector<TFtpIn
     });
 
     // Logs the workers out while this run's log still hears them.
-    const struct TLogOutAtEnd {
-        TThreadManager &Queue;
-        ~TLogOutAtEnd() { Queue.CloseIdleConnections(); }
-    } logOut{manager};
+    const auto logOut = qScopeGuard([&manager] { manager.CloseIdleConnections(); });
     QElapsedTimer clock;
     clock.start();
     for (const TFtpInfo &info : items) {
